@@ -1,0 +1,28 @@
+#pragma once
+
+#include "dsplib/Tables.h"
+
+namespace dsplib {
+
+// s must lie in -128..127; the fraction is truncated to 1/256 semitone.
+inline float PitchRatioFromSemitones(float semitones) {
+  const float x = semitones + 128.0f;
+  const int i = static_cast<int>(x);
+  const int j = static_cast<int>((x - static_cast<float>(i)) * 256.0f);
+  return lut_pitch_ratio_high[i] * lut_pitch_ratio_low[j];
+}
+
+// Frequency factor at 48 kHz, rescaled so that a pitch sounds the same at
+// every rate (pitch 69 is 441.17 Hz).
+inline float BaseCyclesPerSample(float sample_rate) {
+  return 0.00114888896f * 48000.0f / sample_rate;
+}
+
+inline float NoteToCyclesPerSample(float pitch, float sample_rate) {
+  float p = pitch - 9.0f;
+  if (!(p >= -128.0f)) p = -128.0f;
+  if (p > 127.0f) p = 127.0f;
+  return BaseCyclesPerSample(sample_rate) * 0.25f * PitchRatioFromSemitones(p);
+}
+
+}  // namespace dsplib
