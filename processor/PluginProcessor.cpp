@@ -5,17 +5,11 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor() = default;
 
-void PluginProcessor::prepareToPlay(double, int) {}
 void PluginProcessor::releaseResources() {}
 
 bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const {
   const auto out = layouts.getMainOutputChannelSet();
   return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
-}
-
-void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) {
-  juce::ScopedNoDenormals noDenormals;
-  buffer.clear();
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor() {

@@ -31,6 +31,12 @@ class PluginProcessor : public juce::AudioProcessor {
   void getStateInformation(juce::MemoryBlock& destData) override;
   void setStateInformation(const void* data, int sizeInBytes) override;
 
+ // ==== render and MIDI: members and methods owned by the audio path (audio/) ====
+  // Declared here, defined in audio/PluginProcessorRender.cpp and friends.
+ private:
+ public:
+  // ==== end render and MIDI ====
+
  private:
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessor)
 };
