@@ -53,8 +53,10 @@ void PluginProcessor::setStateInformation(const void* data, int sizeInBytes) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (juce::ByteOrder::littleEndianInt(bytes) != kEnvelopeMagic) return;
   const auto declared = (int32_t)juce::ByteOrder::littleEndianInt(bytes + 4);
-  if (declared < 1) return;
-  const auto length = std::min((size_t)declared, (size_t)sizeInBytes - 8);
+  // A length beyond the block means a cut-off state; the framework's parser
+  // would accept the cut-off text and apply half a document.
+  if (declared < 1 || declared > sizeInBytes - 8) return;
+  const auto length = (size_t)declared;
   const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes + 8), (int)length);
   auto doc = juce::XmlDocument::parse(text);
   if (doc == nullptr) return;
