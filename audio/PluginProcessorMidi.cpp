@@ -107,9 +107,14 @@ void PluginProcessor::handleSingleMidiMessage(const juce::MidiMessage& message) 
   }
 }
 
-void PluginProcessor::releaseVoicesPlaying(int note) {
-  for (int v = 0; v < tevra::kNumVoices; ++v)
-    if (voiceNote(v) == note) voiceNoteOff(v, true);
+void PluginProcessor::releaseVoicesPlaying(int note, bool offAudioThread) {
+  for (int v = 0; v < tevra::kNumVoices; ++v) {
+    if (voiceNote(v) != note) continue;
+    if (offAudioThread)
+      voiceRequestNoteOff(v, true);
+    else
+      voiceNoteOff(v, true);
+  }
 }
 
 void PluginProcessor::startPolyNote(int note, int velocity, int channel) {
@@ -159,6 +164,8 @@ void PluginProcessor::updateModWheelParameter(int value) {
 // ---------------------------------------------------------------------------
 // Note hold
 
+// Runs on the thread that changed "Keyb Note Hold": releases are handed to
+// the voices.
 void PluginProcessor::processHoldNoteValueChange(bool on) {
   if (!noteHoldOn.load()) {
     noteHoldOn = on;
@@ -170,7 +177,7 @@ void PluginProcessor::processHoldNoteValueChange(bool on) {
       const int note = releasedHeldNotes.getLastActiveNote();
       heldNotes.removeNote(note);
       releasedHeldNotes.removeNote(note);
-      releaseVoicesPlaying(note);
+      releaseVoicesPlaying(note, true);
     }
   } else {
     for (int i = 0; i < released; ++i) {
@@ -178,7 +185,7 @@ void PluginProcessor::processHoldNoteValueChange(bool on) {
       heldNotes.removeNote(note);
       releasedHeldNotes.removeNote(note);
     }
-    for (int v = 0; v < tevra::kNumVoices; ++v) voiceNoteOff(v, true);
+    for (int v = 0; v < tevra::kNumVoices; ++v) voiceRequestNoteOff(v, true);
   }
   noteHoldOn = on;
 }

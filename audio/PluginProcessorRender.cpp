@@ -2,6 +2,7 @@
 
 #include "AutomationPlayback.h"
 
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -132,12 +133,15 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
 
   allNotesOff();
   renderDriver.clearMix();
+  std::memset(voiceOutputs, 0, sizeof(voiceOutputs));
   messageHandOff.start();
 }
 
 void PluginProcessor::allNotesOff() {
   keyboardState.reset();
-  for (int v = 0; v < tevra::kNumVoices; ++v) voiceNoteOff(v, true);
+  // May run on a parameter thread: the voices take the release before their
+  // next block.
+  for (int v = 0; v < tevra::kNumVoices; ++v) voiceRequestNoteOff(v, true);
   heldNotes.clear();
   releasedHeldNotes.clear();
   // the arpeggiator's skip counter is reset here once the arpeggiator is in.

@@ -17,8 +17,14 @@ void PluginProcessor::voiceNoteOff(int voice, bool allowRelease) {
   voices[voice].noteOff(allowRelease);
 }
 
+// Off the audio thread a release is handed to the voice, which applies it
+// before its next block or note.
+void PluginProcessor::voiceRequestNoteOff(int voice, bool allowRelease) {
+  voices[voice].requestNoteOff(allowRelease);
+}
+
 void PluginProcessor::setVoicePitchBend(int voice, float semitones) {
-  voices[voice].pitchBend = semitones;
+  voices[voice].setPitchBend(semitones);
 }
 
 void PluginProcessor::prepareVoices(double sampleRate, int samplesPerBlock) {
@@ -28,26 +34,21 @@ void PluginProcessor::prepareVoices(double sampleRate, int samplesPerBlock) {
     voice.prepareToPlay(static_cast<float>(sampleRate), samplesPerBlock);
     voice.bindActiveVoiceList(&activeVoices, v);
     voice.setDisplayState(&voiceDisplayStates[static_cast<size_t>(v)]);
-    if (mpe) voice.velocityVolumeAmount = 0.0f;
-    voice.clearOutputBuffers();
+    if (mpe) voice.setVelocityVolumeAmount(0.0f);
   }
 }
 
 void PluginProcessor::renderVoiceBlock() {
   renderDriver.clearMix();
-  const bool filterOn = plainValue(renderParams.filterOn, 1.0f) == 1.0f;
-  juce::ignoreUnused(filterOn);  // the voice filters come with the effects
-  tevra::VoiceModulation modulation;  // LFO and MPE values arrive with their parts
+  // LFO and MPE values of each voice arrive with their parts; until then the
+  // voices run unmodulated. The voice filters come with the effects.
+  const tevra::VoiceModulation modulation;
   for (int v = 0; v < tevra::kNumVoices; ++v) {
-    auto& voice = voices[v];
-    if (voice.isIdle()) continue;
-    voice.renderBlock(modulation);
-    const float* left = voice.getOutput(0);
-    const float* right = voice.getOutput(1);
-    for (int i = 0; i < tevra::RenderDriver::kBlockSize; ++i) {
-      renderDriver.mixLeft[i] += left[i];
-      renderDriver.mixRight[i] += right[i];
-    }
+    float* left = voiceOutputs[static_cast<size_t>(v)][0];
+    float* right = voiceOutputs[static_cast<size_t>(v)][1];
+    if (!voices[v].renderBlock(modulation, left, right)) continue;
+    juce::FloatVectorOperations::add(renderDriver.mixLeft, left, tevra::RenderDriver::kBlockSize);
+    juce::FloatVectorOperations::add(renderDriver.mixRight, right, tevra::RenderDriver::kBlockSize);
   }
 }
 
@@ -58,6 +59,7 @@ int PluginProcessor::voiceNote(int) const { return -1; }
 bool PluginProcessor::voiceIsIdle(int) const { return true; }
 void PluginProcessor::voiceNoteOn(int, int, int) {}
 void PluginProcessor::voiceNoteOff(int, bool) {}
+void PluginProcessor::voiceRequestNoteOff(int, bool) {}
 void PluginProcessor::setVoicePitchBend(int, float) {}
 void PluginProcessor::prepareVoices(double, int) {}
 void PluginProcessor::renderVoiceBlock() { renderDriver.clearMix(); }

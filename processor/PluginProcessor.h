@@ -76,6 +76,8 @@ class PluginProcessor : public juce::AudioProcessor {
 #if QUORVEX_RENDER_HAS_VOICES
   tevra::OscVoice voices[tevra::kNumVoices];
 #endif
+  // Per voice a left and a right block output (24 floats each, 12 used).
+  float voiceOutputs[tevra::kNumVoices][2][2 * tevra::RenderDriver::kBlockSize] = {};
 
   // Automation playback: last value pushed per lane and last playhead phase.
   std::array<float, tevra::kNumAutomationLanes> lastPushedValues{};
@@ -90,7 +92,7 @@ class PluginProcessor : public juce::AudioProcessor {
   }
 
   void startPolyNote(int note, int velocity, int channel);
-  void releaseVoicesPlaying(int note);
+  void releaseVoicesPlaying(int note, bool offAudioThread = false);
   void renderVoiceBlock();
   void runAutomationStage(int numSamples, bool hasPosition, bool playing, double timeInSamples);
   void updateTempo(float bpm);
@@ -103,6 +105,7 @@ class PluginProcessor : public juce::AudioProcessor {
   bool voiceIsIdle(int voice) const;
   void voiceNoteOn(int voice, int note, int velocity);
   void voiceNoteOff(int voice, bool allowRelease);
+  void voiceRequestNoteOff(int voice, bool allowRelease);
   void setVoicePitchBend(int voice, float semitones);
   void prepareVoices(double sampleRate, int samplesPerBlock);
 
