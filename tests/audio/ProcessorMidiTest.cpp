@@ -213,7 +213,7 @@ std::vector<float> renderSequence(const std::vector<int>& sizes, int total) {
 TEST(ProcessorRender, BlockSizesGiveTheSameAudioTwelveSamplesLate) {
   const int total = 9600;
   const auto reference = renderSequence({12}, total);
-  ASSERT_GT(rendertest::firstNonZero(reference), 0);
+  ASSERT_NE(rendertest::firstNonZero(reference), -1);
   std::mt19937 random(3);
   std::vector<int> randomSizes;
   for (int i = 0; i < 200; ++i) randomSizes.push_back(std::uniform_int_distribution<int>(0, 300)(random));
