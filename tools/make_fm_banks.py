@@ -15,8 +15,8 @@ Outputs (all committed):
   resources/fm_banks/quorvex_fm_bank_{1,2,3}.syx   DX7 32-voice bulk dumps
   resources/fm_banks/README.md       the patch list
 
-Usage: /usr/bin/python3 tools/make_fm_banks.py [--check]
-  --check also renders every patch at note 60 with a rough model of the engine
+Usage: /usr/bin/python3 tools/make_fm_banks.py [--check[=NOTE]]
+  --check also renders every patch at note 60 (or NOTE) with a rough model of the engine
   and prints peak and RMS levels.
 """
 import math
@@ -363,11 +363,11 @@ def bank_keys():
         0: Op(1, idx=0.2, env=perc(1.0, 0.3)),
     }, 'Soft, sweet celesta, best an octave or two up'))
     v.append(Voice('Toy Piano', 4, 3, {
-        5: Op(1, lvl=95, env=perc(1.2, 0.2), rs=3),
+        5: Op(1, lvl=95, env=perc(1.8, 0.2), rs=3),
         4: Op(6, idx=1.2, env=perc2(0.1, 50, 0.4, 0.1), rs=3),
         3: Op(3.5, lvl=80, env=perc(0.6, 0.1), rs=3),
         2: Op(1, idx=0.5, env=perc(0.5, 0.1)),
-        1: Op(1, lvl=78, det=5, env=perc(1.0, 0.2), rs=3),
+        1: Op(1, lvl=78, det=5, env=perc(1.5, 0.2), rs=3),
         0: Op(2, idx=0.8, env=perc(0.5, 0.2)),
     }, 'Clanky, slightly out-of-tune toy piano'))
     v.append(Voice('Vibes', 4, 0, {
@@ -379,17 +379,17 @@ def bank_keys():
         0: Op(1, idx=0.2, env=perc(0.08, 0.05)),
     }, 'Vibraphone with motor tremolo', lfo=Lfo(speed=30, amd=28, wave=TRI)))
     v.append(Voice('Marimba', 4, 0, {
-        5: Op(1, lvl=97, env=perc(0.9, 0.15), rs=2, ks=FULL_LOW),
+        5: Op(1, lvl=97, env=perc(1.4, 0.15), rs=2, ks=FULL_LOW),
         4: Op(1, idx=0.6, env=perc(0.25, 0.1), rs=2),
-        3: Op(4, lvl=76, env=perc(0.25, 0.1), rs=3),
+        3: Op(4, lvl=76, env=perc(0.4, 0.1), rs=3),
         2: Op(1, idx=0.3, env=perc(0.15, 0.1)),
         1: Op(10, lvl=58, env=perc(0.05, 0.05), rs=3),
         0: Op(1, idx=0.4, env=perc(0.05, 0.05)),
     }, 'Warm wooden marimba with a soft mallet knock'))
     v.append(Voice('Xylophone', 4, 3, {
-        5: Op(1, lvl=95, env=perc(0.5, 0.1), rs=3),
+        5: Op(1, lvl=95, env=perc(0.8, 0.1), rs=3),
         4: Op(3, idx=0.6, env=perc(0.15, 0.1), rs=3),
-        3: Op(3, lvl=82, env=perc(0.35, 0.1), rs=3),
+        3: Op(3, lvl=82, env=perc(0.5, 0.1), rs=3),
         2: Op(1, idx=0.3, env=perc(0.15, 0.1)),
         1: Op(6, lvl=62, env=perc(0.08, 0.05), rs=3),
         0: Op(2, idx=0.5, env=perc(0.05, 0.05)),
@@ -427,15 +427,15 @@ def bank_keys():
         0: Op(7.07, idx=0.6, env=perc(1.0, 0.8)),
     }, 'Glassy, shimmering keys with a long ring'))
     v.append(Voice('Music Box', 4, 0, {
-        5: Op(1, lvl=95, env=perc(2.5, 0.6), rs=2),
+        5: Op(1, lvl=95, env=perc(3.5, 0.6), rs=2),
         4: Op(5, idx=0.8, env=perc(0.3, 0.2), rs=2),
         3: Op(5.4, lvl=70, env=perc(0.4, 0.2), rs=2),
         2: Op(1, idx=0.2, env=perc(0.3, 0.2)),
-        1: Op(1, lvl=80, det=-4, env=perc(2.0, 0.6), rs=2),
+        1: Op(1, lvl=80, det=-4, env=perc(3.0, 0.6), rs=2),
         0: Op(2, idx=0.3, env=perc(0.5, 0.3)),
     }, 'Tiny steel combs of a music box'))
     v.append(Voice('Kalimba', 4, 0, {
-        5: Op(1, lvl=97, env=perc(1.2, 0.3), rs=2),
+        5: Op(1, lvl=97, env=perc(2.0, 0.3), rs=2),
         4: Op(1, idx=0.6, env=perc(0.15, 0.1), rs=2),
         3: Op(6.1, lvl=70, env=perc(0.15, 0.1), rs=2),
         2: Op(1, idx=0.2, env=perc(0.1, 0.1)),
@@ -443,9 +443,9 @@ def bank_keys():
         0: Op(1, idx=0.2, env=perc(0.2, 0.1)),
     }, 'Thumb piano with a woody body'))
     v.append(Voice('Steel Drum', 4, 3, {
-        5: Op(1, lvl=95, env=perc(1.5, 0.3), rs=2),
-        4: Op(2, idx=1.2, env=[(0.03, 99), (0.2, 80), (0.6, 0), (0.2, 0)], rs=2),
-        3: Op(2, lvl=85, env=perc(0.8, 0.3), rs=2),
+        5: Op(1, lvl=95, env=perc(2.5, 0.3), rs=2),
+        4: Op(2, idx=1.2, env=[(0.03, 99), (0.2, 80), (1.0, 0), (0.2, 0)], rs=2),
+        3: Op(2, lvl=85, env=perc(1.4, 0.3), rs=2),
         2: Op(3, idx=0.7, env=perc(0.3, 0.2)),
         1: Op(3, lvl=70, env=perc(0.5, 0.2), rs=2),
         0: Op(1, idx=0.4, env=perc(0.2, 0.2)),
@@ -483,11 +483,11 @@ def bank_keys():
         0: Op(1, idx=0.3, env=perc(1.5, 0.8)),
     }, 'Sustaining glassy keys that sit well under a melody'))
     v.append(Voice('Dulcimer', 4, 3, {
-        5: Op(1, lvl=93, env=perc(2.5, 0.5), rs=2),
+        5: Op(1, lvl=93, env=perc(3.5, 0.5), rs=2),
         4: Op(1, idx=1.5, env=perc2(0.3, 60, 1.5, 0.3), ks=DARKEN, rs=2),
-        3: Op(1, lvl=88, det=5, env=perc(2.5, 0.5), rs=2),
+        3: Op(1, lvl=88, det=5, env=perc(3.5, 0.5), rs=2),
         2: Op(3, idx=1.0, env=perc2(0.15, 50, 0.8, 0.2), ks=DARKEN, rs=2),
-        1: Op(1, lvl=82, det=-5, env=perc(2.5, 0.5), rs=2),
+        1: Op(1, lvl=82, det=-5, env=perc(3.5, 0.5), rs=2),
         0: Op(4, idx=0.6, env=perc(0.1, 0.1)),
     }, 'Hammered dulcimer: courses of slightly detuned strings'))
     v.append(Voice('Pianet', 4, 2, {
@@ -539,7 +539,7 @@ def bank_keys():
         0: Op(1, idx=0.4, env=perc2(1.0, 70, 4.0, 0.4)),
     }, 'Electric piano layered with a soft bell'))
     v.append(Voice('Woody Keys', 4, 2, {
-        5: Op(1, lvl=97, env=perc(0.4, 0.08), rs=2),
+        5: Op(1, lvl=97, env=perc(0.6, 0.08), rs=2),
         4: Op(1, idx=1.5, env=perc(0.05, 0.05), rs=2),
         3: Op(2, lvl=80, env=perc(0.2, 0.06), rs=2),
         2: Op(3.5, idx=1.0, env=perc(0.04, 0.05)),
@@ -636,7 +636,7 @@ def bank_leads():
         4: Op(1, idx=1.5, env=organ(0.005, 0.15)),
     }, 'Bright, detuned saw-like lead with delayed vibrato', lfo=VIBRATO))
     v.append(Voice('Square Ld', 4, 0, {
-        5: Op(1, lvl=92, env=organ(0.005, 0.12)),
+        5: Op(1, lvl=89, env=organ(0.005, 0.12)),
         4: Op(2, idx=1.8, env=organ(0.005, 0.12), ks=DARKEN),
         3: Op(1, lvl=88, det=4, env=organ(0.005, 0.12)),
         2: Op(2, idx=1.8, env=organ(0.005, 0.12), ks=DARKEN),
@@ -847,7 +847,7 @@ def bank_textures():
         2: Op(1, idx=1.5, env=swell(0.4, 99, 88, 0.5, 0.8), ks=DARKEN),
         1: Op(3, idx=0.3, env=organ(0.4, 0.8)),
         0: Op(1, idx=0.3, env=organ(0.4, 0.8)),
-        5: Op(1, lvl=90, det=6, env=swell(0.3, 99, 94, 0.5, 0.8)),
+        5: Op(1, lvl=84, det=6, env=swell(0.3, 99, 94, 0.5, 0.8)),
         4: Op(1, idx=1.2, env=organ(0.4, 0.8), ks=DARKEN),
     }, 'String ensemble, bowed and slightly detuned',
         lfo=Lfo(speed=36, delay=45, pmd=7, pms=3)))
@@ -872,13 +872,13 @@ def bank_textures():
         2: Op(1, idx=3.0, env=[(3.0, 99), (4.0, 60), (0.01, 60), (1.5, 0)], ks=DARKEN),
         1: Op(2, idx=0.8, env=organ(2.0, 1.5)),
         0: Op(1, idx=0.4, env=organ(2.0, 1.5)),
-        5: Op(1, lvl=88, det=6, env=swell(0.3, 99, 94, 1.0, 1.5)),
+        5: Op(1, lvl=84, det=6, env=swell(0.3, 99, 94, 1.0, 1.5)),
         4: Op(1, idx=2.0, env=[(4.0, 99), (4.0, 60), (0.01, 60), (1.5, 0)], ks=DARKEN),
     }, 'Pad whose brightness sweeps up and back down'))
     v.append(Voice('Dark Pad', 4, 0, {
         5: Op(1, lvl=93, env=swell(0.8, 99, 94, 1.0, 2.5), ks=FULL_LOW),
         4: Op(1, idx=0.3, env=organ(1.0, 2.5), ks=DARKEN_HARD),
-        3: Op(1, lvl=90, det=6, env=swell(0.9, 99, 94, 1.0, 2.5)),
+        3: Op(1, lvl=85, det=6, env=swell(0.9, 99, 94, 1.0, 2.5)),
         2: Op(0.5, idx=0.4, env=organ(1.2, 2.5), ks=DARKEN_HARD),
         1: Op(2, lvl=56, env=swell(1.2, 99, 90, 1.0, 2.5)),
     }, 'Deep, dark and slow pad', lfo=Lfo(speed=10, pmd=3, wave=SINE, pms=2)))
@@ -916,43 +916,43 @@ def bank_textures():
         0: Op(1, idx=0.3, env=organ(1.0, 2.0)),
     }, 'Bell strike fading into a soft pad'))
     v.append(Voice('Nylon Gtr', 4, 3, {
-        5: Op(1, lvl=97, env=perc2(0.3, 86, 3.0, 0.25), rs=2, ks=FULL_LOW),
+        5: Op(1, lvl=97, env=perc2(0.4, 88, 5.0, 0.25), rs=2, ks=FULL_LOW),
         4: Op(1, idx=1.2, env=perc2(0.2, 70, 1.0, 0.2), ks=DARKEN, rs=2),
         3: Op(2, lvl=70, env=perc(1.0, 0.2), rs=2),
         2: Op(3, idx=0.6, env=perc(0.2, 0.1)),
-        1: Op(1, lvl=72, det=3, env=perc2(0.3, 86, 3.0, 0.25), rs=2),
+        1: Op(1, lvl=72, det=3, env=perc2(0.4, 88, 5.0, 0.25), rs=2),
         0: Op(5, idx=0.5, env=perc(0.03, 0.05)),
     }, 'Classical nylon-string guitar'))
     v.append(Voice('Steel Gtr', 4, 5, {
-        5: Op(1, lvl=95, env=perc2(0.3, 84, 3.0, 0.2), rs=2, ks=FULL_LOW),
+        5: Op(1, lvl=95, env=perc2(0.4, 86, 5.0, 0.2), rs=2, ks=FULL_LOW),
         4: Op(1, idx=1.8, env=perc2(0.2, 70, 1.2, 0.2), ks=DARKEN, rs=2),
         3: Op(2, lvl=76, env=perc(1.2, 0.2), rs=2),
         2: Op(3, idx=1.5, env=perc(0.3, 0.1), ks=DARKEN),
-        1: Op(1, lvl=80, det=4, env=perc2(0.3, 84, 3.0, 0.2), rs=2),
+        1: Op(1, lvl=80, det=4, env=perc2(0.4, 86, 5.0, 0.2), rs=2),
         0: Op(7, idx=0.8, env=perc(0.03, 0.05)),
     }, 'Bright steel-string acoustic guitar'))
     v.append(Voice('Harp', 4, 0, {
-        5: Op(1, lvl=97, env=perc(3.0, 1.5), rs=2, ks=FULL_LOW),
+        5: Op(1, lvl=97, env=perc(4.5, 1.5), rs=2, ks=FULL_LOW),
         4: Op(1, idx=0.8, env=perc2(0.3, 60, 1.0, 0.5), ks=DARKEN, rs=2),
         3: Op(2, lvl=64, env=perc(1.5, 1.0), rs=2),
         2: Op(1, idx=0.2, env=perc(1.0, 0.5)),
-        1: Op(1, lvl=78, det=3, env=perc(3.0, 1.5), rs=2),
+        1: Op(1, lvl=78, det=3, env=perc(4.5, 1.5), rs=2),
         0: Op(4, idx=0.4, env=perc(0.05, 0.1)),
     }, 'Concert harp, soft and ringing'))
     v.append(Voice('Koto', 4, 4, {
-        5: Op(1, lvl=95, env=perc(1.5, 0.3), rs=2),
+        5: Op(1, lvl=95, env=perc(2.2, 0.3), rs=2),
         4: Op(3, idx=1.5, env=perc2(0.1, 60, 0.6, 0.2), ks=DARKEN, rs=2),
-        3: Op(1, lvl=86, det=4, env=perc(1.5, 0.3), rs=2),
+        3: Op(1, lvl=86, det=4, env=perc(2.2, 0.3), rs=2),
         2: Op(1, idx=1.0, env=perc(0.3, 0.2)),
         1: Op(2, lvl=64, env=perc(0.8, 0.2), rs=2),
         0: Op(7, idx=0.6, env=perc(0.04, 0.05)),
     }, 'Japanese koto with a sharp twang'))
     v.append(Voice('Banjo', 4, 5, {
-        5: Op(1, lvl=95, env=perc(0.8, 0.15), rs=3),
+        5: Op(1, lvl=95, env=perc(1.2, 0.15), rs=3),
         4: Op(2, idx=2.0, env=perc(0.2, 0.1), ks=DARKEN, rs=3),
         3: Op(3, lvl=78, env=perc(0.5, 0.1), rs=3),
         2: Op(1, idx=1.0, env=perc(0.2, 0.1)),
-        1: Op(1, lvl=82, det=5, env=perc(0.8, 0.15), rs=3),
+        1: Op(1, lvl=82, det=5, env=perc(1.2, 0.15), rs=3),
         0: Op(6, idx=1.0, env=perc(0.03, 0.05)),
     }, 'Twangy, bright banjo'))
     v.append(Voice('Sitar', 2, 6, {
@@ -965,9 +965,9 @@ def bank_textures():
     }, 'Buzzing sitar with a bending attack',
         penv=[(0.0, 0.4), (0.15, 0.0), (0.01, 0.0), (30.0, 0.4)]))
     v.append(Voice('Pizzicato', 4, 0, {
-        5: Op(1, lvl=97, env=perc(0.5, 0.15), rs=2, ks=FULL_LOW),
+        5: Op(1, lvl=97, env=perc(0.7, 0.15), rs=2, ks=FULL_LOW),
         4: Op(1, idx=1.0, env=perc(0.15, 0.1), rs=2),
-        3: Op(1, lvl=86, det=5, env=perc(0.5, 0.15), rs=2),
+        3: Op(1, lvl=86, det=5, env=perc(0.7, 0.15), rs=2),
         2: Op(2, idx=0.6, env=perc(0.15, 0.1)),
         1: Op(3, lvl=56, env=perc(0.2, 0.1), rs=2),
         0: Op(1, idx=0.3, env=perc(0.1, 0.1)),
@@ -988,14 +988,14 @@ def bank_textures():
     }, 'Electronic kick drum with a pitch drop (play low)',
         penv=[(0.0, 24.0), (0.2, 0.0), (0.01, 0.0), (30.0, 24.0)], sync=1))
     v.append(Voice('Snare Drum', 30, 7, {
-        1: Op(hz=2500, lvl=90, env=perc2(0.05, 84, 0.25, 0.1)),
-        0: Op(hz=3300, lvl=99, env=organ(0.0, 0.1)),
+        1: Op(hz=1800, lvl=95, env=perc2(0.05, 84, 0.25, 0.1)),
+        0: Op(hz=1300, lvl=99, env=organ(0.0, 0.1)),
         2: Op(1, lvl=90, env=perc(0.12, 0.05)),
         3: Op(1.6, lvl=82, env=perc(0.08, 0.05)),
     }, 'Snare: tuned shell with a noisy rattle',
         penv=[(0.0, 3.0), (0.05, 0.0), (0.01, 0.0), (30.0, 3.0)]))
     v.append(Voice('Hi-Hat', 30, 7, {
-        1: Op(hz=6800, lvl=92, env=perc2(0.02, 80, 0.12, 0.06)),
+        1: Op(hz=6800, lvl=97, env=perc2(0.02, 80, 0.12, 0.06)),
         0: Op(hz=4300, lvl=99, env=organ(0.0, 0.1)),
         2: Op(hz=8200, lvl=66, env=perc(0.06, 0.04)),
         3: Op(hz=5200, lvl=62, env=perc(0.05, 0.04)),
@@ -1015,13 +1015,13 @@ def bank_textures():
         2: Op(hz=800, idx=1.0, env=perc(0.2, 0.1)),
     }, 'Metallic cowbell at a fixed pitch'))
     v.append(Voice('Rim Shot', 30, 7, {
-        1: Op(hz=1700, lvl=86, env=perc(0.04, 0.03)),
+        1: Op(hz=1700, lvl=94, env=perc(0.04, 0.03)),
         0: Op(hz=2300, lvl=99, env=organ(0.0, 0.05)),
         2: Op(hz=500, lvl=90, env=perc(0.05, 0.03)),
         3: Op(hz=1100, lvl=80, env=perc(0.04, 0.03)),
     }, 'Sharp rim shot'))
     v.append(Voice('Log Drum', 4, 0, {
-        5: Op(1, lvl=97, env=perc(0.45, 0.1), rs=2),
+        5: Op(1, lvl=97, env=perc(0.7, 0.1), rs=2),
         4: Op(1, idx=0.8, env=perc(0.03, 0.03)),
         3: Op(2.76, lvl=70, env=perc(0.15, 0.05), rs=2),
         2: Op(1, idx=0.3, env=perc(0.05, 0.05)),
@@ -1043,7 +1043,7 @@ def bank_textures():
         4: Op(hz=5300, lvl=66, env=perc(1.0, 0.5)),
     }, 'Crash cymbal with a long wash'))
     v.append(Voice('NoiseSweep', 4, 7, {
-        1: Op(4, lvl=90, env=swell(1.5, 99, 94, 1.0, 2.0)),
+        1: Op(4, lvl=99, env=swell(1.5, 99, 94, 1.0, 2.0)),
         0: Op(1, lvl=99, env=organ(0.0, 2.0)),
         5: Op(1, lvl=70, env=swell(2.0, 99, 90, 1.0, 2.0)),
         4: Op(2, idx=2.0, env=swell(3.0, 99, 70, 2.0, 2.0)),
@@ -1058,7 +1058,7 @@ def bank_textures():
     }, 'Sci-fi laser zap (pitch dives)',
         penv=[(0.0, 36.0), (0.3, -12.0), (0.01, -12.0), (30.0, 36.0)]))
     v.append(Voice('Wind FX', 4, 7, {
-        1: Op(1, lvl=92, env=swell(1.5, 99, 94, 1.0, 2.5), ams=3),
+        1: Op(1, lvl=99, env=swell(1.5, 99, 94, 1.0, 2.5), ams=3),
         0: Op(1, lvl=99, env=organ(0.0, 2.5)),
         5: Op(2, lvl=58, env=swell(2.0, 99, 90, 1.0, 2.5), ams=3),
         4: Op(5.3, idx=0.4, env=organ(1.0, 2.5)),
@@ -1166,9 +1166,10 @@ def main():
         with open(os.path.join(folder, f'quorvex_fm_bank_{b + 1}.syx'), 'wb') as f:
             f.write(syx_dump(data))
     write_readme(banks, os.path.join(folder, 'README.md'))
-    if '--check' in sys.argv:
-        import fm_check
-        fm_check.report(banks)
+    for arg in sys.argv[1:]:
+        if arg.startswith('--check'):
+            import fm_check
+            fm_check.report(banks, note=int(arg.split('=')[1]) if '=' in arg else 60)
 
 
 if __name__ == '__main__':
