@@ -241,7 +241,7 @@ def report(banks, note=60, hold=2.0):
         frames = out[n, :int(hold * 48000) // win * win].reshape(-1, win)
         rms = np.sqrt((frames ** 2).mean(1))
         flag = ''
-        if rms.max() < 0.05:
+        if np.abs(out[n]).max() < 0.15 or rms.max() < 0.03:
             flag = '  QUIET'
         if np.abs(raw[n]).max() > 1.2:
             flag += '  HOT'

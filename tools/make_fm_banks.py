@@ -564,7 +564,7 @@ def bank_leads():
     v = []
     v.append(Voice('Solid Bass', 15, 5, {
         5: Op(1, lvl=97, env=[(0, 99), (1.5, 86), (6.0, 70), (0.1, 0)], ks=FULL_LOW),
-        4: Op(1, idx=2.5, env=[(0, 99), (0.25, 74), (3.0, 60), (0.1, 0)], ks=DARKEN),
+        4: Op(1, idx=2.5, env=[(0, 99), (0.25, 82), (3.0, 72), (0.1, 0)], ks=DARKEN),
         3: Op(2, idx=1.0, env=perc(0.15, 0.1)),
         2: Op(1, idx=1.0, env=perc(0.15, 0.1)),
         1: Op(1, idx=0.5, env=[(0, 99), (0.5, 80), (3.0, 70), (0.1, 0)]),
@@ -655,9 +655,9 @@ def bank_leads():
         1: Op(1, lvl=86, det=-4, env=swell(0.04, 99, 92, 0.3, 0.15)),
         2: Op(1, lvl=86, env=swell(0.04, 99, 92, 0.3, 0.15)),
         3: Op(1, lvl=86, det=4, env=swell(0.04, 99, 92, 0.3, 0.15)),
-        0: Op(1, idx=2.4, env=swell(0.07, 99, 86, 0.3, 0.15), ks=DARKEN),
+        0: Op(1, idx=3.0, env=swell(0.07, 99, 94, 0.3, 0.15), ks=DARKEN),
         5: Op(1, lvl=84, det=2, env=swell(0.04, 99, 92, 0.3, 0.15)),
-        4: Op(1, idx=2.0, env=swell(0.07, 99, 86, 0.3, 0.15), ks=DARKEN),
+        4: Op(1, idx=2.6, env=swell(0.07, 99, 92, 0.3, 0.15), ks=DARKEN),
     }, 'Brass section with a bright, blatty attack',
         penv=[(0.0, -0.8), (0.06, 0.0), (0.01, 0.0), (0.01, 0.0)], lfo=VIBRATO))
     v.append(Voice('Trumpet', 17, 6, {
@@ -682,7 +682,7 @@ def bank_leads():
         1: Op(1, lvl=86, det=-3, env=swell(0.6, 99, 94, 0.5, 0.3)),
         2: Op(1, lvl=86, env=swell(0.6, 99, 94, 0.5, 0.3)),
         3: Op(1, lvl=86, det=3, env=swell(0.6, 99, 94, 0.5, 0.3)),
-        0: Op(1, idx=2.6, env=swell(1.0, 99, 90, 0.5, 0.3), ks=DARKEN),
+        0: Op(1, idx=2.6, env=swell(1.0, 99, 95, 0.5, 0.3), ks=DARKEN),
         5: Op(0.5, lvl=80, env=swell(0.6, 99, 94, 0.5, 0.3)),
         4: Op(1, idx=1.5, env=swell(1.0, 99, 90, 0.5, 0.3), ks=DARKEN),
     }, 'Slowly swelling brass that brightens as it grows', lfo=VIBRATO))
@@ -1163,8 +1163,13 @@ def main():
     folder = os.path.join(ROOT, 'resources', 'fm_banks')
     os.makedirs(folder, exist_ok=True)
     for b, (_, _, data) in enumerate(banks):
-        with open(os.path.join(folder, f'quorvex_fm_bank_{b + 1}.syx'), 'wb') as f:
+        path = os.path.join(folder, f'quorvex_fm_bank_{b + 1}.syx')
+        with open(path, 'wb') as f:
             f.write(syx_dump(data))
+        with open(path, 'rb') as f:
+            dump = f.read()
+        # What the importer does: a 4104-byte file gives the 4096 bytes after its first 6.
+        assert len(dump) == 4104 and dump[6:4102] == data and sum(dump[6:4103]) % 128 == 0
     write_readme(banks, os.path.join(folder, 'README.md'))
     for arg in sys.argv[1:]:
         if arg.startswith('--check'):
