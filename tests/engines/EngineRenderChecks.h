@@ -72,6 +72,33 @@ bool LongBlockRendersAsPieces(const osc::EngineParameters& p, size_t piece) {
   return true;
 }
 
+// Extreme pitches and controls at 22.05 and 192 kHz; returns the peak, or
+// infinity when a sample is not finite.
+template <typename E>
+float PeakAtExtremeRates() {
+  float peak = 0.0f;
+  float out[osc::kEngineBlockSize], aux[osc::kEngineBlockSize];
+  for (float rate : {22050.0f, 192000.0f}) {
+    auto rig = std::make_unique<Rig<E>>(rate);
+    for (float pitch : {-119.0f, 0.0f, 69.0f, 120.0f})
+      for (float c : {0.0f, 0.5f, 1.0f})
+        for (int b = 0; b < 100; ++b) {
+          osc::EngineParameters p;
+          p.pitch = pitch;
+          p.timbre = c;
+          p.morph = 1.0f - c;
+          p.harmonics = c;
+          rig->Render(p, out, aux);
+          for (size_t i = 0; i < osc::kEngineBlockSize; ++i)
+            for (float v : {out[i], aux[i]}) {
+              if (!std::isfinite(v)) return INFINITY;
+              peak = std::max(peak, std::fabs(v));
+            }
+        }
+  }
+  return peak;
+}
+
 inline osc::EngineParameters Params(float pitch, float timbre, float morph, float harmonics) {
   osc::EngineParameters p;
   p.pitch = pitch;

@@ -113,3 +113,7 @@ TEST(FMEngine, VeryHighModulatorsLoseTheirDepth) {
 TEST(FMEngine, SizeZeroRenderChangesNothing) {
   EXPECT_TRUE(SizeZeroRenderChangesNothing<FMEngine>(Params(60, 0.7f, 0.1f, 0.9f)));
 }
+
+TEST(FMEngine, BoundedAt22And192kHz) {
+  EXPECT_LE(PeakAtExtremeRates<osc::FMEngine>(), 1.001f);
+}

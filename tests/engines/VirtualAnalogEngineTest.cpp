@@ -70,3 +70,7 @@ TEST(VirtualAnalogEngine, BlocksLongerThanScratchRenderInPieces) {
   EXPECT_TRUE(LongBlockRendersAsPieces<VirtualAnalogEngine>(Params(60, 0.7f, 0.3f, 0.8f),
                                                             VirtualAnalogEngine::kMaxPass));
 }
+
+TEST(VirtualAnalogEngine, BoundedAt22And192kHz) {
+  EXPECT_LE(PeakAtExtremeRates<osc::VirtualAnalogEngine>(), 1.5f);
+}

@@ -35,3 +35,7 @@ TEST(VirtualAnalogVCFEngine, SubOctaveComesInAtBothEndsOfMorph) {
 TEST(VirtualAnalogVCFEngine, SizeZeroRenderChangesNothing) {
   EXPECT_TRUE(SizeZeroRenderChangesNothing<VirtualAnalogVCFEngine>(Params(60, 0.7f, 0.1f, 0.9f)));
 }
+
+TEST(VirtualAnalogVCFEngine, BoundedAt22And192kHz) {
+  EXPECT_LE(PeakAtExtremeRates<osc::VirtualAnalogVCFEngine>(), 1.001f);
+}
