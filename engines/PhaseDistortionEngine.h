@@ -14,7 +14,7 @@ namespace osc {
 class PhaseDistortionEngine : public Engine {
  public:
   // The phase buffer holds four phases per output sample; longer blocks are
-  // rendered in pieces.
+  // rendered in chunks.
   static constexpr size_t kMaxPass = 24;
 
   void Init(dsplib::BufferAllocator* allocator) override;

@@ -113,7 +113,10 @@ void VirtualAnalogEngine::RampPlateauOscillator::Render(float frequency_target,
     const float pw = pw_ramp.Next();
     const float ws = ws_ramp.Next();
     const float su = 1.0f / pw;
-    const float sd = 1.0f / (1.0f - pw);
+    // At sub-audio rates the width ramp can round onto 1 itself; the falling
+    // part then has no length and no slope, rather than an infinite one.
+    const float fall = 1.0f - pw;
+    const float sd = fall > 0.0f ? 1.0f / fall : 0.0f;
 
     float this_sample = next_sample;
     next_sample = 0.0f;

@@ -14,7 +14,7 @@ extern const float intervals[5];
 // musical interval. Aux: the difference of two detuned hard-synced pairs.
 class VirtualAnalogEngine : public Engine {
  public:
-  // The scratch buffer bounds one pass; longer blocks are rendered in pieces.
+  // The scratch buffer bounds one pass; longer blocks are rendered in chunks.
   static constexpr size_t kMaxPass = 24;
 
   void Init(dsplib::BufferAllocator* allocator) override;

@@ -55,16 +55,16 @@ bool SizeZeroRenderChangesNothing(const osc::EngineParameters& p) {
   return true;
 }
 
-// One call of 2 x piece samples renders like two calls of piece samples.
+// One call of 2 x chunk samples renders like two calls of chunk samples.
 template <typename E>
-bool LongBlockRendersAsPieces(const osc::EngineParameters& p, size_t piece) {
+bool LongBlockRendersAsChunks(const osc::EngineParameters& p, size_t chunk) {
   auto a = std::make_unique<Rig<E>>();
   auto b = std::make_unique<Rig<E>>();
-  std::vector<float> out_a(2 * piece), aux_a(2 * piece), out_b(2 * piece), aux_b(2 * piece);
+  std::vector<float> out_a(2 * chunk), aux_a(2 * chunk), out_b(2 * chunk), aux_b(2 * chunk);
   for (int k = 0; k < 8; ++k) {
-    a->Render(p, out_a.data(), aux_a.data(), 2 * piece);
-    b->Render(p, out_b.data(), aux_b.data(), piece);
-    b->Render(p, out_b.data() + piece, aux_b.data() + piece, piece);
+    a->Render(p, out_a.data(), aux_a.data(), 2 * chunk);
+    b->Render(p, out_b.data(), aux_b.data(), chunk);
+    b->Render(p, out_b.data() + chunk, aux_b.data() + chunk, chunk);
     if (out_a != out_b || aux_a != aux_b) return false;
     for (float v : out_a)
       if (!std::isfinite(v)) return false;

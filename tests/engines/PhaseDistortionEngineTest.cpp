@@ -44,7 +44,7 @@ TEST(PhaseDistortionEngine, SizeZeroRenderChangesNothing) {
 }
 
 TEST(PhaseDistortionEngine, BlocksLongerThanThePhaseBufferRenderInPieces) {
-  EXPECT_TRUE(LongBlockRendersAsPieces<PhaseDistortionEngine>(Params(60, 0.7f, 0.3f, 0.8f),
+  EXPECT_TRUE(LongBlockRendersAsChunks<PhaseDistortionEngine>(Params(60, 0.7f, 0.3f, 0.8f),
                                                               PhaseDistortionEngine::kMaxPass));
 }
 

@@ -67,7 +67,7 @@ TEST(VirtualAnalogEngine, SizeZeroRenderChangesNothing) {
 }
 
 TEST(VirtualAnalogEngine, BlocksLongerThanScratchRenderInPieces) {
-  EXPECT_TRUE(LongBlockRendersAsPieces<VirtualAnalogEngine>(Params(60, 0.7f, 0.3f, 0.8f),
+  EXPECT_TRUE(LongBlockRendersAsChunks<VirtualAnalogEngine>(Params(60, 0.7f, 0.3f, 0.8f),
                                                             VirtualAnalogEngine::kMaxPass));
 }
 
