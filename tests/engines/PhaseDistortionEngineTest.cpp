@@ -43,7 +43,7 @@ TEST(PhaseDistortionEngine, SizeZeroRenderChangesNothing) {
   EXPECT_TRUE(SizeZeroRenderChangesNothing<PhaseDistortionEngine>(Params(60, 0.7f, 0.1f, 0.9f)));
 }
 
-TEST(PhaseDistortionEngine, BlocksLongerThanThePhaseBufferRenderInPieces) {
+TEST(PhaseDistortionEngine, BlocksLongerThanThePhaseBufferRenderInChunks) {
   EXPECT_TRUE(LongBlockRendersAsChunks<PhaseDistortionEngine>(Params(60, 0.7f, 0.3f, 0.8f),
                                                               PhaseDistortionEngine::kMaxPass));
 }

@@ -66,7 +66,7 @@ TEST(VirtualAnalogEngine, SizeZeroRenderChangesNothing) {
   EXPECT_TRUE(SizeZeroRenderChangesNothing<VirtualAnalogEngine>(Params(60, 0.7f, 0.3f, 0.8f)));
 }
 
-TEST(VirtualAnalogEngine, BlocksLongerThanScratchRenderInPieces) {
+TEST(VirtualAnalogEngine, BlocksLongerThanScratchRenderInChunks) {
   EXPECT_TRUE(LongBlockRendersAsChunks<VirtualAnalogEngine>(Params(60, 0.7f, 0.3f, 0.8f),
                                                             VirtualAnalogEngine::kMaxPass));
 }
