@@ -49,7 +49,7 @@ void HarmonicOscillator<num_harmonics>::Render(float frequency, const float* amp
   // Seeds T(first - 1) and T(first) below are cos and sin of the harmonic
   // phase, which holds for first = 1, 5, 9, 13, ...
   static_assert(first_harmonic % 4 == 1, "bank must start at 4n + 1");
-  if (size == 0) return;
+  constexpr size_t kChunk = 16;
 
   const float f = std::min(frequency, 0.5f);
   float step[num_harmonics];
@@ -57,38 +57,56 @@ void HarmonicOscillator<num_harmonics>::Render(float frequency, const float* amp
     const float harmonic = static_cast<float>(first_harmonic + k);
     const float target = harmonic * f < 0.5f ? amplitudes[k] * (1.0f - 2.0f * harmonic * f)
                                              : 0.0f;
-    step[k] = (target - amplitude_[k]) / static_cast<float>(size);
+    step[k] = size == 0 ? 0.0f : (target - amplitude_[k]) / static_cast<float>(size);
   }
   dsplib::BlockRamp frequency_ramp(&frequency_, f, size);
 
-  float phase = phase_;
-  for (size_t i = 0; i < size; ++i) {
-    phase += frequency_ramp.Next();
-    if (phase >= 1.0f) phase -= 1.0f;
-    const float two_s = 2.0f * dsplib::SineLookup(phase);
-    float previous, current;
-    if (first_harmonic == 1) {
-      previous = 1.0f;
-      current = 0.5f * two_s;
-    } else {
-      previous = dsplib::CosineLookup(HarmonicPhase(static_cast<float>(first_harmonic - 1) * phase));
-      current = dsplib::SineLookupWrapped(HarmonicPhase(static_cast<float>(first_harmonic) * phase));
+  // Harmonic by harmonic over a run of samples: the recurrence is serial in
+  // k but independent across samples, which keeps the pipeline full. The
+  // arithmetic per sample is the same as sample by sample.
+  for (size_t start = 0; start < size; start += kChunk) {
+    const size_t n = std::min(kChunk, size - start);
+    float two_s[kChunk], previous[kChunk], current[kChunk], sum[kChunk];
+    for (size_t i = 0; i < n; ++i) {
+      phase_ += frequency_ramp.Next();
+      if (phase_ >= 1.0f) phase_ -= 1.0f;
+      const float s = dsplib::SineLookup(phase_);
+      two_s[i] = 2.0f * s;
+      if (first_harmonic == 1) {
+        previous[i] = 1.0f;
+        current[i] = s;
+      } else {
+        previous[i] = dsplib::CosineLookup(
+            HarmonicPhase(static_cast<float>(first_harmonic - 1) * phase_));
+        current[i] = dsplib::SineLookupWrapped(
+            HarmonicPhase(static_cast<float>(first_harmonic) * phase_));
+      }
+      sum[i] = 0.0f;
     }
-    float sum = 0.0f;
     for (int k = 0; k < num_harmonics; ++k) {
-      amplitude_[k] += step[k];
-      sum += amplitude_[k] * current;
-      const float next = two_s * current - previous;
-      previous = current;
-      current = next;
+      float amplitude = amplitude_[k];
+      float ramped[kChunk];
+      for (size_t i = 0; i < n; ++i) {
+        amplitude += step[k];
+        ramped[i] = amplitude;
+      }
+      amplitude_[k] = amplitude;
+      for (size_t i = 0; i < n; ++i) {
+        sum[i] += ramped[i] * current[i];
+        const float next = two_s[i] * current[i] - previous[i];
+        previous[i] = current[i];
+        current[i] = next;
+      }
     }
-    if (first_harmonic == 1) {
-      out[i] = sum;
-    } else {
-      out[i] += sum;
+    float* o = out + start;
+    for (size_t i = 0; i < n; ++i) {
+      if (first_harmonic == 1) {
+        o[i] = sum[i];
+      } else {
+        o[i] += sum[i];
+      }
     }
   }
-  phase_ = phase;
 }
 
 // Sums sine harmonics under a movable spectral window: 24 on the main output,
