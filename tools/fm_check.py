@@ -235,9 +235,9 @@ def report(banks, note=60, hold=2.0):
     win = 6000
     print(f'{"patch":12s} {"peak":>6s} {"raw":>6s} {"loud":>6s} {"at 1s":>6s} {"cent/f0":>7s}')
     for n, name in enumerate(names):
-        spec = np.abs(np.fft.rfft(out[n, :16384] * np.hanning(16384)))
+        spectrum = np.abs(np.fft.rfft(out[n, :16384] * np.hanning(16384)))
         freqs = np.fft.rfftfreq(16384, 1 / 48000)
-        centroid = (spec * freqs).sum() / max(spec.sum(), 1e-12)
+        centroid = (spectrum * freqs).sum() / max(spectrum.sum(), 1e-12)
         frames = out[n, :int(hold * 48000) // win * win].reshape(-1, win)
         rms = np.sqrt((frames ** 2).mean(1))
         flag = ''
