@@ -31,7 +31,11 @@ emit('lut_coarse', [-12.0] + [12.0 * math.log2(n) for n in range(1, 32)],
 emit('lut_amp_mod_sensitivity', [0.0, 0.2588, 0.4274, 1.0])
 emit('lut_pitch_mod_sensitivity',
      [0.0, 0.078125, 0.15625, 0.2578125, 0.4296875, 0.71875, 1.1953125, 2.0])
-cube = [(i / 16.0) ** (1.0 / 3.0) for i in range(17)]
+# Cube root of i / 16 as the velocity curve has always used it (a few ulps
+# above the exact roots; kept so velocities sound as before).
+cube = [0.0, 0.396850616, 0.5, 0.572357416, 0.629960835, 0.678604662, 0.721125007,
+        0.759147465, 0.793700695, 0.825481951, 0.854988098, 0.882587194, 0.908560395,
+        0.93312788, 0.956465662, 0.97871691, 1.0]
 emit('lut_cube_root', cube + [cube[-1]],
      'Cube root of i / 16; the last entry is repeated so an interpolated read at 16 stays inside.')
 print('}  // namespace fm')

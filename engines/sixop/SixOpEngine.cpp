@@ -165,7 +165,10 @@ void SixOpEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
   voice_[render_turn_].Render(buses, 2 * size);
 
   for (size_t s = 0; s < size; ++s) {
-    out[s] = aux[s] = dsplib::SoftSaturate(bus0[s] * 0.25f);
+    // The saturator's rational form can round one ulp past 1 near its knee.
+    float y = dsplib::SoftSaturate(bus0[s] * 0.25f);
+    y = y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
+    out[s] = aux[s] = y;
   }
   if (size > 0) std::memcpy(carry_, bus0 + size, size * sizeof(float));
 }
