@@ -7,6 +7,8 @@ Usage: /usr/bin/python3 tools/gen_fm_tables.py > engines/sixop/FmTables.cpp
 import math
 import struct
 
+import numpy as np
+
 
 def f32(x):
     return struct.unpack('f', struct.pack('f', x))[0]
@@ -38,5 +40,13 @@ cube = [0.0, 0.396850616, 0.5, 0.572357416, 0.629960835, 0.678604662, 0.72112500
         0.93312788, 0.956465662, 0.97871691, 1.0]
 emit('lut_cube_root', cube + [cube[-1]],
      'Cube root of i / 16; the last entry is repeated so an interpolated read at 16 stays inside.')
+# The shared sine table as (value, slope) pairs, the slope being the float
+# difference of neighbours exactly as an interpolating read computes it.
+sine = np.array([math.sin(2.0 * math.pi * i / 512.0) for i in range(513)], dtype=np.float32)
+pairs = []
+for i in range(512):
+    pairs += [float(sine[i]), float(np.float32(sine[i + 1]) - np.float32(sine[i]))]
+emit('lut_sine_pairs', pairs,
+     'Entries i of the shared sine table and the difference to entry i + 1, side by side.')
 print('}  // namespace fm')
 print('}  // namespace osc')

@@ -12,31 +12,6 @@
 namespace osc {
 namespace fm {
 
-float Pow2Bits(float y) {
-  // Keep the exponent field inside the normal range for any input.
-  if (!(y > -126.0f)) y = -126.0f;
-  if (y > 127.0f) y = 127.0f;
-  const int32_t bits = static_cast<int32_t>((127.0f + y) * 8388608.0f);
-  float result;
-  std::memcpy(&result, &bits, sizeof(result));
-  return result;
-}
-
-float FastPow2(float y) {
-  // Below 2^-125 the exponent field would wrap; the amplitude is silent there.
-  if (!(y > -125.0f)) return 0.0f;
-  if (y > 64.0f) y = 64.0f;
-  int32_t n = static_cast<int32_t>(y);
-  if (y < 0.0f) n -= 1;
-  const float f = y - static_cast<float>(n);
-  float r = (0.3435f * f + 0.6565f) * f + 1.0f;
-  int32_t bits;
-  std::memcpy(&bits, &r, sizeof(bits));
-  bits += n << 23;
-  std::memcpy(&r, &bits, sizeof(r));
-  return r;
-}
-
 float SemitonesToRatioReduced(float semitones) {
   // Bounds the reduction loops (and catches NaN); the ratio saturates there.
   if (!(semitones > -1200.0f)) semitones = -1200.0f;
@@ -304,6 +279,12 @@ void FMVoice::Render(float* const buses[4], size_t n) {
   const int algorithm = patch.algorithm & 31;
   const float brightness = (p.timbre - 0.5f) * 32.0f;
   const float rate_scaling_note = latched_note_ * 0.33333f - 7.0f;
+  // Amplitude modulation per sensitivity: the same for every operator of a turn.
+  float am_by_sensitivity[4];
+  for (int k = 0; k < 4; ++k) {
+    am_by_sensitivity[k] =
+        FastPow2(6.4f * (lut_amp_mod_sensitivity[k] * lfo_amp_mod_ - 1.0f));
+  }
   float frequency[6];
   float amplitude[6];
   for (int i = 0; i < 6; ++i) {
@@ -341,8 +322,7 @@ void FMVoice::Render(float* const buses[4], size_t n) {
     const float level = e + (offset < headroom ? offset : headroom) * 0.125f;
     level_[i] = level;
 
-    const float am = FastPow2(
-        6.4f * (lut_amp_mod_sensitivity[o.amp_mod_sensitivity & 3] * lfo_amp_mod_ - 1.0f));
+    const float am = am_by_sensitivity[o.amp_mod_sensitivity & 3];
     amplitude[i] = FastPow2((1.0f - am) * level - 14.0f);
   }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "sixop/FmAlgorithms.h"
 #include "sixop/FmEnvelope.h"
@@ -13,10 +14,31 @@ namespace fm {
 
 // Piecewise-linear power of two: the integer (127 + y) * 2^23 read as the
 // bits of a float. Used for the envelope rate multipliers.
-float Pow2Bits(float y);
+inline float Pow2Bits(float y) {
+  // Keep the exponent field inside the normal range for any input.
+  if (!(y > -126.0f)) y = -126.0f;
+  if (y > 127.0f) y = 127.0f;
+  const int32_t bits = static_cast<int32_t>((127.0f + y) * 8388608.0f);
+  float result;
+  std::memcpy(&result, &bits, sizeof(result));
+  return result;
+}
 
 // Fast power of two with a quadratic mantissa; the level-to-amplitude curve.
-float FastPow2(float y);
+inline float FastPow2(float y) {
+  // Below 2^-125 the exponent field would wrap; the amplitude is silent there.
+  if (!(y > -125.0f)) return 0.0f;
+  if (y > 64.0f) y = 64.0f;
+  int32_t n = static_cast<int32_t>(y);
+  if (y < 0.0f) n -= 1;
+  const float f = y - static_cast<float>(n);
+  float r = (0.3435f * f + 0.6565f) * f + 1.0f;
+  int32_t bits;
+  std::memcpy(&bits, &r, sizeof(bits));
+  bits += n * (1 << 23);
+  std::memcpy(&r, &bits, sizeof(r));
+  return r;
+}
 
 // Frequency ratio of a number of semitones, reduced by decades of 120
 // semitones into the range of the pitch tables.

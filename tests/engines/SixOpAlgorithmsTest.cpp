@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "dsplib/Sine.h"
 #include "sixop/FmAlgorithms.h"
 #include "sixop/FmTables.h"
 
@@ -152,6 +154,108 @@ TEST(SixOpAlgorithms, ZeroSamplesLeaveTheOperatorsAlone) {
     EXPECT_EQ(ops[0].amplitude, 0.5f);
     EXPECT_EQ(fb[0], 0.25f);
     EXPECT_EQ(bus[0], 7.0f);
+  }
+}
+
+// The operator arithmetic written out plainly, sample by sample: the fast
+// renderers must give the very same bits.
+template <int n, int modulator, bool additive>
+void PlainRenderOperators(Operator* ops, const float* f, const float* a, float* fb_state,
+                          int fb_amount, const float* modulation, float* out, size_t size) {
+  if (size == 0) return;
+  uint32_t increment[n], phase[n];
+  float amplitude[n], step[n];
+  for (int i = 0; i < n; ++i) {
+    const float frequency = f[i] > 0.5f ? 0.5f : f[i];
+    increment[i] = static_cast<uint32_t>(static_cast<int64_t>(frequency * 4294967296.0f));
+    phase[i] = ops[i].phase;
+    amplitude[i] = ops[i].amplitude;
+    step[i] = ((a[i] > 4.0f ? 4.0f : a[i]) - amplitude[i]) * (1.0f / static_cast<float>(size));
+  }
+  float y1 = fb_state[0], y2 = fb_state[1];
+  const float g = fb_amount > 0 ? static_cast<float>(1 << fb_amount) / 512.0f : 0.0f;
+  for (size_t s = 0; s < size; ++s) {
+    float m = modulator == -2 ? modulation[s] : (modulator >= 0 ? (y1 + y2) * g : 0.0f);
+    float x = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      phase[i] += increment[i];
+      uint32_t total = phase[i];
+      if (i > 0 || modulator != -1) total += osc::fm::PhaseModulation(m);
+      x = dsplib::SineLookupFixedPoint(total) * amplitude[i];
+      amplitude[i] += step[i];
+      m = x;
+    }
+    if (modulator >= 0) {
+      y2 = y1;
+      y1 = x;
+    }
+    out[s] = additive ? out[s] + x : x;
+  }
+  for (int i = 0; i < n; ++i) {
+    ops[i].phase = phase[i];
+    ops[i].amplitude = amplitude[i];
+  }
+  if (modulator >= 0) {
+    fb_state[0] = y1;
+    fb_state[1] = y2;
+  }
+}
+
+TEST(SixOpAlgorithms, FastRenderersMatchThePlainArithmetic) {
+  struct Pair {
+    const char* name;
+    RenderFn fast;
+    RenderFn plain;
+  };
+  const Pair pairs[] = {
+      {"<1,-2,false>", &RenderOperators<1, -2, false>, &PlainRenderOperators<1, -2, false>},
+      {"<1,-2,true>", &RenderOperators<1, -2, true>, &PlainRenderOperators<1, -2, true>},
+      {"<1,-1,false>", &RenderOperators<1, -1, false>, &PlainRenderOperators<1, -1, false>},
+      {"<1,-1,true>", &RenderOperators<1, -1, true>, &PlainRenderOperators<1, -1, true>},
+      {"<1,0,false>", &RenderOperators<1, 0, false>, &PlainRenderOperators<1, 0, false>},
+      {"<1,0,true>", &RenderOperators<1, 0, true>, &PlainRenderOperators<1, 0, true>},
+      {"<3,2,true>", &RenderOperators<3, 2, true>, &PlainRenderOperators<3, 2, true>},
+      {"<2,1,true>", &RenderOperators<2, 1, true>, &PlainRenderOperators<2, 1, true>},
+  };
+  uint32_t seed = 7;
+  auto unit = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (const auto& pair : pairs) {
+    for (int feedback = 0; feedback < 8; ++feedback) {
+      Operator fast_ops[3], plain_ops[3];
+      float fast_fb[2] = {0.0f, 0.0f}, plain_fb[2] = {0.0f, 0.0f};
+      for (int call = 0; call < 40; ++call) {
+        const size_t size = 1 + call % 24;
+        float f[3], a[3];
+        for (int i = 0; i < 3; ++i) {
+          f[i] = unit() * unit() * 0.6f;
+          a[i] = call % 7 == 6 ? 0.0f : unit() * 5.0f;
+        }
+        float modulation[24], fast_out[24], plain_out[24];
+        for (size_t s = 0; s < 24; ++s) {
+          modulation[s] = (unit() - 0.5f) * 40.0f;
+          fast_out[s] = plain_out[s] = unit() - 0.5f;
+        }
+        pair.fast(fast_ops, f, a, fast_fb, feedback, modulation, fast_out, size);
+        pair.plain(plain_ops, f, a, plain_fb, feedback, modulation, plain_out, size);
+        ASSERT_EQ(0, std::memcmp(fast_out, plain_out, sizeof(fast_out)))
+            << pair.name << " feedback " << feedback << " call " << call;
+        ASSERT_EQ(0, std::memcmp(fast_fb, plain_fb, sizeof(fast_fb))) << pair.name;
+        for (int i = 0; i < 3; ++i) {
+          ASSERT_EQ(fast_ops[i].phase, plain_ops[i].phase) << pair.name << " op " << i;
+          ASSERT_EQ(fast_ops[i].amplitude, plain_ops[i].amplitude) << pair.name << " op " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(SixOpAlgorithms, SinePairsFollowTheSharedTable) {
+  for (int i = 0; i < 512; ++i) {
+    ASSERT_EQ(osc::fm::lut_sine_pairs[2 * i], osc::lut_sine[i]) << i;
+    ASSERT_EQ(osc::fm::lut_sine_pairs[2 * i + 1], osc::lut_sine[i + 1] - osc::lut_sine[i]) << i;
   }
 }
 
