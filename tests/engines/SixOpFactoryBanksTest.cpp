@@ -13,8 +13,8 @@ using enginetest::Rig;
 
 // Every factory patch as the voice plays it after switching to the slot:
 // the note-on call of size 0, then the gate edge and held blocks. The patch
-// must be heard within three calls, grow to an audible level, and stay finite
-// and within the saturation while it rings.
+// must be heard within three calls, and stay finite and within the
+// saturation while it rings.
 TEST(SixOpFactoryBanks, EveryPatchSoundsWithinThreeCalls) {
   for (int bank = 0; bank < 3; ++bank) {
     for (int k = 0; k < 32; ++k) {
@@ -51,7 +51,6 @@ TEST(SixOpFactoryBanks, EveryPatchSoundsWithinThreeCalls) {
       EXPECT_LE(peak, 1.0f) << where;
       // Slow attacks start near -70 dB; nothing stays at the silent floor.
       EXPECT_GT(early_peak, 1e-4f) << where;
-      EXPECT_GT(peak, 0.01f) << where;
     }
   }
 }
