@@ -255,6 +255,33 @@ TEST(SixOpEngine, LongAndEmptyRequestsStayInsideTheBuffers) {
   }
 }
 
+TEST(SixOpEngine, ThreeSlotsInitialiseTheSameObject) {
+  // The voice initialises the object once per slot, each time from the start
+  // of the arena that another engine may have scribbled over in between.
+  auto arena = std::make_unique<enginetest::Arena>();
+  dsplib::BufferAllocator allocator(arena->bytes, sizeof(arena->bytes));
+  auto engine = std::make_unique<SixOpEngine>();
+  for (int slot = 0; slot < 3; ++slot) {
+    std::memset(arena->bytes, 0xA5 + slot, sizeof(arena->bytes));
+    allocator.Reset();
+    engine->Init(&allocator);
+    EXPECT_EQ(allocator.used(), 5568u);
+  }
+  std::memset(arena->bytes, 0xFF, sizeof(arena->bytes));
+  const auto bank = sixoptest::RichBank();
+  engine->LoadUserData(bank.data());
+  engine->SetSampleRate(44100.0f);
+  float out[12], aux[12];
+  bool flag = true;
+  engine->Render(Params(osc::TriggerFreeRunning), out, aux, 0, &flag);
+  for (int b = 0; b < 100; ++b) {
+    engine->Render(Params(b == 0 ? kEdge : kHeld), out, aux, 12, &flag);
+    for (float x : out) ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 1.0f) << b;
+    if (b < 1) EXPECT_TRUE(AllZero(out, 12)) << "stale carry from another engine";
+  }
+  EXPECT_TRUE(flag);  // the engine leaves the enveloped flag alone
+}
+
 // The standard engine checks, played from a hand-made bank passed as user data.
 TEST(SixOpEngineStandardWithBank, ArenaUseFits) {
   const auto bank = sixoptest::RichBank();
