@@ -67,3 +67,14 @@ TEST(ColourPalette, AliasesAndFrameworkColours) {
   EXPECT_EQ(colFavoriteFilled.getARGB(), 0xFFBEBEBEu);
   EXPECT_EQ(colTextAndSymbols.getARGB(), 0xFFFFFFFFu);
 }
+
+TEST(NameTables, LfoShapeTextConversions) {
+  const struct { float value; const char* text; } toText[] = {
+      {0.5f, "Sine"}, {0.99f, "Sine"}, {1.0f, "Triangle"}, {4.99f, "Pulse"}, {5.0f, "S&H"},
+      {5.5f, "S&H"},  {6.0f, "Sine"},  {-1.0f, "Sine"},    {std::nanf(""), "Sine"}, {1.0e20f, "Sine"}};
+  for (const auto& c : toText) EXPECT_EQ(lfoShapeTextFromValue(c.value), juce::String(c.text)) << c.value;
+
+  const struct { const char* text; float value; } toValue[] = {
+      {"Pulse", 4.0f}, {"pulse", 0.0f}, {"", 0.0f}, {"S&H", 5.0f}, {"RampDown", 3.0f}};
+  for (const auto& c : toValue) EXPECT_EQ(lfoShapeValueFromText(c.text), c.value) << c.text;
+}
