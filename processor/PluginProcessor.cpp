@@ -4,12 +4,13 @@
 #include <ctime>
 
 #include "ParameterValues.h"
+#include "sixop/FmPatchesTable.h"
 
 PluginProcessor::PluginProcessor()
     : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "QuorvexParameters", createParameters()),
       automationManager(parameters),
-      userDataManager(parameters),
+      userDataManager(parameters, {osc::fm_patches_table[0], osc::fm_patches_table[1], osc::fm_patches_table[2]}),
       arpRandom(static_cast<std::minstd_rand::result_type>(std::time(nullptr))) {
   restoreFactoryPatchNames();
 

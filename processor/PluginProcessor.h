@@ -10,9 +10,13 @@
 #include <random>
 #include <vector>
 
-#include "ProcessorStandIns.h"
-#include "audio/RenderMembers.h"
+#include "AutomationManager.h"
+#include "DelaySyncStateMigration.h"
+#include "LFOConfig.h"
+#include "NameTables.h"
 #include "UserDataHandOver.h"
+#include "UserDataManager.h"
+#include "audio/RenderMembers.h"
 
 class PluginEditor;
 

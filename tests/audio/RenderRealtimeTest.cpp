@@ -23,7 +23,7 @@ namespace probe {
 
 thread_local bool counting = false;
 thread_local int allocations = 0;
-constexpr int kMaxLocks = 256;
+constexpr int kMaxLocks = 2048;
 thread_local pthread_mutex_t* locks[kMaxLocks];
 thread_local int lockCount = 0;
 thread_local int lockCalls = 0;
@@ -161,7 +161,13 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
       probe::Scope s;
       p.keyboardState.processNextMidiBuffer(scratch, 0, 16, true);
       p.midiCollector.removeNextBlockOfMessages(scratch, 16);
-      for (auto* parameter : p.getParameters()) parameter->sendValueChangedMessageToListeners(parameter->getValue());
+      // The tree's adapters only lock their listener list when the value
+      // really changes, so move each parameter away and back.
+      for (auto* parameter : p.getParameters()) {
+        const float v = parameter->getValue();
+        parameter->sendValueChangedMessageToListeners(v < 0.5f ? 1.0f : 0.0f);
+        parameter->sendValueChangedMessageToListeners(v);
+      }
       allow();
     }
   }
