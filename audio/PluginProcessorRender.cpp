@@ -3,21 +3,9 @@
 #include "AutomationPlayback.h"
 
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 namespace {
-
-// The automation stage needs the processor's automation store and its
-// parameter dispatch; it is wired in once both are part of the processor.
-template <class P, class = void>
-struct HasAutomation : std::false_type {};
-template <class P>
-struct HasAutomation<P, std::void_t<decltype(std::declval<P&>().automationManager.laneLock),
-                                    decltype(std::declval<P&>().automationManager.hostPlaying),
-                                    decltype(std::declval<P&>().parameterChanged(
-                                        std::declval<const juce::String&>(), 0.0f))>>
-    : std::true_type {};
 
 void setAndNotify(juce::RangedAudioParameter& parameter, float plain) {
   const float x = juce::jlimit(0.0f, 1.0f, parameter.convertTo0to1(plain));
@@ -28,10 +16,10 @@ void setAndNotify(juce::RangedAudioParameter& parameter, float plain) {
 // Steps 1 to 4 and 6 of the automation stage on the processor's store. The
 // store's lane lock is only tried: while the message thread rewrites lanes
 // the render leaves them alone for one block instead of waiting.
-template <class P, class Twins>
-void runAutomation(P& p, int numSamples, bool playing, double timeInSamples, const Twins& twins,
+template <class Twins>
+void runAutomation(PluginProcessor& p, int numSamples, bool playing, double timeInSamples, const Twins& twins,
                    std::array<float, tevra::kNumAutomationLanes>& lastPushed) {
-  if constexpr (HasAutomation<P>::value) {
+  {
     auto& m = p.automationManager;
     constexpr int numLanes = tevra::kNumAutomationLanes;
     {
@@ -49,33 +37,13 @@ void runAutomation(P& p, int numSamples, bool playing, double timeInSamples, con
       }
     }
     tevra::automation::syncTransport(m, playing, timeInSamples);
-  } else {
-    juce::ignoreUnused(p, numSamples, playing, timeInSamples, twins, lastPushed);
   }
 }
 
-template <class P>
-bool automationLoopPhase(P& p, float& phase) {
-  if constexpr (HasAutomation<P>::value) {
-    phase = tevra::automation::loopPhase(p.automationManager.currentStep, p.automationManager.lengthInBars);
-    return true;
-  } else {
-    juce::ignoreUnused(p, phase);
-    return false;
-  }
+float automationLoopPhase(PluginProcessor& p) {
+  return tevra::automation::loopPhase(p.automationManager.currentStep, p.automationManager.lengthInBars);
 }
 
-template <class P>
-void automationSetTempo(P& p, float bpm) {
-  if constexpr (HasAutomation<P>::value) tevra::automation::setTempo(p.automationManager, bpm);
-  else juce::ignoreUnused(p, bpm);
-}
-
-template <class P>
-void automationSetSampleRate(P& p, float rate) {
-  if constexpr (HasAutomation<P>::value) tevra::automation::setSampleRate(p.automationManager, rate);
-  else juce::ignoreUnused(p, rate);
-}
 
 }  // namespace
 
@@ -129,7 +97,7 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
   // arpeggiator sample rate, LFO prepare, effects, MPE prepare and the
   // output gain smoother are prepared here once those parts are in.
 
-  automationSetSampleRate(*this, static_cast<float>(sampleRate));
+  tevra::automation::setSampleRate(automationManager, static_cast<float>(sampleRate));
 
   allNotesOff();
   renderDriver.clearMix();
@@ -155,7 +123,7 @@ void PluginProcessor::updateTempo(float bpm) {
   lastTempo = bpm;
   // arpeggiator tempo, LFO setTempo and the delay's tempo follow here once
   // those parts are in.
-  automationSetTempo(*this, bpm);
+  tevra::automation::setTempo(automationManager, bpm);
 }
 
 void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) {
@@ -198,8 +166,8 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     if (hasPosition)
       if (auto t = position->getTimeInSamples()) time = static_cast<double>(*t);
     runAutomation(*this, n, playing, time, renderParams.twins, lastPushedValues);
-    float phase = 0.0f;
-    if (automationLoopPhase(*this, phase) && phase != lastPhase) {
+    const float phase = automationLoopPhase(*this);
+    if (phase != lastPhase) {
       if (renderParams.phaseFeedback != nullptr) setAndNotify(*renderParams.phaseFeedback, phase);
       lastPhase = phase;
     }
