@@ -94,28 +94,17 @@ void OscVoice::setParameter(VoiceParamId id, float value) {
   const int index = static_cast<int>(id);
   if (index < 0 || index >= kNumVoiceParams) return;
   auto& slot = parameters[index];
-  switch (id) {
-    case VoiceParamId::Engine:
-      slot.store(engineMap[ClampToIndex(value, 0, osc::kNumEngineSlots - 1)],
-                 std::memory_order_relaxed);
-      break;
-    case VoiceParamId::Harmonics:
-      slot.store(value, std::memory_order_relaxed);
-      pendingRequests.fetch_or(RequestSixOpRelease);
-      break;
-    case VoiceParamId::NoteHold: {
-      const bool gated = (value == 0.0f);
-      gatedMode.store(gated, std::memory_order_relaxed);
-      if (gated) pendingRequests.fetch_or(RequestEnvelopeReset);
-      break;
-    }
-    case VoiceParamId::RampTime:
-      slot.store(value, std::memory_order_relaxed);
-      pendingRequests.fetch_or(RequestRampReset);
-      break;
-    default:
-      slot.store(value, std::memory_order_relaxed);
-      break;
+  if (id == VoiceParamId::Engine) {
+    slot.store(engineMap[ClampToIndex(value, 0, osc::kNumEngineSlots - 1)],
+               std::memory_order_relaxed);
+  } else if (id == VoiceParamId::NoteHold) {
+    const bool gated = (value == 0.0f);
+    gatedMode.store(gated, std::memory_order_relaxed);
+    if (gated) pendingRequests.fetch_or(RequestEnvelopeReset);
+  } else {
+    slot.store(value, std::memory_order_relaxed);
+    if (id == VoiceParamId::Harmonics) pendingRequests.fetch_or(RequestSixOpRelease);
+    if (id == VoiceParamId::RampTime) pendingRequests.fetch_or(RequestRampReset);
   }
 }
 

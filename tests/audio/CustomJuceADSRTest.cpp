@@ -161,7 +161,7 @@ TEST(ActiveVoiceList, RemoveClosesTheGap) {
     list.remove(c.remove);
     ASSERT_EQ(list.size(), static_cast<int>(c.after.size())) << "remove " << c.remove;
     for (int i = 0; i < 8; ++i)
-      EXPECT_EQ(list.at(i), i < static_cast<int>(c.after.size()) ? c.after[i] : -1)
+      EXPECT_EQ(list.at(i), i < static_cast<int>(c.after.size()) ? c.after[static_cast<size_t>(i)] : -1)
           << "remove " << c.remove << " entry " << i;
   }
 }
