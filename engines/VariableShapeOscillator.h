@@ -1,0 +1,175 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+
+#include "dsplib/Polyblep.h"
+#include "dsplib/Ramp.h"
+
+namespace osc {
+
+// Band-limited oscillator morphing triangle -> sawtooth -> pulse, with an
+// optional hard-sync master. Outputs one sample late (the corrections of a
+// transition spill into the next sample).
+//
+// Render<sync, false> writes audio in -1..1.
+// Render<sync, true> writes a phase for a cosine instead: the master phase
+// plus the slave wave scaled by the fifth control (ramped), warped towards the
+// slave's asymmetry when synced.
+class VariableShapeOscillator {
+ public:
+  float master_phase = 0.0f;
+  float phase = 0.0f;
+  float next_sample = 0.0f;
+  float previous_pulse_width = 0.5f;
+  bool high = false;
+  float master_frequency = 0.0f;
+  float frequency = 0.01f;
+  float pulse_width = 0.5f;
+  float waveshape = 0.0f;
+  float fifth_control = 0.0f;
+
+  void Init(float initial_master_phase = 0.0f) {
+    *this = VariableShapeOscillator();
+    master_phase = initial_master_phase;
+  }
+
+  template <bool enable_sync, bool output_phase>
+  void Render(float master_frequency_target, float frequency_target,
+              float pulse_width_target, float waveshape_target, float fifth_target,
+              float* out, size_t size) {
+    if (size == 0) return;
+
+    const bool runs_master = enable_sync || output_phase;
+    float mf_target = 0.0f;
+    if (runs_master) mf_target = master_frequency_target < 0.25f ? master_frequency_target : 0.25f;
+    float f_target = frequency_target < 0.25f ? frequency_target : 0.25f;
+    float pw_target = 0.5f;
+    if (frequency_target < 0.25f) {
+      pw_target = pulse_width_target;
+      if (pw_target > 1.0f - 2.0f * f_target) pw_target = 1.0f - 2.0f * f_target;
+      if (pw_target < 2.0f * f_target) pw_target = 2.0f * f_target;
+    }
+
+    dsplib::BlockRamp mf_ramp(&master_frequency, mf_target, size);
+    dsplib::BlockRamp f_ramp(&frequency, f_target, size);
+    dsplib::BlockRamp pw_ramp(&pulse_width, pw_target, size);
+    dsplib::BlockRamp ws_ramp(&waveshape, waveshape_target, size);
+    dsplib::BlockRamp fifth_ramp(&fifth_control, output_phase ? fifth_target : fifth_control,
+                                 size);
+
+    for (size_t n = 0; n < size; ++n) {
+      const float mf = mf_ramp.Next();
+      const float f = f_ramp.Next();
+      const float pw = pw_ramp.Next();
+      const float ws = ws_ramp.Next();
+      const float amount = fifth_ramp.Next();
+
+      const Shape s(pw, ws);
+      float this_sample = next_sample;
+      next_sample = 0.0f;
+
+      bool reset = false;
+      bool transition_during_reset = false;
+      float reset_time = 0.0f;
+      if (runs_master) {
+        master_phase += mf;
+        if (master_phase >= 1.0f) {
+          master_phase -= 1.0f;
+          if (enable_sync) {
+            reset = true;
+            reset_time = master_phase / mf;
+            float q = phase + (1.0f - reset_time) * f;
+            if (q >= 1.0f) {
+              q -= 1.0f;
+              transition_during_reset = true;
+            }
+            if (!high && q >= pw) transition_during_reset = true;
+            const float jump = s.Naive(q);
+            this_sample -= jump * dsplib::StepCorrectionCurrent(reset_time);
+            next_sample -= jump * dsplib::StepCorrectionFollowing(reset_time);
+          }
+        }
+      }
+
+      phase += f;
+      if (reset && !transition_during_reset) {
+        phase = reset_time * f;
+        high = false;
+      } else {
+        const float slope_jump = s.ta * (s.su + s.sd) * f;
+        if (!high && phase >= pw) {
+          PulseWidthTransition(s, pw, f, slope_jump, this_sample);
+          high = true;
+        }
+        while (phase >= 1.0f) {
+          phase -= 1.0f;
+          const float t = phase / f;
+          const float down = 1.0f - s.ta;
+          this_sample -= down * dsplib::StepCorrectionCurrent(t);
+          next_sample -= down * dsplib::StepCorrectionFollowing(t);
+          this_sample += slope_jump * dsplib::KinkCorrectionCurrent(t);
+          next_sample += slope_jump * dsplib::KinkCorrectionFollowing(t);
+          if (phase < pw) {
+            high = false;
+            break;
+          }
+          PulseWidthTransition(s, pw, f, slope_jump, this_sample);
+        }
+        if (reset) {
+          phase = reset_time * f;
+          high = false;
+        }
+      }
+
+      next_sample += s.Naive(phase);
+      previous_pulse_width = pw;
+
+      if (!output_phase) {
+        out[n] = 2.0f * this_sample - 1.0f;
+      } else if (enable_sync) {
+        const float m = master_phase;
+        const float x = 4.0f * m * (1.0f - m);
+        const float window = x * (2.0f - x);
+        const float m2 = m * m;
+        out[n] = m + 2.0f * std::fabs(pw - 0.5f) * (m2 * m2 - m) + amount * window * this_sample;
+      } else {
+        out[n] = master_phase + amount * this_sample;
+      }
+    }
+  }
+
+ private:
+  struct Shape {
+    Shape(float pw_, float ws)
+        : pw(pw_),
+          sq(ws > 0.5f ? (ws - 0.5f) * 2.0f : 0.0f),
+          ta(ws < 0.5f ? 1.0f - 2.0f * ws : 0.0f),
+          su(1.0f / pw_),
+          sd(1.0f / (1.0f - pw_)) {}
+
+    // Triangle at waveshape 0, sawtooth at 0.5, pulse at 1.
+    float Naive(float p) const {
+      const float saw = p;
+      const float square = p < pw ? 0.0f : 1.0f;
+      const float triangle = p < pw ? p * su : 1.0f - (p - pw) * sd;
+      const float v = saw + (square - saw) * sq;
+      return v + (triangle - v) * ta;
+    }
+
+    float pw, sq, ta, su, sd;
+  };
+
+  // The slave passed its pulse-width point: the square part steps up and the
+  // triangle part turns from rising to falling.
+  void PulseWidthTransition(const Shape& s, float pw, float f, float slope_jump,
+                            float& this_sample) {
+    const float t = (phase - pw) / (previous_pulse_width - pw + f);
+    this_sample += s.sq * dsplib::StepCorrectionCurrent(t);
+    next_sample += s.sq * dsplib::StepCorrectionFollowing(t);
+    this_sample -= slope_jump * dsplib::KinkCorrectionCurrent(t);
+    next_sample -= slope_jump * dsplib::KinkCorrectionFollowing(t);
+  }
+};
+
+}  // namespace osc
