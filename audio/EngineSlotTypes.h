@@ -7,15 +7,21 @@
 #include <cstdint>
 #include <utility>
 
+#include "engines/AdditiveEngine.h"
+#include "engines/FMEngine.h"
+#include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
+#include "engines/VirtualAnalogEngine.h"
+#include "engines/VirtualAnalogVCFEngine.h"
+#include "engines/WaveshapingEngine.h"
 
 namespace tevra::slot_types {
 
-using VirtualAnalogEngine = osc::PlaceholderEngine;      // osc::VirtualAnalogEngine
-using WaveshapingEngine = osc::PlaceholderEngine;        // osc::WaveshapingEngine
-using FMEngine = osc::PlaceholderEngine;                 // osc::FMEngine
+using VirtualAnalogEngine = osc::VirtualAnalogEngine;
+using WaveshapingEngine = osc::WaveshapingEngine;
+using FMEngine = osc::FMEngine;
 using GrainEngine = osc::PlaceholderEngine;              // osc::GrainEngine
-using AdditiveEngine = osc::PlaceholderEngine;           // osc::AdditiveEngine
+using AdditiveEngine = osc::AdditiveEngine;
 using WavetableEngine = osc::PlaceholderEngine;          // osc::WavetableEngine
 using ChordEngine = osc::PlaceholderEngine;              // osc::ChordEngine
 using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
@@ -27,8 +33,8 @@ using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
 using BassDrumEngine = osc::PlaceholderEngine;           // osc::BassDrumEngine
 using SnareDrumEngine = osc::PlaceholderEngine;          // osc::SnareDrumEngine
 using HiHatEngine = osc::PlaceholderEngine;              // osc::HiHatEngine
-using VirtualAnalogVCFEngine = osc::PlaceholderEngine;   // osc::VirtualAnalogVCFEngine
-using PhaseDistortionEngine = osc::PlaceholderEngine;    // osc::PhaseDistortionEngine
+using VirtualAnalogVCFEngine = osc::VirtualAnalogVCFEngine;
+using PhaseDistortionEngine = osc::PhaseDistortionEngine;
 using SixOpEngine = osc::PlaceholderEngine;              // osc::SixOpEngine
 using WaveTerrainEngine = osc::PlaceholderEngine;        // osc::WaveTerrainEngine
 using StringMachineEngine = osc::PlaceholderEngine;      // osc::StringMachineEngine

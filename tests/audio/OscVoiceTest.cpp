@@ -417,6 +417,23 @@ TEST(OscVoice, PitchIsTheSameAtEveryRate) {
   }
 }
 
+TEST(OscVoice, RealEnginePitchIsTheSameAtEveryRate) {
+  // The two-operator FM engine without modulation (timbre 0) plays a pure
+  // sine at the note.
+  constexpr int kUserTwoOpFm = 2;
+  for (float rate : {22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f}) {
+    Rig rig(rate, kUserTwoOpFm);
+    rig.voice->setParameter(VoiceParamId::Timbre, 0.0f);
+    rig.voice->setParameter(VoiceParamId::Harmonics, 0.3f);
+    rig.voice->setParameter(VoiceParamId::LpgColor, 1.0f);
+    rig.noteOn(69);
+    std::vector<float> out;
+    rig.blocks(static_cast<int>(rate / 24.0f));
+    rig.blocks(static_cast<int>(rate / 12.0f), &out);
+    EXPECT_NEAR(MeasureFrequency(out, rate), 441.17, 0.05) << rate;
+  }
+}
+
 // Every slot, with its real engine and with a loud probe in its place, at
 // every rate: output stays finite and bounded, and a released note ends in
 // silence without denormals.
