@@ -226,6 +226,14 @@ void OscVoice::switchEngine(int slot, int userNumber, float baseNote) {
   }
 }
 
+// Engine choice: the parameter's slot, moved by the MPE engine value with
+// hysteresis in user-facing order.
+int OscVoice::getMPEEngineIndex(float engineParameter) {
+  const int s0 = ClampToIndex(engineParameter, 0, osc::kNumEngineSlots - 1);
+  const int q = engineQuantizer.Process(static_cast<float>(internalToUi[s0]), mpeEngineOffset);
+  return uiToInternal[q];
+}
+
 bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right) {
   applyPendingRequests();
   if (amplitudeEnvelope.isIdle()) return false;
@@ -284,15 +292,11 @@ bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right
   }
   const bool newGate = gate;
 
-  // Engine choice, with MPE moving it with hysteresis.
   {
-    const int s0 = ClampToIndex(P(VoiceParamId::Engine), 0, osc::kNumEngineSlots - 1);
-    const int u = internalToUi[s0];
-    const int q = engineQuantizer.Process(static_cast<float>(u), mpeEngineOffset);
-    const int slot = uiToInternal[q];
+    const int slot = getMPEEngineIndex(P(VoiceParamId::Engine));
     const bool reload = reloadPending.load(std::memory_order_acquire) &&
                         reloadPending.exchange(false, std::memory_order_acq_rel);
-    if (slot != currentEngine || reload) switchEngine(slot, q, baseNote);
+    if (slot != currentEngine || reload) switchEngine(slot, internalToUi[slot], baseNote);
   }
   osc::Engine* engine = engines[currentEngine];
 

@@ -150,6 +150,7 @@ class OscVoice {
 
   void applyPendingRequests();
   void releaseNote(bool allowRelease);
+  int getMPEEngineIndex(float engineParameter);
   void switchEngine(int slot, int userNumber, float baseNote);
   float velocityGainFor(float v) const;
   float param(VoiceParamId id) const { return getParameter(id); }

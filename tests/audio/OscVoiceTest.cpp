@@ -131,6 +131,22 @@ TEST(OscVoice, EngineQuantizerSticksAndClamps) {
   }
 }
 
+TEST(OscVoice, MpeEngineValueMovesTheChoice) {
+  struct Case {
+    float mpe;
+    int slot;
+  };
+  // Engine 5 (wavetable, slot 13) moved by up to 23 user-facing numbers.
+  const Case cases[] = {{0.0f, 13}, {0.5f, 0}, {1.0f, 7}, {-1.0f, 8}, {NAN, 8}, {1e9f, 7}};
+  for (const auto& c : cases) {
+    Rig rig(48000.0f, kUserWavetable);
+    rig.mod.mpe.engine = c.mpe;
+    rig.noteOn(60);
+    rig.block();
+    EXPECT_EQ(rig.voice->getCurrentEngine(), c.slot) << "mpe " << c.mpe;
+  }
+}
+
 TEST(OscVoice, EngineSwitchLoadsDataThenRateThenReset) {
   Rig rig(44100.0f, kUserWavetable);
   ProbeEngine* wavetable = rig.probe(13);
