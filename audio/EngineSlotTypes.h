@@ -14,6 +14,8 @@
 #include "engines/VirtualAnalogEngine.h"
 #include "engines/VirtualAnalogVCFEngine.h"
 #include "engines/WaveshapingEngine.h"
+#include "engines/sixop/FmPatchesTable.h"
+#include "engines/sixop/SixOpEngine.h"
 
 namespace tevra::slot_types {
 
@@ -35,17 +37,14 @@ using SnareDrumEngine = osc::PlaceholderEngine;          // osc::SnareDrumEngine
 using HiHatEngine = osc::PlaceholderEngine;              // osc::HiHatEngine
 using VirtualAnalogVCFEngine = osc::VirtualAnalogVCFEngine;
 using PhaseDistortionEngine = osc::PhaseDistortionEngine;
-using SixOpEngine = osc::PlaceholderEngine;              // osc::SixOpEngine
+using SixOpEngine = osc::SixOpEngine;
 using WaveTerrainEngine = osc::PlaceholderEngine;        // osc::WaveTerrainEngine
 using StringMachineEngine = osc::PlaceholderEngine;      // osc::StringMachineEngine
 using ChiptuneEngine = osc::PlaceholderEngine;           // osc::ChiptuneEngine
 
-// Built-in bank of six-operator slot 2, 3 or 4 (index 0..2). Null until the
-// factory banks land; then return osc::fm_patches_table[index]
-// (engines/sixop/FmPatchesTable.h).
+// Built-in bank of six-operator slot 2, 3 or 4 (index 0..2).
 inline const uint8_t* BuiltInSixOpBank(int index) {
-  (void)index;
-  return nullptr;
+  return osc::fm_patches_table[index < 0 ? 0 : (index > 2 ? 2 : index)];
 }
 
 // The speech and chiptune engines take a few settings besides their

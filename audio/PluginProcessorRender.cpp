@@ -128,6 +128,8 @@ void PluginProcessor::updateTempo(float bpm) {
 
 void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) {
   juce::ScopedNoDenormals noDenormals;
+  // User data swaps in here, at a block boundary, never under a running render.
+  handUserDataToVoices();
   const int n = juce::jmax(0, buffer.getNumSamples());
   const int channels = buffer.getNumChannels();
 

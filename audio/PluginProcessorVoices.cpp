@@ -3,7 +3,6 @@
 // Every access of the render and MIDI code to the voices goes through these
 // few functions.
 
-#if QUORVEX_RENDER_HAS_VOICES
 
 int PluginProcessor::voiceNote(int voice) const { return voices[voice].getNote(); }
 
@@ -52,16 +51,3 @@ void PluginProcessor::renderVoiceBlock() {
   }
 }
 
-#else
-
-// Until the voices are in, notes are tracked but nothing sounds.
-int PluginProcessor::voiceNote(int) const { return -1; }
-bool PluginProcessor::voiceIsIdle(int) const { return true; }
-void PluginProcessor::voiceNoteOn(int, int, int) {}
-void PluginProcessor::voiceNoteOff(int, bool) {}
-void PluginProcessor::voiceRequestNoteOff(int, bool) {}
-void PluginProcessor::setVoicePitchBend(int, float) {}
-void PluginProcessor::prepareVoices(double, int) {}
-void PluginProcessor::renderVoiceBlock() { renderDriver.clearMix(); }
-
-#endif

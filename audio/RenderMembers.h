@@ -16,13 +16,7 @@
 #include "RenderDriver.h"
 #include "VoiceDisplayState.h"
 
-// The voices are wired in as soon as their class is in the tree.
-#if __has_include("OscVoice.h")
 #include "OscVoice.h"
-#define QUORVEX_RENDER_HAS_VOICES 1
-#else
-#define QUORVEX_RENDER_HAS_VOICES 0
-#endif
 
 namespace tevra {
 

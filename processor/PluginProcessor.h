@@ -195,9 +195,7 @@ class PluginProcessor : public juce::AudioProcessor,
   // lastBlockSize, blockSizeChanged.
   tevra::RenderDriver renderDriver;
   std::array<tevra::VoiceDisplayState, tevra::kNumVoices> voiceDisplayStates{};
-#if QUORVEX_RENDER_HAS_VOICES
   tevra::OscVoice voices[tevra::kNumVoices];
-#endif
   // Per voice a left and a right block output (24 floats each, 12 used).
   float voiceOutputs[tevra::kNumVoices][2][2 * tevra::RenderDriver::kBlockSize] = {};
 

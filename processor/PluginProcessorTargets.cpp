@@ -12,7 +12,6 @@
 // The dispatch may run on any thread: releases go through the voices'
 // thread-safe request, everything else is an atomic store in the voice.
 
-#if QUORVEX_RENDER_HAS_VOICES
 
 void PluginProcessor::applyToVoices(VoiceSlot slot, float value) {
   for (auto& voice : voices) voice.setParameter(static_cast<tevra::VoiceParamId>(slot), value);
@@ -31,15 +30,6 @@ void PluginProcessor::handUserDataToVoices() noexcept {
     for (auto& voice : voices) voice.setUserData(block->bytes.data(), block->hasData);
 }
 
-#else
-
-void PluginProcessor::applyToVoices(VoiceSlot, float) {}
-void PluginProcessor::setVoicesVelocityVolume(float) {}
-void PluginProcessor::setVoicesVelocityLpg(float) {}
-void PluginProcessor::requestVoicesMpeGainReset() {}
-void PluginProcessor::handUserDataToVoices() noexcept { takeUserDataForVoices(); }
-
-#endif
 
 void PluginProcessor::releaseVoicesExceptNewest() {
   const int newest = activeVoices.last();

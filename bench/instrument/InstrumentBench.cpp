@@ -20,9 +20,7 @@ void setEngine(PluginProcessor& p, int engine) {
         ranged->setValueNotifyingHost(ranged->convertTo0to1(static_cast<float>(engine)));
         return;
       }
-#if QUORVEX_RENDER_HAS_VOICES
   for (auto& voice : p.voices) voice.setParameter(tevra::VoiceParamId::Engine, static_cast<float>(engine));
-#endif
 }
 
 void BM_Instrument(benchmark::State& state) {
@@ -31,13 +29,11 @@ void BM_Instrument(benchmark::State& state) {
   processor.setPlayConfigDetails(0, 2, kRate, kBlock);
   processor.prepareToPlay(kRate, kBlock);
   setEngine(processor, engine);
-#if QUORVEX_RENDER_HAS_VOICES
   for (auto& voice : processor.voices) {
     voice.setParameter(tevra::VoiceParamId::Sustain, 1.0f);
     voice.setParameter(tevra::VoiceParamId::Attack, 0.01f);
     voice.setParameter(tevra::VoiceParamId::Release, 0.5f);
   }
-#endif
   juce::AudioBuffer<float> buffer(2, kBlock);
   juce::MidiBuffer midi;
   for (int i = 0; i < 8; ++i) midi.addEvent(juce::MidiMessage::noteOn(1, 48 + 5 * i, (juce::uint8)100), i);

@@ -89,7 +89,6 @@ TEST(ProcessorMidi, EmptyOrOddHostBlocksAreSafe) {
   }
 }
 
-#if QUORVEX_RENDER_HAS_VOICES
 
 // ---- voice allocation ----
 
@@ -259,6 +258,5 @@ TEST(ProcessorRender, MonoOutputCarriesBothChannelsFolded) {
     EXPECT_NEAR(m.getSample(0, i), 0.5f * (s.getSample(0, i) + s.getSample(1, i)), 1e-6f) << i;
 }
 
-#endif  // QUORVEX_RENDER_HAS_VOICES
 
 }  // namespace

@@ -38,7 +38,6 @@ struct ProcessorRig {
   double sampleRate;
 
   explicit ProcessorRig(double rate = 48000.0, int maxBlock = 512, float release = 0.0f) : sampleRate(rate) {
-#if QUORVEX_RENDER_HAS_VOICES
     for (int v = 0; v < tevra::kNumVoices; ++v) {
       engines.push_back(std::make_unique<ConstantEngine>());
       auto& voice = processor->voices[v];
@@ -49,7 +48,6 @@ struct ProcessorRig {
       voice.setParameter(tevra::VoiceParamId::Release, release);
       voice.setParameter(tevra::VoiceParamId::RampTime, 0.0f);
     }
-#endif
     processor->setPlayConfigDetails(0, 2, rate, maxBlock);
     processor->prepareToPlay(rate, maxBlock);
   }

@@ -206,14 +206,12 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
     if (b == 100) p.arpOn = false;
     p.pitchBendValue = static_cast<float>((b * 331) % 16384 - 8192);
     p.processPitchBend();
-#if QUORVEX_RENDER_HAS_VOICES
     for (int v = 0; v < tevra::kNumVoices; ++v) {
       auto& voice = p.voices[v];
       voice.setParameter(tevra::VoiceParamId::Engine, static_cast<float>((b / 3 + v) % 24));
       if (b % 9 == v) voice.setUserData(userData.data(), true);
       voice.setParameter(tevra::VoiceParamId::Harmonics, static_cast<float>(b % 10) / 10.0f);
     }
-#endif
     const int n = b % 13 == 0 ? 0 : (b % 5 == 0 ? 37 : 480);
 
     probe::Scope s;
