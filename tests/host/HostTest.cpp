@@ -262,6 +262,7 @@ TEST_P(HostAudio, FiniteDenormalFreeAndSilentAfterTail) {
       });
     }
     EXPECT_TRUE(check.finite) << "rate " << rate << " block " << blockSize;
+    EXPECT_GT(check.peak, 1e-3f) << "no sound at rate " << rate << " block " << blockSize;
     EXPECT_TRUE(check.denormalFree) << "rate " << rate << " block " << blockSize;
 
     // After the 7 s tail (and the longest release) everything is quiet.

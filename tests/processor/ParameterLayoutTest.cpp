@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "PluginProcessor.h"
 
 namespace {
@@ -117,4 +119,21 @@ TEST(ParameterLayout, LfoTypeTexts) {
   auto* modSelect = p.parameters.getParameter("FX Modulation Select");
   EXPECT_EQ(modSelect->getText(0.0f, 0), "Mode");
   EXPECT_EQ(modSelect->getText(1.0f, 0), "Mode");
+}
+
+// The conformance suite checks the built VST3 against tests/host/parameter_ids.txt;
+// this keeps that list equal to what the processor declares.
+TEST(ParameterLayout, HostConformanceFixtureMatchesTheProcessor) {
+  PluginProcessor p;
+  juce::StringArray ids;
+  for (auto* parameter : p.getParameters())
+    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+      ids.add(withId->paramID);
+  const juce::File fixture(juce::String(QUORVEX_SOURCE_DIR) + "/tests/host/parameter_ids.txt");
+  if (std::getenv("QUORVEX_WRITE_PARAMETER_IDS") != nullptr)
+    fixture.replaceWithText(ids.joinIntoString("\n") + "\n");
+  juce::StringArray expected;
+  expected.addLines(fixture.loadFileAsString());
+  expected.removeEmptyStrings();
+  EXPECT_EQ(ids, expected);
 }
