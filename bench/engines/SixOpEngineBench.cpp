@@ -47,6 +47,9 @@ std::vector<uint8_t> BankOfAlgorithm(int algorithm) {
 void BM_SixOpEngine(benchmark::State& state) {
   const auto bank = BankOfAlgorithm(static_cast<int>(state.range(0)));
   enginebench::RenderOneSecond<osc::SixOpEngine>(state, bank.data());
+  // Two six-operator samples per output sample: the per-voice cost.
+  state.counters["cycles_per_six_op_sample"] = state.counters["cycles_per_sample"].value / 2.0;
+  state.counters["ns_per_six_op_sample"] = state.counters["ns_per_sample"].value / 2.0;
 }
 
 }  // namespace

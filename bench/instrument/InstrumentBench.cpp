@@ -1,10 +1,12 @@
 // The whole instrument at 48 kHz: eight held notes on one engine at a time,
-// effects off. The "core" counter is the share of one core that one second
-// of audio costs (1.0 = exactly real time).
+// effects off. "core_percent" is the share of one core that real-time audio
+// costs (100 = exactly real time).
 
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
+
+#include <chrono>
 
 #include "processor/PluginProcessor.h"
 
@@ -39,12 +41,16 @@ void BM_Instrument(benchmark::State& state) {
   for (int i = 0; i < 8; ++i) midi.addEvent(juce::MidiMessage::noteOn(1, 48 + 5 * i, (juce::uint8)100), i);
   processor.processBlock(buffer, midi);
   juce::MidiBuffer none;
+  double seconds = 0.0;
   for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
     for (int b = 0; b < static_cast<int>(kRate) / kBlock; ++b) processor.processBlock(buffer, none);
     benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
-  state.counters["core"] =
-      benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Each iteration renders one second of audio.
+  state.counters["core_percent"] = 100.0 * seconds / static_cast<double>(state.iterations());
+  state.SetLabel(osc::kEngineSlots[osc::UserToInternal(engine)].name);
 }
 BENCHMARK(BM_Instrument)->DenseRange(0, 23)->Unit(benchmark::kMillisecond)->UseRealTime();
 
