@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "PluginProcessor.h"
+#include "engines/EngineSlots.h"
 
 namespace {
 
@@ -37,41 +38,18 @@ void addInt(Layout& layout, const juce::String& id, const juce::String& name, in
   layout.add(std::make_unique<juce::AudioParameterInt>(pid(id), name, lo, hi, def));
 }
 
-const juce::StringArray kEngineNames{
-    "Virtual Analog",  "Waveshaping",     "2 OP FM",     "Granular Formant", "Additive",
-    "Wavetable",       "Chords",          "Speech",      "Granular Cloud",   "Filtered Noise",
-    "Particle Noise",  "String Model",    "Modal Resonator", "Bass Drum",    "Snare Drum",
-    "Hi-Hat",          "Virt. Analog VCF", "Phase Distortion", "6 OP FM 1",  "6 OP FM 2",
-    "6 OP FM 3",       "Wave Terrain",    "String Machine", "Chiptune"};
-
-bool isExcluded(const juce::String& id) {
-  for (const auto& excluded : PluginProcessor::excludedParametersFromAutomations)
-    if (excluded == id) return true;
-  return false;
+// The "Osc Engine" choices in user-facing order, named as in the slot table.
+juce::StringArray engineNames() {
+  juce::StringArray names;
+  for (int u = 0; u < osc::kNumEngineSlots; ++u) names.add(osc::kEngineSlots[osc::UserToInternal(u)].name);
+  return names;
 }
+
 
 }  // namespace
 
-const std::vector<juce::String> PluginProcessor::excludedParametersFromAutomations = {
-    "Automation Phase Feedback", "Global Autom Active", "Global Automation Len",
-    "Global Standalone BPM", "Osc Ramp Time", "Osc Vel Mod Amount", "Osc Vel Vol Amount",
-    "Keyb ModWheel", "Keyb PitchBend", "Keyb PitchBend Range Up", "Keyb PitchBend Range Down",
-    "Osc Output", "FX Selection", "Global Animations Level", "LFO 1 Enabled", "LFO 1 Retrigger",
-    "LFO 1 Sync", "LFO 1 Phase", "LFO 1 Fade In", "LFO 2 Enabled", "LFO 2 Retrigger",
-    "LFO 2 Sync", "LFO 2 Fade In", "LFO 2 Phase", "LFO 3 Enabled", "LFO 3 Retrigger",
-    "LFO 3 Sync", "LFO 3 Phase", "LFO 3 Fade In", "LFO 4 Enabled", "LFO 4 Retrigger",
-    "LFO 4 Sync", "LFO 4 Phase", "LFO 4 Fade In", "LFO Freq X Pos", "LFO Freq Y Pos",
-    "LFO Harmonics X Pos", "LFO Harmonics Y Pos", "LFO Timbre X Pos", "LFO Timbre Y Pos",
-    "LFO Morph X Pos", "LFO Morph Y Pos", "LFO Cutoff X Pos", "LFO Cutoff Y Pos",
-    "LFO Pan X Pos", "LFO Pan Y Pos", "MPE Keys", "MPE pitchBendToFrequency",
-    "MPE pitchBendToHarmo", "MPE pitchBendToTimbre", "MPE pitchBendToMorph",
-    "MPE pitchBendToFilter", "MPE pitchBendToLfo1Speed", "MPE pitchBendToEngine",
-    "MPE pressureToFrequency", "MPE pressureToHarmo", "MPE pressureToTimbre",
-    "MPE pressureToMorph", "MPE pressureToFilter", "MPE pressureToLfo1Speed",
-    "MPE pressureToEngine", "MPE timbreCC74ToFrequency", "MPE timbreCC74ToHarmo",
-    "MPE timbreCC74ToTimbre", "MPE timbreCC74ToMorph", "MPE timbreCC74ToFilter",
-    "MPE timbreCC74ToLfo1Speed", "MPE timbreCC74ToEngine", "MPE pitchBendToGain",
-    "MPE pressureToGain", "MPE timbreCC74ToGain"};
+const std::vector<juce::String> PluginProcessor::excludedParametersFromAutomations =
+    kExcludedParametersFromAutomations;
 
 const juce::NormalisableRange<float> PluginProcessor::LfoShapeConfig::lfoParamRange{0.5f, 5.5f,
                                                                                    0.01f, 1.0f};
@@ -91,7 +69,7 @@ const juce::AudioParameterFloatAttributes PluginProcessor::lfo_type_attributes =
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameters() {
   Layout l;
   addFloat(l, "Global Gain", "Gain", range(-60.0f, 6.0f, 0.1f), 0.0f, true, "dB");
-  addChoice(l, "Osc Engine", "Engine", kEngineNames, 0);
+  addChoice(l, "Osc Engine", "Engine", engineNames(), 0);
   addFloat(l, "Osc Ramp Time", "Ramp Time", range(0.0f, 1.0f, 0.001f), 0.1f, false);
   addFloat(l, "Osc Frequency", "OSC Frequency", range(-48.0f, 48.0f, 0.01f), 0.0f);
   addChoice(l, "Osc UseOctaves", "OSC Octave", {"Free", "Octave"}, 1);
@@ -221,7 +199,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
   // Automation twins: construction range 0..1; the processor gives each the
   // range of its source once the tree exists.
   for (const auto& id : parameterNames)
-    if (!isExcluded(id))
+    if (hasAutomationTwin(id))
       addFloat(l, "Aut-" + id, "Aut-" + id, range(0.0f, 1.0f, 0.01f), 0.0f, false);
   return l;
 }
@@ -229,6 +207,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParam
 std::vector<juce::String> PluginProcessor::getParameterNamesAndAutomationNames() {
   std::vector<juce::String> ids(parameterNames.begin(), parameterNames.end());
   for (const auto& id : parameterNames)
-    if (!isExcluded(id)) ids.push_back("Aut-" + id);
+    if (hasAutomationTwin(id)) ids.push_back("Aut-" + id);
   return ids;
 }
