@@ -142,6 +142,31 @@ std::vector<float> RenderScenario(float rate = 48000.0f, int blocks = 400) {
   return samples;
 }
 
+inline osc::EngineParameters Params(float pitch, float timbre, float morph, float harmonics) {
+  osc::EngineParameters p;
+  p.pitch = pitch;
+  p.timbre = timbre;
+  p.morph = morph;
+  p.harmonics = harmonics;
+  return p;
+}
+
+struct Rendered {
+  std::vector<float> out, aux;
+};
+
+template <typename R>
+Rendered RenderBlocks(R& rig, const osc::EngineParameters& p, int blocks) {
+  Rendered r;
+  float out[osc::kEngineBlockSize], aux[osc::kEngineBlockSize];
+  for (int b = 0; b < blocks; ++b) {
+    rig.Render(p, out, aux);
+    r.out.insert(r.out.end(), out, out + osc::kEngineBlockSize);
+    r.aux.insert(r.aux.end(), aux, aux + osc::kEngineBlockSize);
+  }
+  return r;
+}
+
 inline float Rms(const float* x, size_t n) {
   double s = 0.0;
   for (size_t i = 0; i < n; ++i) s += static_cast<double>(x[i]) * x[i];

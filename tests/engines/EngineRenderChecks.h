@@ -99,13 +99,4 @@ float PeakAtExtremeRates() {
   return peak;
 }
 
-inline osc::EngineParameters Params(float pitch, float timbre, float morph, float harmonics) {
-  osc::EngineParameters p;
-  p.pitch = pitch;
-  p.timbre = timbre;
-  p.morph = morph;
-  p.harmonics = harmonics;
-  return p;
-}
-
 }  // namespace enginetest

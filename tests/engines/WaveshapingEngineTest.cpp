@@ -20,29 +20,8 @@ namespace {
 
 using Rig = enginetest::Rig<WaveshapingEngine>;
 
-osc::EngineParameters Params(float pitch, float timbre, float morph, float harmonics) {
-  osc::EngineParameters p;
-  p.pitch = pitch;
-  p.timbre = timbre;
-  p.morph = morph;
-  p.harmonics = harmonics;
-  return p;
-}
-
-struct Rendered {
-  std::vector<float> out, aux;
-};
-
-Rendered RenderBlocks(Rig& rig, const osc::EngineParameters& p, int blocks) {
-  Rendered r;
-  float out[osc::kEngineBlockSize], aux[osc::kEngineBlockSize];
-  for (int b = 0; b < blocks; ++b) {
-    rig.Render(p, out, aux);
-    r.out.insert(r.out.end(), out, out + osc::kEngineBlockSize);
-    r.aux.insert(r.aux.end(), aux, aux + osc::kEngineBlockSize);
-  }
-  return r;
-}
+using enginetest::Params;
+using enginetest::RenderBlocks;
 
 }  // namespace
 
