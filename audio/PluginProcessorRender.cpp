@@ -1,8 +1,210 @@
 #include "processor/PluginProcessor.h"
 
-void PluginProcessor::prepareToPlay(double, int) {}
+#include "AutomationPlayback.h"
 
-void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) {
+#include <cstring>
+#include <utility>
+
+namespace {
+
+void setAndNotify(juce::RangedAudioParameter& parameter, float plain) {
+  const float x = juce::jlimit(0.0f, 1.0f, parameter.convertTo0to1(plain));
+  parameter.setValue(x);
+  parameter.sendValueChangedMessageToListeners(x);
+}
+
+// Steps 1 to 4 and 6 of the automation stage on the processor's store. The
+// store's lane lock is only tried: while the message thread rewrites lanes
+// the render leaves them alone for one block instead of waiting.
+template <class Twins>
+void runAutomation(PluginProcessor& p, int numSamples, bool playing, double timeInSamples, const Twins& twins,
+                   std::array<float, tevra::kNumAutomationLanes>& lastPushed) {
+  {
+    auto& m = p.automationManager;
+    constexpr int numLanes = tevra::kNumAutomationLanes;
+    {
+      juce::SpinLock::ScopedTryLockType laneGuard(m.laneLock);
+      if (laneGuard.isLocked()) {
+        tevra::automation::processLanes(m, numLanes, numSamples);
+        for (int k = 0; k < numLanes; ++k) {
+          auto& lane = m.lanes[static_cast<size_t>(k)];
+          if (lane.parameterID.isEmpty() || lane.outputValue == lastPushed[static_cast<size_t>(k)])
+            continue;
+          if (auto* twin = twins[static_cast<size_t>(k)]) setAndNotify(*twin, lane.outputValue);
+          p.parameterChanged(lane.parameterID, lane.outputValue);
+          lastPushed[static_cast<size_t>(k)] = lane.outputValue;
+        }
+      }
+    }
+    tevra::automation::syncTransport(m, playing, timeInSamples);
+  }
+}
+
+float automationLoopPhase(PluginProcessor& p) {
+  return tevra::automation::loopPhase(p.automationManager.currentStep, p.automationManager.lengthInBars);
+}
+
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Preparation
+
+void PluginProcessor::resolveRenderParameters() {
+  const auto& all = getParameters();
+  auto find = [&all](const juce::String& id) -> juce::RangedAudioParameter* {
+    for (auto* p : all)
+      if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+        if (ranged->paramID == id) return ranged;
+    return nullptr;
+  };
+  renderParams.mpeKeys = find("MPE Keys");
+  renderParams.pitchBend = find("Keyb PitchBend");
+  renderParams.modWheel = find("Keyb ModWheel");
+  renderParams.standaloneBpm = find("Global Standalone BPM");
+  renderParams.arpeggiator = find("Arpeggiator");
+  renderParams.filterOn = find("Filter On");
+  renderParams.phaseFeedback = find("Automation Phase Feedback");
+  // Lane k belongs to the parameter at index k; its twin is "Aut-" + that ID.
+  for (int k = 0; k < tevra::kNumAutomationLanes; ++k) {
+    juce::RangedAudioParameter* twin = nullptr;
+    if (k < all.size())
+      if (auto* source = dynamic_cast<juce::RangedAudioParameter*>(all[k]))
+        twin = find("Aut-" + source->paramID);
+    renderParams.twins[static_cast<size_t>(k)] = twin;
+  }
+  renderParams.resolved = true;
+}
+
+float PluginProcessor::plainValue(const juce::RangedAudioParameter* parameter, float fallback) const {
+  return parameter != nullptr ? parameter->convertFrom0to1(parameter->getValue()) : fallback;
+}
+
+bool PluginProcessor::mpeKeysOn() const { return plainValue(renderParams.mpeKeys, 0.0f) > 0.5f; }
+
+void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
+  midiCollector.reset(sampleRate);
+  renderDriver.prepare();
+  resolveRenderParameters();
+
+  // Room for dense host MIDI without growing on the audio thread.
+  const int midiBytes = juce::jmax(16384, samplesPerBlock * 32);
+  mergedMidi.ensureSize(static_cast<size_t>(midiBytes));
+  collectorMidi.ensureSize(static_cast<size_t>(midiBytes));
+
+  prepareVoices(sampleRate, samplesPerBlock);
+
+  // arpeggiator sample rate, LFO prepare, effects, MPE prepare and the
+  // output gain smoother are prepared here once those parts are in.
+
+  tevra::automation::setSampleRate(automationManager, static_cast<float>(sampleRate));
+
+  allNotesOff();
+  renderDriver.clearMix();
+  std::memset(voiceOutputs, 0, sizeof(voiceOutputs));
+  messageHandOff.start();
+}
+
+void PluginProcessor::allNotesOff() {
+  keyboardState.reset();
+  // May run on a parameter thread: the voices take the release before their
+  // next block.
+  for (int v = 0; v < tevra::kNumVoices; ++v) voiceRequestNoteOff(v, true);
+  heldNotes.clear();
+  releasedHeldNotes.clear();
+  // the arpeggiator's skip counter is reset here once the arpeggiator is in.
+}
+
+// ---------------------------------------------------------------------------
+// Render
+
+void PluginProcessor::updateTempo(float bpm) {
+  if (bpm == lastTempo) return;
+  lastTempo = bpm;
+  // arpeggiator tempo, LFO setTempo and the delay's tempo follow here once
+  // those parts are in.
+  tevra::automation::setTempo(automationManager, bpm);
+}
+
+void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) {
   juce::ScopedNoDenormals noDenormals;
+  // User data swaps in here, at a block boundary, never under a running render.
+  handUserDataToVoices();
+  const int n = juce::jmax(0, buffer.getNumSamples());
+  const int channels = buffer.getNumChannels();
+
+  // XY mixing of the LFO depths goes here once the LFOs are in.
+
+  juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+  if (auto* playHead = getPlayHead()) position = playHead->getPosition();
+  if (position.hasValue()) {
+    const bool playing = position->getIsPlaying();
+    if (playing != wasPlaying) {
+      wasPlaying = playing;
+      if (!playing != transportStopped) updateHoldState(!playing);
+    }
+  }
+
   buffer.clear();
+
+  // One time-ordered list: host events first, then the collector's, then the
+  // on-screen keyboard's at equal positions.
+  mergedMidi.clear();
+  mergedMidi.addEvents(midiMessages, std::numeric_limits<int>::min(), -1, 0);
+  if (n > 0) {
+    collectorMidi.clear();
+    midiCollector.removeNextBlockOfMessages(collectorMidi, n);
+    mergedMidi.addEvents(collectorMidi, 0, n, 0);
+  }
+  keyboardState.processNextMidiBuffer(mergedMidi, 0, juce::jmax(1, n), true);
+
+  heldNoteCount = heldNotes.countActiveNotes();
+
+  // Automation: lanes, push, playhead phase, transport sync.
+  {
+    const bool hasPosition = position.hasValue();
+    const bool playing = hasPosition ? position->getIsPlaying() : true;
+    double time = 0.0;
+    if (hasPosition)
+      if (auto t = position->getTimeInSamples()) time = static_cast<double>(*t);
+    runAutomation(*this, n, playing, time, renderParams.twins, lastPushedValues);
+    const float phase = automationLoopPhase(*this);
+    if (phase != lastPhase) {
+      if (renderParams.phaseFeedback != nullptr) setAndNotify(*renderParams.phaseFeedback, phase);
+      lastPhase = phase;
+    }
+  }
+
+  // A host tempo that is missing or not a positive number falls back to the
+  // standalone tempo.
+  float bpm = plainValue(renderParams.standaloneBpm, 120.0f);
+  if (position.hasValue())
+    if (auto hostBpm = position->getBpm())
+      if (*hostBpm > 0.0 && std::isfinite(*hostBpm)) bpm = static_cast<float>(*hostBpm);
+  updateTempo(bpm);
+
+  const bool buffered = renderDriver.chooseBufferedMode(n);
+  float* const* out = buffer.getArrayOfWritePointers();
+
+  auto handle = [this](const juce::MidiMessageMetadata& event) {
+    // System messages (sysex above all) change nothing; skipping them here
+    // avoids building a message object that would allocate.
+    if (event.numBytes <= 0 || event.data[0] >= 0xf0) return;
+    handleSingleMidiMessage(event.getMessage());
+  };
+  auto renderBlock = [this] {
+    // Arpeggiator step, MPE process and the LFO advance by 12 samples run
+    // here once those parts are in.
+    renderVoiceBlock();
+  };
+  auto cursor = renderDriver.run(out, channels, n, buffered, mergedMidi, handle, renderBlock);
+
+  for (const auto end = mergedMidi.cend(); cursor != end; ++cursor) handle(*cursor);
+
+  // End-of-block arpeggiator reset: once the arpeggiator is in it also
+  // rewinds its pattern here.
+  if (arpOn.load() && heldNoteCount > 0 && heldNotes.noActiveNotes()) allNotesOff();
+
+  if (channels < 2) return;
+  // Effects, output gain and limiter run here once they are in.
 }

@@ -1,9 +1,96 @@
 #include "PluginProcessor.h"
 
-PluginProcessor::PluginProcessor()
-    : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)) {}
+#include <cmath>
+#include <ctime>
 
-PluginProcessor::~PluginProcessor() = default;
+#include "ParameterValues.h"
+#include "sixop/FmPatchesTable.h"
+
+PluginProcessor::PluginProcessor()
+    : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, "QuorvexParameters", createParameters()),
+      automationManager(parameters),
+      userDataManager(parameters, {osc::fm_patches_table[0], osc::fm_patches_table[1], osc::fm_patches_table[2]}),
+      arpRandom(static_cast<std::minstd_rand::result_type>(std::time(nullptr))) {
+  restoreFactoryPatchNames();
+
+  // Twins take the whole range of their source.
+  for (const auto& id : parameterNames) {
+    if (parameters.getParameter(id) == nullptr) continue;
+    const auto sourceRange = parameters.getParameterRange(id);
+    if (auto* twin = dynamic_cast<juce::AudioParameterFloat*>(parameters.getParameter("Aut-" + id)))
+      twin->range = sourceRange;
+  }
+
+  auto raw = [this](const char* id) { return parameters.getRawParameterValue(id); };
+  cached.oscEngine = raw("Osc Engine");
+  cached.oscFrequency = raw("Osc Frequency");
+  cached.oscHarmonics = raw("Osc Harmonics");
+  cached.oscTimbre = raw("Osc Timbre");
+  cached.oscMorph = raw("Osc Morph");
+  cached.globalGain = raw("Global Gain");
+  cached.oscAttack = raw("Osc Attack");
+  cached.oscDecay = raw("Osc Decay");
+  cached.oscSustain = raw("Osc Sustain");
+  cached.oscRelease = raw("Osc Release");
+  cached.oscTimbreMod = raw("Osc Timbre Mod");
+  cached.oscFmMod = raw("Osc Fm Mod");
+  cached.oscMorphMod = raw("Osc Morph Mod");
+  cached.oscLpgColor = raw("Osc LPG Color");
+  cached.oscLpgDecay = raw("Osc LPG Decay");
+  cached.fxSelection = raw("FX Selection");
+  cached.filterOn = raw("Filter On");
+  cached.fxModulationSelect = raw("FX Modulation Select");
+  cached.fxModulationMix = raw("FX Modulation Mix");
+  cached.distMix = raw("Dist Mix");
+  cached.distModel = raw("Dist Model");
+  cached.distInput = raw("Dist Input");
+  cached.distStrength = raw("Dist Strenght");
+  cached.delayFeedback = raw("Delay Feedback");
+  cached.delaySpread = raw("Delay Spread");
+  cached.delayTime = raw("Delay Time");
+  cached.delaySyncedTime = raw("Delay SyncedTime");
+  cached.delaySynced = raw("Delay Synced");
+  cached.delayMix = raw("Delay Mix");
+  cached.reverbMix = raw("Reverb Mix");
+  cached.noteHold = raw("Keyb Note Hold");
+  cached.arpeggiator = raw("Arpeggiator");
+  cached.limiterOn = raw("Limiter On");
+  cached.mpeKeys = raw("MPE Keys");
+  cached.lfo1Sync = raw("LFO 1 Sync");
+  for (size_t i = 0; i < 4; ++i)
+    cached.lfoEnabled[i] = parameters.getRawParameterValue(LFOConfig::getLFOEnabledNames()[i]);
+  for (size_t d = 0; d < 6; ++d) {
+    cached.lfoXPos[d] = parameters.getRawParameterValue(LFOConfig::getXParamNames()[d]);
+    cached.lfoYPos[d] = parameters.getRawParameterValue(LFOConfig::getYParamNames()[d]);
+  }
+  dispatchValues.polyphony = raw("Global Polyphony");
+  dispatchValues.arpMode = raw("Arp Mode");
+  dispatchValues.velVolAmount = raw("Osc Vel Vol Amount");
+  dispatchValues.velModAmount = raw("Osc Vel Mod Amount");
+  dispatchValues.automationLength = raw("Global Automation Len");
+  dispatchValues.automationActive = raw("Global Autom Active");
+  dispatchValues.pitchBendToGain = raw("MPE pitchBendToGain");
+  dispatchValues.pressureToGain = raw("MPE pressureToGain");
+  dispatchValues.timbreToGain = raw("MPE timbreCC74ToGain");
+
+  for (const auto& id : getParameterNamesAndAutomationNames()) parameters.addParameterListener(id, this);
+
+  // Push every default through the dispatch once.
+  for (const auto& id : parameterNames)
+    if (auto* value = parameters.getRawParameterValue(id)) parameterChanged(id, value->load());
+
+  for (const auto& id : LFOConfig::getXParamNames()) lfoLayoutParameterIds.add(id);
+  for (const auto& id : LFOConfig::getYParamNames()) lfoLayoutParameterIds.add(id);
+  for (const auto& id : LFOConfig::getLFOEnabledNames()) lfoLayoutParameterIds.add(id);
+  lfoLayoutParameterIds.addArray(lfoAmountParameterIds);
+
+  publishUserData();
+}
+
+PluginProcessor::~PluginProcessor() {
+  for (const auto& id : getParameterNamesAndAutomationNames()) parameters.removeParameterListener(id, this);
+}
 
 void PluginProcessor::releaseResources() {}
 
@@ -13,10 +100,119 @@ bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const {
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor() {
+  // The generic editor has none of our hooks, so activeEditor stays null.
   return new juce::GenericAudioProcessorEditor(*this);
 }
 
-void PluginProcessor::getStateInformation(juce::MemoryBlock&) {}
-void PluginProcessor::setStateInformation(const void*, int) {}
+// ---- host programs ----
+
+int PluginProcessor::getNumPrograms() {
+  const int count = userPresetCount.load();
+  return count >= 2 ? count : 1;
+}
+
+int PluginProcessor::getCurrentProgram() { return currentProgramIndex.load(); }
+
+void PluginProcessor::setCurrentProgram(int index) {
+  const int count = userPresetCount.load();
+  if (count <= 0) return;
+  // The load happens on the message thread. Hosts may call this from their
+  // audio thread, so only an atomic store here; the editor's timer picks it
+  // up, and a call from the message thread posts it at once.
+  pendingProgramChange.store(juce::jlimit(0, count - 1, index));
+  if (juce::MessageManager::existsAndIsCurrentThread())
+    juce::MessageManager::callAsync([safeThis = juce::WeakReference<PluginProcessor>(this)] {
+      if (auto* self = safeThis.get()) self->handlePendingEditorWork();
+    });
+}
+
+const juce::String PluginProcessor::getProgramName(int index) {
+  const juce::ScopedLock lock(presetNamesLock);
+  if (index < 0 || index >= (int)userPresetNames.size()) return juce::String::fromUTF8("\xe2\x80\x94");
+  const auto& name = userPresetNames[(size_t)index];
+  if (name.endsWith(".qvex")) return name.dropLastCharacters(5);
+  if (name.endsWith(".xml")) return name.dropLastCharacters(4);
+  return name;
+}
+
+void PluginProcessor::setUserPresetNames(const std::vector<juce::String>& names) {
+  const juce::ScopedLock lock(presetNamesLock);
+  if (&names != &userPresetNames) userPresetNames = names;
+  userPresetCount.store((int32_t)names.size());
+}
+
+// ---- user data ----
+
+void PluginProcessor::updateOscUserData(std::array<uint8_t, 4096> block) {
+  if (cached.oscEngine == nullptr) return;
+  const int engine = quorvex::toIndex(cached.oscEngine->load(), 0, 23);
+  auto* field = userDataFieldForEngine(engine);
+  if (field == nullptr) return;
+  field->setData(block);
+  if (engine >= 18) userDataManager.setDX7PatchNames(engine - 18, block);
+  publishUserData();
+  reloadOscUserData(engine);
+}
+
+UserDataField* PluginProcessor::userDataFieldForEngine(int engine) {
+  switch (engine) {
+    case 5: return &userDataManager.wavetable;
+    case 18: return &userDataManager.fmBank0;
+    case 19: return &userDataManager.fmBank1;
+    case 20: return &userDataManager.fmBank2;
+    default: return nullptr;
+  }
+}
+
+void PluginProcessor::publishUserData() {
+  const juce::ScopedLock lock(userDataWriteLock);
+  auto& snapshot = userDataHandOver.back();
+  const UserDataField* fields[4] = {&userDataManager.fmBank0, &userDataManager.fmBank1,
+                                    &userDataManager.fmBank2, &userDataManager.wavetable};
+  for (size_t i = 0; i < 4; ++i) {
+    snapshot.fields[i].bytes = fields[i]->data;
+    snapshot.fields[i].hasData = fields[i]->hasData;
+  }
+  userDataHandOver.publish();
+}
+
+void PluginProcessor::nameBanksFromFields() {
+  const UserDataField* fields[3] = {&userDataManager.fmBank0, &userDataManager.fmBank1,
+                                    &userDataManager.fmBank2};
+  for (int bank = 0; bank < 3; ++bank) {
+    if (fields[bank]->hasData)
+      userDataManager.setDX7PatchNames(bank, fields[bank]->data);
+    else
+      restoreFactoryPatchNames(bank);
+  }
+}
+
+void PluginProcessor::reloadOscUserData(int engine) {
+  // May run on the audio thread (a lane on "Osc Engine"): only a request here;
+  // the data itself travels through the hand-over.
+  if (engine != 5 && (engine < 18 || engine > 20)) return;
+  voiceUserDataRequest.store(engine, std::memory_order_release);
+}
+
+const UserDataHandOver::Block* PluginProcessor::takeUserDataForVoices() noexcept {
+  bool changed = false;
+  if (const auto* snapshot = userDataHandOver.take()) {
+    renderUserData = snapshot;
+    changed = true;
+  }
+  const int request = voiceUserDataRequest.exchange(-1, std::memory_order_acq_rel);
+  if (request >= 0) {
+    renderUserDataEngine = request;
+    changed = true;
+  }
+  if (!changed || renderUserData == nullptr) return nullptr;
+  switch (renderUserDataEngine) {
+    case 18: return &renderUserData->fields[0];
+    case 19: return &renderUserData->fields[1];
+    case 20: return &renderUserData->fields[2];
+    case 5: return &renderUserData->fields[3];
+    default: return nullptr;
+  }
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new PluginProcessor(); }

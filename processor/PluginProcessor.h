@@ -1,8 +1,27 @@
 #pragma once
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class PluginProcessor : public juce::AudioProcessor {
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "AutomationManager.h"
+#include "DelaySyncStateMigration.h"
+#include "LFOConfig.h"
+#include "NameTables.h"
+#include "UserDataHandOver.h"
+#include "UserDataManager.h"
+#include "audio/RenderMembers.h"
+
+class PluginEditor;
+
+class PluginProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorValueTreeState::Listener {
  public:
   PluginProcessor();
   ~PluginProcessor() override;
@@ -22,21 +41,312 @@ class PluginProcessor : public juce::AudioProcessor {
   bool isMidiEffect() const override { return false; }
   double getTailLengthSeconds() const override { return 7.0; }
 
-  int getNumPrograms() override { return 1; }
-  int getCurrentProgram() override { return 0; }
-  void setCurrentProgram(int) override {}
-  const juce::String getProgramName(int) override { return juce::String::fromUTF8("\xe2\x80\x94"); }
+  int getNumPrograms() override;
+  int getCurrentProgram() override;
+  void setCurrentProgram(int index) override;
+  const juce::String getProgramName(int index) override;
   void changeProgramName(int, const juce::String&) override {}
 
   void getStateInformation(juce::MemoryBlock& destData) override;
   void setStateInformation(const void* data, int sizeInBytes) override;
 
+  // ---- parameter layout ----
+  static juce::AudioProcessorValueTreeState::ParameterLayout createParameters();
+  static std::vector<juce::String> getParameterNamesAndAutomationNames();
+  static const std::vector<juce::String> excludedParametersFromAutomations;
+  struct LfoShapeConfig {
+    static const juce::NormalisableRange<float> lfoParamRange;
+  };
+  static const juce::AudioParameterFloatAttributes lfo_type_attributes;
+
+  // ---- parameter dispatch ----
+  void parameterChanged(const juce::String& parameterID, float newValue) override;
+  void syncGainModDepthsFromApvts();
+  void reloadOscUserData(int engine);
+
+  // ---- hand-over from the editor ----
+  void setUserPresetNames(const std::vector<juce::String>& names);
+  void updateOscUserData(std::array<uint8_t, 4096> block);
+
+  // ---- state document ----
+  // The state as a document; preset files are this without "currentPresetName".
+  std::unique_ptr<juce::XmlElement> createStateDocument();
+  // Applies a host state or a preset document (restore steps from the root
+  // check on). presetFileName is empty for a host state, which then names the
+  // preset from its "currentPresetName". Returns false when the document is
+  // not one of ours and nothing changed.
+  bool applyStateDocument(juce::XmlElement& document, const juce::String& presetFileName = {});
+  // Keeps only a plain file name: no folders, no way out of the preset folder.
+  static juce::String sanitisePresetName(const juce::String& name);
+
+  // Taken by the render at a block boundary: new user data for the voices, or
+  // null when nothing changed since the last call. Audio thread only.
+  const UserDataHandOver::Block* takeUserDataForVoices() noexcept;
+  // The same, handed straight to the eight voices; the render calls this at
+  // the start of every block.
+  void handUserDataToVoices() noexcept;
+
+  // The editor's timer calls this on the message thread to carry out the
+  // on-screen keyboard work that an "MPE Keys" change asked for.
+  void handlePendingEditorWork();
+
+  juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+
+  // Per-instance generator for the arpeggiator's random mode (seeded from the
+  // clock like the old process-wide one, but without its lock).
+  uint32_t nextArpRandom() noexcept { return arpRandom(); }
+
+  // ---- members, in construction order ----
+  juce::AudioProcessorValueTreeState parameters;
+
+  struct CachedValues {
+    std::atomic<float>* oscEngine = nullptr;
+    std::atomic<float>* oscFrequency = nullptr;
+    std::atomic<float>* oscHarmonics = nullptr;
+    std::atomic<float>* oscTimbre = nullptr;
+    std::atomic<float>* oscMorph = nullptr;
+    std::atomic<float>* globalGain = nullptr;
+    std::atomic<float>* oscAttack = nullptr;
+    std::atomic<float>* oscDecay = nullptr;
+    std::atomic<float>* oscSustain = nullptr;
+    std::atomic<float>* oscRelease = nullptr;
+    std::atomic<float>* oscTimbreMod = nullptr;
+    std::atomic<float>* oscFmMod = nullptr;
+    std::atomic<float>* oscMorphMod = nullptr;
+    std::atomic<float>* oscLpgColor = nullptr;
+    std::atomic<float>* oscLpgDecay = nullptr;
+    std::atomic<float>* fxSelection = nullptr;
+    std::atomic<float>* filterOn = nullptr;
+    std::atomic<float>* fxModulationSelect = nullptr;
+    std::atomic<float>* fxModulationMix = nullptr;
+    std::atomic<float>* distMix = nullptr;
+    std::atomic<float>* distModel = nullptr;
+    std::atomic<float>* distInput = nullptr;
+    std::atomic<float>* distStrength = nullptr;
+    std::atomic<float>* delayFeedback = nullptr;
+    std::atomic<float>* delaySpread = nullptr;
+    std::atomic<float>* delayTime = nullptr;
+    std::atomic<float>* delaySyncedTime = nullptr;
+    std::atomic<float>* delaySynced = nullptr;
+    std::atomic<float>* delayMix = nullptr;
+    std::atomic<float>* reverbMix = nullptr;
+    std::atomic<float>* noteHold = nullptr;
+    std::atomic<float>* arpeggiator = nullptr;
+    std::atomic<float>* limiterOn = nullptr;
+    std::atomic<float>* mpeKeys = nullptr;
+    std::atomic<float>* lfo1Sync = nullptr;
+    std::array<std::atomic<float>*, 4> lfoEnabled{};
+    std::array<std::atomic<float>*, 6> lfoXPos{};
+    std::array<std::atomic<float>*, 6> lfoYPos{};
+  } cached;
+
+  std::atomic<PluginEditor*> activeEditor{nullptr};
+  juce::String currentPresetName{"_Init"};
+  std::atomic<int32_t> currentProgramIndex{0};
+  std::atomic<int32_t> userPresetCount{1};
+  juce::CriticalSection presetNamesLock;
+  std::vector<juce::String> userPresetNames;
+
+  AutomationManager automationManager;
+  UserDataManager userDataManager;
+  UserDataHandOver userDataHandOver;
+  juce::CriticalSection userDataWriteLock;  // serialises writers, never taken by the render
+  std::atomic<int> voiceUserDataRequest{-1};  // engine whose data the voices should load
+  const UserDataHandOver::Snapshot* renderUserData = nullptr;  // render thread only
+  int renderUserDataEngine = -1;                                // render thread only
+
  // ==== render and MIDI: members and methods owned by the audio path (audio/) ====
   // Declared here, defined in audio/PluginProcessorRender.cpp and friends.
+ public:
+  // Note reset shared by preparation, the render and the parameter dispatch.
+  void allNotesOff();
+  // The one entry of every MIDI message into the sound (audio thread).
+  void handleSingleMidiMessage(const juce::MidiMessage& message);
+  void monophonicNoteOn(int note, int velocity, int channel);
+  // Recomputes the voices' bend from pitchBendValue and the two ranges.
+  void processPitchBend();
+  void updateModWheelParameter(int value);
+  void processHoldNoteValueChange(bool on);
+  void updateHoldState(bool stopped);
+
+  // Written by the parameter dispatch on any thread, read by the render.
+  std::atomic<bool> polyMode{true};
+  std::atomic<bool> arpOn{false};
+  std::atomic<bool> noteHoldOn{false};
+  std::atomic<float> pitchBendValue{0.0f};  // -8192 .. 8192
+  std::atomic<int> pitchBendRangeUp{2};
+  std::atomic<int> pitchBendRangeDown{2};
+
+  // Note and voice bookkeeping.
+  std::array<int, 128> noteChannels = makeFilled<128>(-1);
+  std::array<int, tevra::kNumVoices> voiceChannels{};
+  tevra::ActiveVoiceList activeVoices;
+  NoteMemory heldNotes;
+  NoteMemory releasedHeldNotes;
+  bool transportStopped = false;
+  bool wasPlaying = true;
+  int heldNoteCount = 0;
+
+  // MIDI from the user interface; drained by the render.
+  juce::MidiKeyboardState keyboardState;
+  juce::MidiMessageCollector midiCollector;
+
+  // 12-sample block driver: mixLeft, mixRight, mixReadPosition,
+  // lastBlockSize, blockSizeChanged.
+  tevra::RenderDriver renderDriver;
+  std::array<tevra::VoiceDisplayState, tevra::kNumVoices> voiceDisplayStates{};
+  tevra::OscVoice voices[tevra::kNumVoices];
+  // Per voice a left and a right block output (24 floats each, 12 used).
+  float voiceOutputs[tevra::kNumVoices][2][2 * tevra::RenderDriver::kBlockSize] = {};
+
+  // Automation playback: last value pushed per lane and last playhead phase.
+  std::array<float, tevra::kNumAutomationLanes> lastPushedValues{};
+  float lastPhase = 0.0f;
+
  private:
+  template <int N>
+  static std::array<int, N> makeFilled(int value) {
+    std::array<int, N> a{};
+    a.fill(value);
+    return a;
+  }
+
+  void startPolyNote(int note, int velocity, int channel);
+  void releaseVoicesPlaying(int note, bool offAudioThread = false);
+  void renderVoiceBlock();
+  void runAutomationStage(int numSamples, bool hasPosition, bool playing, double timeInSamples);
+  void updateTempo(float bpm);
+  void resolveRenderParameters();
+  float plainValue(const juce::RangedAudioParameter* parameter, float fallback) const;
+  bool mpeKeysOn() const;
+
+  // Voice access kept in one place (audio/PluginProcessorVoices.cpp).
+  int voiceNote(int voice) const;
+  bool voiceIsIdle(int voice) const;
+  void voiceNoteOn(int voice, int note, int velocity);
+  void voiceNoteOff(int voice, bool allowRelease);
+  void voiceRequestNoteOff(int voice, bool allowRelease);
+  void setVoicePitchBend(int voice, float semitones);
+  void prepareVoices(double sampleRate, int samplesPerBlock);
+
+  // Parameters the render reads or sets, resolved once off the audio thread.
+  struct RenderParameters {
+    juce::RangedAudioParameter* mpeKeys = nullptr;
+    juce::RangedAudioParameter* pitchBend = nullptr;
+    juce::RangedAudioParameter* modWheel = nullptr;
+    juce::RangedAudioParameter* standaloneBpm = nullptr;
+    juce::RangedAudioParameter* arpeggiator = nullptr;
+    juce::RangedAudioParameter* filterOn = nullptr;
+    juce::RangedAudioParameter* phaseFeedback = nullptr;
+    std::array<juce::RangedAudioParameter*, tevra::kNumAutomationLanes> twins{};
+    bool resolved = false;
+  } renderParams;
+
+  // MIDI scratch buffers, sized in prepareToPlay so the render never grows them.
+  juce::MidiBuffer mergedMidi;
+  juce::MidiBuffer collectorMidi;
+  float lastTempo = -1.0f;
+  tevra::MessageThreadHandOff messageHandOff{[this](int index) { setCurrentProgram(index); }};
+
  public:
   // ==== end render and MIDI ====
 
+  juce::StringArray lfoLayoutParameterIds;
+  juce::StringArray lfoAmountParameterIds{"LFO Freq Amount",      "LFO Timbre Amount",
+                                          "LFO Morph Amount",     "LFO Harmonics Amount",
+                                          "LFO Cutoff Amount",    "LFO Pan Amount"};
+
  private:
+  // Which of the voices' parameters a dispatch writes (the voice's own order).
+  enum class VoiceSlot : int {
+    Engine = 0, Output, Frequency, Harmonics, Timbre, Morph, NoteHold, LpgColour, LpgDecay,
+    Attack, Decay, Sustain, Release, TimbreMod, FmMod, MorphMod, RampTime
+  };
+
+  // Dispatch helpers.
+  void dispatchModeChecks();
+  void dispatchMpeKeys(float value);
+  void dispatchOsc(const juce::String& id, float value);
+  void dispatchMpeRouting(const juce::String& id, float value);
+  void dispatchLfo(int lfo, const juce::String& id, float value);
+  void dispatchDelay();
+  void requestEditorMpeWork(bool on);
+  void runEditorMpeKeysWork(bool on);
+  void loadUserPresetOnEditor(int programIndex);
+  void callEditorBeforeLoadPreset();
+  void callEditorOnPresetChanged();
+  UserDataField* userDataFieldForEngine(int engine);
+  void publishUserData();
+  void nameBanksFromFields();
+  void restoreFactoryPatchNames(int bank = -1);
+
+  // Writers into the audio path. Each target that is not on this branch yet
+  // keeps a body that does nothing, so the dispatch above stays complete.
+  void applyToVoices(VoiceSlot slot, float value);
+  void setVoicesVelocityVolume(float amount);
+  void setVoicesVelocityLpg(float amount);
+  void requestVoicesMpeGainReset();
+  void releaseVoicesExceptNewest();
+  void releaseChordVoices();
+  void runAllNotesOff();
+  void setRenderPolyMode(bool poly);
+  void setRenderArpOn(bool on);
+  void setArpMode(int mode);
+  void setArpRateFactor(float factor);
+  void setArpOctaves(int octaves);
+  void setArpSkip(uint8_t skip);
+  void setPitchBendValue(float value);
+  void setPitchBendRanges(int up, int down);
+  void runProcessPitchBend();
+  void runHoldNoteChange(bool on);
+  void setOutputGainTarget(float gain);
+  void setMpeRoutingDepth(int source, int destination, float depth);
+  void requestMpeReset();
+  void clearMpeVelocities();
+  void setLfoFrequency(int lfo, float hz);
+  void setLfoShape(int lfo, int shapeCode);
+  void setLfoRetrigger(int lfo, int mode);
+  void setLfoSync(int lfo, bool on);
+  void setLfoSyncFraction(int lfo, int index);
+  void setLfoPhase(int lfo, float phase);
+  void setLfoFadeIn(int lfo, float seconds);
+  void setLfoDestinationAmount(int destination, float amount);
+  void setFilterCutoff(float cutoff);
+  void setFilterResonance(float resonance);
+  void setDistortion(int field, float value);
+  void setDistortionModel(int model);
+  void setModulationMix(float mix);
+  void setChorus(int field, float value);
+  void setPhaser(int field, float value);
+  void setDelay(float timeMs, float feedback, float spread, float mix, int division, bool synced);
+  void setReverbTime(float time);
+  void setReverbDamping(float damping);
+  void setReverbMix(float mix);
+  void setReverbDiffusion(float diffusion);
+
+  // The dispatch's own memory between calls.
+  bool dispatchPolyFlag = true;
+  bool dispatchArpFlag = false;
+  int lastArpMode = 0;
+  std::array<int, 2> pitchBendRanges{2, 2};  // up, down
+
+  std::minstd_rand arpRandom;
+  std::atomic<int> pendingMpeKeysUiChange{-1};  // -1 none, 0 off, 1 on
+  std::atomic<int> pendingProgramChange{-1};    // -1 none, else the program to load
+
+  struct DispatchValues {
+    std::atomic<float>* polyphony = nullptr;
+    std::atomic<float>* arpMode = nullptr;
+    std::atomic<float>* velVolAmount = nullptr;
+    std::atomic<float>* velModAmount = nullptr;
+    std::atomic<float>* automationLength = nullptr;
+    std::atomic<float>* automationActive = nullptr;
+    std::atomic<float>* pitchBendToGain = nullptr;
+    std::atomic<float>* pressureToGain = nullptr;
+    std::atomic<float>* timbreToGain = nullptr;
+  } dispatchValues;
+
+  JUCE_DECLARE_WEAK_REFERENCEABLE(PluginProcessor)
+
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginProcessor)
 };

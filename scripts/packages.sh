@@ -9,6 +9,7 @@ QUORVEX_PACKAGES=(
   xvfb xauth x11-utils fontconfig-config fonts-dejavu-core
   clang libclang-rt-14-dev
   python3 python3-numpy python3-scipy
+  ardour
 )
 
 quorvex_install_packages() {

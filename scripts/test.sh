@@ -19,6 +19,9 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 600
 
+echo "== Ardour loads the VST3 headlessly and plays a note"
+bash scripts/ardour-render.sh --require-signal
+
 echo "== Engine tests under ASan + UBSan"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVEX_PLUGIN=OFF -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON > /dev/null

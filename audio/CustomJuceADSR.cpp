@@ -1,0 +1,120 @@
+#include "audio/CustomJuceADSR.h"
+
+#include <cmath>
+
+#include "audio/ActiveVoiceList.h"
+
+CustomJuceADSR::CustomJuceADSR() {
+  attackRate = rateFor(parameters.attack);
+  decayRate = rateFor(parameters.decay);
+  releaseRate = rateFor(parameters.release);
+}
+
+float CustomJuceADSR::rateFor(float seconds) const {
+  if (!(seconds > 0.0f)) return -1.0f;
+  return static_cast<float>(1.0 / (static_cast<double>(seconds) * sampleRate));
+}
+
+void CustomJuceADSR::setParameters(const Parameters& p) {
+  if (p.attack == parameters.attack && p.decay == parameters.decay &&
+      p.sustain == parameters.sustain && p.release == parameters.release)
+    return;
+
+  parameters = p;
+  attackRate = rateFor(p.attack);
+  decayRate = rateFor(p.decay);
+  releaseRate = rateFor(p.release);
+
+  if ((state == Attack && attackRate <= 0.0f) ||
+      (state == Decay && (decayRate <= 0.0f || parameters.sustain >= level)) ||
+      (state == Release && releaseRate <= 0.0f))
+    goToNextState();
+}
+
+void CustomJuceADSR::goToNextState() {
+  switch (state) {
+    case Attack:
+      state = decayRate > 0.0f ? Decay : Sustain;
+      break;
+    case Decay:
+      state = Sustain;
+      break;
+    case Release:
+      reset();
+      break;
+    default:
+      break;
+  }
+}
+
+float CustomJuceADSR::getNextSample() {
+  switch (state) {
+    case Idle:
+      return 0.0f;
+    case Attack:
+      attackPhase += attackRate;
+      level = (1.0f - attackStartLevel) * attackPhase + attackStartLevel;
+      if (attackPhase >= 1.0f) {
+        level = 1.0f;
+        goToNextState();
+      }
+      break;
+    case Decay:
+      decayPhase += decayRate;
+      level = parameters.sustain +
+              (1.0f - parameters.sustain) * (1.0f - std::log10(1.0f + 9.0f * decayPhase));
+      if (decayPhase >= 1.0f) {
+        level = parameters.sustain;
+        goToNextState();
+      }
+      break;
+    case Sustain:
+      level = parameters.sustain;
+      break;
+    case Release:
+      releasePhase += releaseRate;
+      level = releaseStartLevel * (1.0f - std::log10(1.0f + 9.0f * releasePhase));
+      if (releasePhase >= 1.0f) goToNextState();
+      break;
+    default:
+      break;
+  }
+  return level;
+}
+
+void CustomJuceADSR::noteOn() {
+  attackPhase = decayPhase = releasePhase = 0.0f;
+  if (attackRate > 0.0f) {
+    attackStartLevel = level;
+    state = Attack;
+  } else if (decayRate > 0.0f) {
+    level = 1.0f;
+    state = Decay;
+  } else {
+    level = parameters.sustain;
+    state = Sustain;
+  }
+}
+
+void CustomJuceADSR::noteOff(bool allowRelease) {
+  if (state == Idle) return;
+  if (allowRelease && parameters.release > 0.0f) {
+    if (state != Release) {
+      releaseStartLevel = level;
+      releaseRate = rateFor(parameters.release);
+      state = Release;
+    }
+  } else {
+    reset();
+  }
+}
+
+void CustomJuceADSR::reset() {
+  level = 0.0f;
+  state = Idle;
+  leaveActiveVoiceList();
+}
+
+void CustomJuceADSR::leaveActiveVoiceList() {
+  if (activeVoices != nullptr && voice != -1) activeVoices->remove(voice);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// The engine class held in each slot of the voice. An engine that has not
+// been built yet is stood in for by osc::PlaceholderEngine (silence); when it
+// lands, include its header here and point its alias at the real class.
+
+#include <cstdint>
+#include <utility>
+
+#include "engines/AdditiveEngine.h"
+#include "engines/FMEngine.h"
+#include "engines/PhaseDistortionEngine.h"
+#include "engines/PlaceholderEngine.h"
+#include "engines/VirtualAnalogEngine.h"
+#include "engines/VirtualAnalogVCFEngine.h"
+#include "engines/WaveshapingEngine.h"
+#include "engines/sixop/FmPatchesTable.h"
+#include "engines/sixop/SixOpEngine.h"
+
+namespace tevra::slot_types {
+
+using VirtualAnalogEngine = osc::VirtualAnalogEngine;
+using WaveshapingEngine = osc::WaveshapingEngine;
+using FMEngine = osc::FMEngine;
+using GrainEngine = osc::PlaceholderEngine;              // osc::GrainEngine
+using AdditiveEngine = osc::AdditiveEngine;
+using WavetableEngine = osc::PlaceholderEngine;          // osc::WavetableEngine
+using ChordEngine = osc::PlaceholderEngine;              // osc::ChordEngine
+using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
+using SwarmEngine = osc::PlaceholderEngine;              // osc::SwarmEngine
+using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
+using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine
+using StringEngine = osc::PlaceholderEngine;             // osc::StringEngine
+using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
+using BassDrumEngine = osc::PlaceholderEngine;           // osc::BassDrumEngine
+using SnareDrumEngine = osc::PlaceholderEngine;          // osc::SnareDrumEngine
+using HiHatEngine = osc::PlaceholderEngine;              // osc::HiHatEngine
+using VirtualAnalogVCFEngine = osc::VirtualAnalogVCFEngine;
+using PhaseDistortionEngine = osc::PhaseDistortionEngine;
+using SixOpEngine = osc::SixOpEngine;
+using WaveTerrainEngine = osc::PlaceholderEngine;        // osc::WaveTerrainEngine
+using StringMachineEngine = osc::PlaceholderEngine;      // osc::StringMachineEngine
+using ChiptuneEngine = osc::PlaceholderEngine;           // osc::ChiptuneEngine
+
+// Built-in bank of six-operator slot 2, 3 or 4 (index 0..2).
+inline const uint8_t* BuiltInSixOpBank(int index) {
+  return osc::fm_patches_table[index < 0 ? 0 : (index > 2 ? 2 : index)];
+}
+
+// The speech and chiptune engines take a few settings besides their
+// parameters; a stand-in has none, so these calls vanish for it.
+template <typename E>
+auto SetProsodyDepth(E& e, float v, int) -> decltype(e.setProsodyDepth(v), void()) {
+  e.setProsodyDepth(v);
+}
+template <typename E>
+void SetProsodyDepth(E&, float, long) {}
+
+template <typename E>
+auto SetWordRate(E& e, float v, int) -> decltype(e.setWordRate(v), void()) {
+  e.setWordRate(v);
+}
+template <typename E>
+void SetWordRate(E&, float, long) {}
+
+template <typename E>
+auto SetChipEnvelope(E& e, float v, int) -> decltype(e.setChipEnvelope(v), void()) {
+  e.setChipEnvelope(v);
+}
+template <typename E>
+void SetChipEnvelope(E&, float, long) {}
+
+}  // namespace tevra::slot_types

@@ -1,0 +1,467 @@
+#include "audio/OscVoice.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace tevra {
+
+const float engineMap[osc::kNumEngineSlots] = {8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                               20, 21, 22, 23, 0,  1,  2,  3,  4,  5,  6,  7};
+const int32_t uiToInternal[osc::kNumEngineSlots] = {8,  9,  10, 11, 12, 13, 14, 15,
+                                                    16, 17, 18, 19, 20, 21, 22, 23,
+                                                    0,  1,  2,  3,  4,  5,  6,  7};
+const int32_t internalToUi[osc::kNumEngineSlots] = {16, 17, 18, 19, 20, 21, 22, 23,
+                                                    0,  1,  2,  3,  4,  5,  6,  7,
+                                                    8,  9,  10, 11, 12, 13, 14, 15};
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+constexpr float kAccent = 0.8f;
+// An LFO takes the place of the amount at full depth: shape(1).
+constexpr float kLfoDepth = 0.9975f;
+
+// NaN goes to the low end: a broken modulation value must not reach an engine.
+inline float Clamp(float x, float lo, float hi) {
+  if (!(x >= lo)) return lo;
+  return x > hi ? hi : x;
+}
+
+// Truncates toward zero after clamping, so no float outside lo..hi (or NaN)
+// is ever converted to an index.
+inline int ClampToIndex(float x, int lo, int hi) {
+  if (!(x >= static_cast<float>(lo))) return lo;
+  if (x >= static_cast<float>(hi)) return hi;
+  return static_cast<int>(x);
+}
+
+// Modulation amounts are shaped with a small dead zone around 0.
+inline float Shape(float a) {
+  const float m = std::fabs(a) - 0.05f;
+  return a * (m > 0.05f ? m : 0.05f) * 1.05f;
+}
+
+}  // namespace
+
+OscVoice::OscVoice() {
+  for (auto& p : parameters) p.store(0.0f, std::memory_order_relaxed);
+
+  sixOpEnvelope.setParameters({0.01f, 0.1f, 0.5f, 0.05f});
+
+  osc::Engine* const byInternalSlot[osc::kNumEngineSlots] = {
+      &virtualAnalogVcf, &phaseDistortion, &sixOp,    &sixOp,    &sixOp,     &waveTerrainEngine,
+      &stringMachine,    &chiptune,        &virtualAnalog, &waveshaping, &fm,  &grain,
+      &additive,         &wavetable,       &chord,    &speech,   &swarm,     &noise,
+      &particle,         &string,          &modal,    &bassDrum, &snareDrum, &hiHat};
+  for (int i = 0; i < osc::kNumEngineSlots; ++i) {
+    engines[i] = byInternalSlot[i];
+    engines[i]->main_output_gain = osc::kEngineSlots[i].main_gain;
+    engines[i]->aux_output_gain = osc::kEngineSlots[i].aux_gain;
+    engines[i]->output_is_enveloped = osc::kEngineSlots[i].enveloped;
+  }
+
+  // Every engine carves its buffers from the start of the same arena; only
+  // the current one may touch them, and a switch resets it.
+  allocator = std::make_unique<dsplib::BufferAllocator>(arena, sizeof(arena));
+  for (int i = 0; i < engineCount; ++i) {
+    allocator->Reset();
+    engines[i]->Init(allocator.get());
+  }
+}
+
+void OscVoice::prepareToPlay(float newSampleRate, int /*blockSize*/) {
+  applyPendingRequests();
+  sampleRate = newSampleRate;
+  if (currentEngine >= 0 && currentEngine < engineCount)
+    engines[currentEngine]->SetSampleRate(newSampleRate);
+  amplitudeEnvelope.setSampleRate(newSampleRate);
+  sixOpEnvelope.setSampleRate(newSampleRate);
+  amplitudeEnvelope.reset();
+
+  switchRampLength = static_cast<int>(
+      std::floor(static_cast<double>(param(VoiceParamId::RampTime)) * newSampleRate));
+  if (switchRampLength < 0) switchRampLength = 0;
+  switchRamp.reset(switchRampLength);
+
+  // The 60 ms fall of the MPE gain; the product is taken in double.
+  mpeGainRampLength =
+      static_cast<int>(std::floor(static_cast<double>(newSampleRate) * static_cast<double>(0.06f)));
+  mpeGain.reset(mpeGainRampLength);
+  mpeGain.setCurrentAndTargetValue(1.0f);
+}
+
+void OscVoice::setParameter(VoiceParamId id, float value) {
+  const int index = static_cast<int>(id);
+  if (index < 0 || index >= kNumVoiceParams) return;
+  auto& slot = parameters[index];
+  if (id == VoiceParamId::Engine) {
+    slot.store(engineMap[ClampToIndex(value, 0, osc::kNumEngineSlots - 1)],
+               std::memory_order_relaxed);
+  } else if (id == VoiceParamId::NoteHold) {
+    const bool gated = (value == 0.0f);
+    gatedMode.store(gated, std::memory_order_relaxed);
+    if (gated) pendingRequests.fetch_or(RequestEnvelopeReset);
+  } else {
+    slot.store(value, std::memory_order_relaxed);
+    if (id == VoiceParamId::Harmonics) pendingRequests.fetch_or(RequestSixOpRelease);
+    if (id == VoiceParamId::RampTime) pendingRequests.fetch_or(RequestRampReset);
+  }
+}
+
+void OscVoice::requestNoteOff(bool allowRelease) {
+  pendingRequests.fetch_or(allowRelease ? RequestRelease : RequestStop);
+}
+
+void OscVoice::setUserData(const uint8_t* data, bool hasCustomData) {
+  const bool custom = hasCustomData && data != nullptr;
+  if (custom) std::memcpy(userData, data, sizeof(userData));
+  customData.store(custom, std::memory_order_relaxed);
+  reloadPending.store(true, std::memory_order_release);
+}
+
+void OscVoice::applyPendingRequests() {
+  if (pendingRequests.load(std::memory_order_relaxed) == 0) return;
+  const int r = pendingRequests.exchange(0);
+  if (r & RequestRampReset) {
+    const double len = std::floor(static_cast<double>(param(VoiceParamId::RampTime)) * sampleRate);
+    switchRampLength = len > 0.0 ? static_cast<int>(len < 1.0e9 ? len : 1.0e9) : 0;
+    switchRamp.reset(switchRampLength);
+  }
+  if (r & RequestEnvelopeReset) amplitudeEnvelope.reset();
+  if ((r & RequestSixOpRelease) && sixOpCurrent && isGatedMode()) releaseNote(true);
+  if (r & RequestStop)
+    releaseNote(false);
+  else if (r & RequestRelease)
+    releaseNote(true);
+}
+
+float OscVoice::velocityGainFor(float v) const {
+  const float s = velocityVolumeAmount.load(std::memory_order_relaxed);
+  return s >= 0.0f ? v * s + (1.0f - s) : v * s + 1.0f;
+}
+
+void OscVoice::noteOn(int newNote, int newVelocity) {
+  applyPendingRequests();
+
+  if (sixOpCurrent) {
+    gate = false;
+    osc::EngineParameters p;
+    p.trigger_flags = osc::TriggerFreeRunning;
+    p.pitch = static_cast<float>(newNote);
+    p.timbre = param(VoiceParamId::Timbre);
+    p.morph = param(VoiceParamId::Morph);
+    p.harmonics = param(VoiceParamId::Harmonics);
+    p.accent_level = kAccent;
+    bool enveloped = engines[currentEngine]->output_is_enveloped;
+    engines[currentEngine]->Render(p, mainOut, auxOut, 0, &enveloped);
+  }
+
+  amplitudeEnvelope.noteOn();
+  noteStartPending = true;
+  note = newNote;
+  velocity = static_cast<float>(newVelocity < 0 ? 0 : (newVelocity > 127 ? 127 : newVelocity)) / 127.0f;
+  keyDown = true;
+  velocityGain = velocityGainFor(velocity);
+  mpeGainSnap = true;
+  latchedHarmonics = Clamp(param(VoiceParamId::Harmonics) + harmonicsLfoOffsetAtLatch, 0.0f, 1.0f);
+}
+
+void OscVoice::noteOff(bool allowRelease) {
+  applyPendingRequests();
+  releaseNote(allowRelease);
+}
+
+void OscVoice::releaseNote(bool allowRelease) {
+  keyDown = false;
+  amplitudeEnvelope.noteOff(allowRelease);
+  if (sixOpCurrent) {
+    noteStartPending = false;
+    gate = false;
+  } else if (currentEngine == kSpeechSlot) {
+    // Speech keeps talking through the release, at the gain of velocity 0.
+    velocity = 0.0f;
+    velocityGain = velocityGainFor(0.0f);
+  }
+}
+
+void OscVoice::switchEngine(int slot, int userNumber, float baseNote) {
+  osc::Engine* engine = engines[slot];
+  const uint8_t* data = nullptr;
+  if (customData.load(std::memory_order_relaxed))
+    data = userData;
+  else if (osc::IsSixOpSlot(slot))
+    data = slot_types::BuiltInSixOpBank(slot - 2);
+
+  engine->LoadUserData(data);
+  engine->SetSampleRate(sampleRate);
+  engine->Reset();
+
+  mainPost.limiterPeak = 0.5f;
+  currentEngine = slot;
+  sixOpCurrent = osc::IsSixOpSlot(slot);
+  waveTerrain = (userNumber == kWaveTerrainUser);
+
+  if (sixOpCurrent) {
+    sixOpEnvelope.noteOn();
+    patchChangePending = false;
+    osc::EngineParameters p;
+    p.trigger_flags = osc::TriggerFreeRunning;
+    p.pitch = baseNote;
+    p.timbre = param(VoiceParamId::Timbre);
+    p.morph = param(VoiceParamId::Morph);
+    p.harmonics = param(VoiceParamId::Harmonics);
+    p.accent_level = kAccent;
+    bool enveloped = engine->output_is_enveloped;
+    engine->Render(p, mainOut, auxOut, 0, &enveloped);
+  }
+
+  // The new engine hears the sounding note as a fresh start.
+  if (!amplitudeEnvelope.isIdle()) noteStartPending = true;
+
+  if (firstSelection) {
+    firstSelection = false;
+  } else {
+    switchRamp.setCurrentAndTargetValue(0.0f);
+    switchRamp.setTargetValue(1.0f);
+  }
+}
+
+// Engine choice: the parameter's slot, moved by the MPE engine value with
+// hysteresis in user-facing order.
+int OscVoice::getMPEEngineIndex(float engineParameter) {
+  const int s0 = ClampToIndex(engineParameter, 0, osc::kNumEngineSlots - 1);
+  const int q = engineQuantizer.Process(static_cast<float>(internalToUi[s0]), mpeEngineOffset);
+  return uiToInternal[q];
+}
+
+bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right) {
+  applyPendingRequests();
+  if (amplitudeEnvelope.isIdle()) return false;
+
+  std::memset(left, 0, kBlockSize * sizeof(float));
+  std::memset(right, 0, kBlockSize * sizeof(float));
+
+  // MPE gain: a rise is taken at once, a fall ramps over 60 ms. Below -1 the
+  // voice stays muted rather than coming back at full gain.
+  {
+    const float x = Clamp(mod.mpe.gain + 1.0f, 0.0f, 1.0f);
+    const float x2 = x * x;
+    const float newGain = x2 * x2;
+    if (mpeGainResetRequest.exchange(false)) mpeGain.setCurrentAndTargetValue(1.0f);
+    if (mpeGainSnap) {
+      mpeGain.setCurrentAndTargetValue(newGain);
+      mpeGainSnap = false;
+    } else if (newGain >= mpeGain.getCurrentValue()) {
+      mpeGain.setCurrentAndTargetValue(newGain);
+    } else {
+      mpeGain.setTargetValue(newGain);
+    }
+  }
+
+  mpeNoteOffset = mod.mpe.frequency;
+  mpeHarmonicsOffset = mod.mpe.harmonics;
+  mpeTimbreOffset = mod.mpe.timbre;
+  mpeMorphOffset = mod.mpe.morph;
+  mpeEngineOffset = mod.mpe.engine;
+  panOffset = mod.lfo[VoiceModulation::LfoPan].value;
+
+  // One read of every parameter per block.
+  float p[kNumVoiceParams];
+  for (int i = 0; i < kNumVoiceParams; ++i) p[i] = parameters[i].load(std::memory_order_relaxed);
+  auto P = [&p](VoiceParamId id) { return p[static_cast<int>(id)]; };
+
+  const bool gated = isGatedMode();
+  const bool patched = gated && currentEngine != kChiptuneSlot;
+  const float vf = 1.0f + (velocity - 1.0f) * velocityModAmount.load(std::memory_order_relaxed);
+  const float timbreAmount = P(VoiceParamId::TimbreMod) * vf;
+  const float fmAmount = P(VoiceParamId::FmMod) * vf;
+  const float morphAmount = P(VoiceParamId::MorphMod) * vf;
+  const float baseNote = static_cast<float>(note) + pitchBend.load(std::memory_order_relaxed);
+  amplitudeEnvelope.setParameters({P(VoiceParamId::Attack), P(VoiceParamId::Decay),
+                                   P(VoiceParamId::Sustain), P(VoiceParamId::Release)});
+
+  // Gate: on ordinary engines up for exactly one block per note start, on the
+  // six-operator engines until the note-off.
+  const bool oldGate = gate;
+  if (oldGate && !sixOpCurrent) gate = false;
+  if (!oldGate && !amplitudeEnvelope.isIdle() && noteStartPending) {
+    gate = true;
+    lowPassGate.rampUp = true;
+    decayEnvelope = 1.0f;
+    noteStartPending = false;
+  }
+  const bool newGate = gate;
+
+  {
+    const int slot = getMPEEngineIndex(P(VoiceParamId::Engine));
+    const bool reload = reloadPending.load(std::memory_order_acquire) &&
+                        reloadPending.exchange(false, std::memory_order_acq_rel);
+    if (slot != currentEngine || reload) switchEngine(slot, internalToUi[slot], baseNote);
+  }
+  osc::Engine* engine = engines[currentEngine];
+
+  const float frequency = (P(VoiceParamId::Frequency) + previousFrequency) * 0.5f;
+  previousFrequency = P(VoiceParamId::Frequency);
+
+  int trigger = osc::TriggerFreeRunning;
+  if (patched) trigger = ((!oldGate && newGate) ? osc::TriggerEdge : 0) + (newGate ? osc::TriggerGateHigh : 0);
+
+  const float shortDecay = (2400.0f / sampleRate) * PitchRatio(-96.0f * P(VoiceParamId::LpgDecay));
+  decayEnvelope *= 1.0f - 2.0f * shortDecay;
+
+  const VoiceModulation::Lfo& lfoHarmonics = mod.lfo[VoiceModulation::LfoHarmonics];
+  const float liveHarmonics = P(VoiceParamId::Harmonics) + lfoHarmonics.value + mpeHarmonicsOffset;
+  float harmonics;
+  if (!sixOpCurrent) {
+    harmonics = Clamp(liveHarmonics, 0.0f, 1.0f);
+    harmonicsLfoOffsetAtLatch = 0.0f;
+  } else {
+    // A new patch waits until the old one has faded out.
+    harmonics = latchedHarmonics;
+    const int a = patchQuantizer.Process(0.0f, latchedHarmonics);
+    const int b = patchQuantizer.Process(0.0f, Clamp(liveHarmonics, 0.0f, 1.0f));
+    if (a != b) {
+      sixOpEnvelope.noteOff(true);
+      patchChangePending = true;
+    }
+    if (patchChangePending && sixOpEnvelope.getLevel() <= 0.01f) {
+      latchedHarmonics = liveHarmonics;
+      harmonics = Clamp(liveHarmonics, 0.0f, 1.0f);
+      harmonicsLfoOffsetAtLatch = lfoHarmonics.value;
+      trigger = osc::TriggerEdge | osc::TriggerGateHigh;
+      sixOpEnvelope.noteOn();
+      patchChangePending = false;
+    }
+  }
+
+  float envelopeAmount = 1.0f;
+  float timbreEnvelopeAmount = 1.0f;
+  if (currentEngine == kChiptuneSlot) {
+    if (patched && !mod.lfo[VoiceModulation::LfoTimbre].active) {
+      slot_types::SetChipEnvelope(chiptune, timbreAmount, 0);
+      timbreEnvelopeAmount = 0.0f;
+    } else {
+      slot_types::SetChipEnvelope(chiptune, 2.0f, 0);
+    }
+  } else if (currentEngine == kSpeechSlot) {
+    envelopeAmount = Clamp(2.0f - 6.0f * harmonics, 0.0f, 1.0f);
+    slot_types::SetProsodyDepth(
+        speech, patched && !mod.lfo[VoiceModulation::LfoFrequency].active ? fmAmount : 0.0f, 0);
+    slot_types::SetWordRate(
+        speech, patched && !mod.lfo[VoiceModulation::LfoMorph].active ? morphAmount : 0.0f, 0);
+  }
+
+  auto modulate = [&](const VoiceModulation::Lfo& lfo, float base, float amount, float envelopeTerm,
+                      float defaultTerm) {
+    if (lfo.active) return base + kLfoDepth * lfo.value;
+    return base + Shape(amount) * (patched ? envelopeTerm : defaultTerm);
+  };
+  osc::EngineParameters ep;
+  ep.trigger_flags = trigger;
+  ep.pitch = Clamp(modulate(mod.lfo[VoiceModulation::LfoFrequency],
+                            baseNote + frequency + mpeNoteOffset, fmAmount,
+                            envelopeAmount * decayEnvelope * decayEnvelope * 48.0f, 1.0f),
+                   -119.0f, 120.0f);
+  ep.timbre = Clamp(modulate(mod.lfo[VoiceModulation::LfoTimbre],
+                             P(VoiceParamId::Timbre) + mpeTimbreOffset, timbreAmount,
+                             timbreEnvelopeAmount * decayEnvelope, 0.0f),
+                    0.0f, 1.0f);
+  ep.morph = Clamp(modulate(mod.lfo[VoiceModulation::LfoMorph], P(VoiceParamId::Morph) + mpeMorphOffset,
+                            morphAmount, envelopeAmount, 0.0f),
+                   0.0f, 1.0f);
+  ep.harmonics = harmonics;
+  ep.accent_level = kAccent;
+
+  if (displayState != nullptr) {
+    displayState->note = (ep.pitch + 119.0f) / 239.0f;
+    displayState->timbre = ep.timbre;
+    displayState->harmonics = ep.harmonics;
+    displayState->morph = ep.morph;
+    displayState->active = !amplitudeEnvelope.isIdle();
+  }
+
+  bool selfEnveloped = engine->output_is_enveloped;
+  engine->Render(ep, mainOut, auxOut, kBlockSize, &selfEnveloped);
+
+  if (sixOpCurrent) {
+    for (int i = 0; i < kBlockSize; ++i) {
+      if (std::isnan(mainOut[i])) mainOut[i] = 0.0f;
+      if (std::isnan(auxOut[i])) auxOut[i] = 0.0f;
+    }
+  } else if (waveTerrain) {
+    for (int i = 0; i < kBlockSize; ++i) {
+      mainOut[i] = Clamp(mainOut[i], -1.0f, 1.0f);
+      auxOut[i] = Clamp(auxOut[i], -1.0f, 1.0f);
+    }
+  }
+
+  if (selfEnveloped)
+    lowPassGate.bypass();
+  else
+    lowPassGate.advance(shortDecay, P(VoiceParamId::LpgDecay), P(VoiceParamId::LpgColor), ep.pitch, vf,
+                        sampleRate, engine->sample_rate);
+  mainPost.Process(engine->main_output_gain, selfEnveloped, lowPassGate.filterFrequency,
+                   lowPassGate.hfBleed, mainOut, kBlockSize);
+  auxPost.Process(engine->aux_output_gain, selfEnveloped, lowPassGate.filterFrequency,
+                  lowPassGate.hfBleed, auxOut, kBlockSize);
+
+  // Routing to the two channels, with the LFO pan.
+  const float pan = panOffset;
+  const float angle = pan < -1.0f ? 0.0f : ((pan < 1.0f ? pan : 1.0f) + 1.0f) * (kPi / 4.0f);
+  const float c = std::cos(angle);
+  const float s = std::sin(angle);
+  const int output = ClampToIndex(P(VoiceParamId::Output), 0, 3);
+  for (int i = 0; i < kBlockSize; ++i) {
+    const float m = mainOut[i];
+    const float a = auxOut[i];
+    switch (output) {
+      case 0:
+        workLeft[i] = c * m;
+        workRight[i] = s * m;
+        break;
+      case 1:
+        workLeft[i] = c * a;
+        workRight[i] = s * a;
+        break;
+      case 2:
+        workSum[i] = m + a;
+        if (pan == 0.0f) {
+          workLeft[i] = workSum[i];
+          workRight[i] = workSum[i];
+        } else {
+          workLeft[i] = c * workSum[i];
+          workRight[i] = s * workSum[i];
+        }
+        break;
+      default:
+        if (pan == 0.0f) {
+          workLeft[i] = m;
+          workRight[i] = a;
+        } else {
+          workLeft[i] = c * m + s * a;
+          workRight[i] = c * a + s * m;
+        }
+        break;
+    }
+  }
+
+  // Envelopes and gains: the left pass, then the right pass, each advancing
+  // the envelopes and ramps once per sample.
+  const bool freeAmplitude = selfEnveloped && !sixOpCurrent;
+  const float heldLevel = gated ? 1.0f : (keyDown ? P(VoiceParamId::Sustain) : 0.0f);
+  float* const work[2] = {workLeft, workRight};
+  float* const out[2] = {left, right};
+  for (int ch = 0; ch < 2; ++ch) {
+    for (int i = 0; i < kBlockSize; ++i) {
+      float x = work[ch][i];
+      const float e = freeAmplitude ? heldLevel : amplitudeEnvelope.getNextSample();
+      if (sixOpCurrent) x *= sixOpEnvelope.getNextSample();
+      x = x * e * (mpeGain.getNextValue() * velocityGain) * switchRamp.getNextValue();
+      work[ch][i] = x;
+      out[ch][i] += x;
+    }
+  }
+  return true;
+}
+
+}  // namespace tevra

@@ -1,0 +1,239 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "audio/ChannelPostProcessor.h"
+#include "audio/CustomJuceADSR.h"
+#include "audio/EngineSlotTypes.h"
+#include "audio/LowPassGate.h"
+#include "audio/StickyQuantizer.h"
+#include "audio/VoiceDisplayState.h"
+#include "audio/VoiceModulation.h"
+#include "engines/Engine.h"
+#include "engines/EngineSlots.h"
+#include "engines/dsplib/BufferAllocator.h"
+
+namespace tevra {
+
+struct ActiveVoiceList;
+
+enum class VoiceParamId : int {
+  Engine = 0,
+  Output,
+  Frequency,
+  Harmonics,
+  Timbre,
+  Morph,
+  NoteHold,
+  LpgColor,
+  LpgDecay,
+  Attack,
+  Decay,
+  Sustain,
+  Release,
+  TimbreMod,
+  FmMod,
+  MorphMod,
+  RampTime,
+  kCount
+};
+
+constexpr int kNumVoiceParams = static_cast<int>(VoiceParamId::kCount);
+
+// User-facing engine number <-> internal slot.
+extern const float engineMap[osc::kNumEngineSlots];
+extern const int32_t uiToInternal[osc::kNumEngineSlots];
+extern const int32_t internalToUi[osc::kNumEngineSlots];
+
+// One of the eight voices: every engine in its own slot over one shared
+// arena, two envelopes, the low-pass gate and the state one 12-sample block
+// carries into the next. Plain class, held by value by the processor.
+class OscVoice {
+ public:
+  static constexpr int kBlockSize = static_cast<int>(osc::kEngineBlockSize);
+  static constexpr int kBufferSize = 24;
+  static constexpr int kSpeechSlot = 15;
+  static constexpr int kChiptuneSlot = 7;
+  static constexpr int kWaveTerrainUser = 21;
+
+  OscVoice();
+  OscVoice(const OscVoice&) = delete;
+  OscVoice& operator=(const OscVoice&) = delete;
+
+  // ---- processor side (any thread unless noted) ----
+
+  // Audio thread (or while no render runs).
+  void prepareToPlay(float sampleRate, int blockSize);
+
+  // Parameter thread or audio thread. The note release of a Harmonics change,
+  // the silencing of NoteHold and the ramp reset of RampTime are handed to
+  // the audio thread and take effect before the voice's next block or note.
+  void setParameter(VoiceParamId id, float value);
+  float getParameter(VoiceParamId id) const {
+    return parameters[static_cast<int>(id)].load(std::memory_order_relaxed);
+  }
+
+  // Audio thread.
+  void noteOn(int note, int velocity);
+  void noteOff(bool allowRelease);
+
+  // Thread-safe variant of noteOff for callers off the audio thread.
+  void requestNoteOff(bool allowRelease);
+
+  // Copies a 4096-byte user-data block (or marks "built-in data" when
+  // hasCustomData is false) and asks the render to hand it to the engine.
+  void setUserData(const uint8_t* data, bool hasCustomData);
+  const uint8_t* getUserData() const { return userData; }
+
+  void setPitchBend(float semitones) { pitchBend.store(semitones, std::memory_order_relaxed); }
+  void setVelocityVolumeAmount(float a) { velocityVolumeAmount.store(a, std::memory_order_relaxed); }
+  void setVelocityModAmount(float a) { velocityModAmount.store(a, std::memory_order_relaxed); }
+  void requestMpeGainReset() { mpeGainResetRequest.store(true); }
+
+  // Bound by the processor's preparation.
+  void bindActiveVoiceList(ActiveVoiceList* list, int voiceNumber) {
+    amplitudeEnvelope.bindActiveVoiceList(list, voiceNumber);
+  }
+  void setDisplayState(VoiceDisplayState* display) { displayState = display; }
+
+  // ---- render (audio thread) ----
+
+  // Renders one 12-sample block of an active voice into left and right
+  // (at least 12 floats each; cleared, then filled), after the envelopes and
+  // gains and before the voice filter. An idle voice renders nothing, leaves
+  // left and right alone and returns false: the caller then only advances its
+  // filter's smoothing.
+  bool renderBlock(const VoiceModulation& modulation, float* left, float* right);
+
+  // The voice filter's modulation for this block, and whether it should jump
+  // to its target (the gate is up).
+  static float filterModulation(const VoiceModulation& m) {
+    const float v = m.lfo[VoiceModulation::LfoCutoff].value + m.mpe.filter;
+    return !(v >= -1.0f) ? -1.0f : (v > 1.0f ? 1.0f : v);
+  }
+  bool isGateHigh() const { return gate; }
+
+  // ---- queries ----
+  int getNote() const { return note; }
+  bool isActive() const { return !amplitudeEnvelope.isIdle(); }
+  bool isIdle() const { return amplitudeEnvelope.isIdle(); }
+  bool isGatedMode() const { return gatedMode.load(std::memory_order_relaxed); }
+  bool isKeyDown() const { return keyDown; }
+  int getCurrentEngine() const { return currentEngine; }
+  float getSampleRate() const { return sampleRate; }
+  float getVelocityGain() const { return velocityGain; }
+  float getLatchedHarmonics() const { return latchedHarmonics; }
+  const CustomJuceADSR& getAmplitudeEnvelope() const { return amplitudeEnvelope; }
+  const CustomJuceADSR& getSixOpEnvelope() const { return sixOpEnvelope; }
+  int getSwitchRampLength() const { return switchRampLength; }
+  int getMpeGainRampLength() const { return mpeGainRampLength; }
+  float getMpeGain() const { return mpeGain.getCurrentValue(); }
+  int getEngineCount() const { return engineCount; }
+  osc::Engine* getEngine(int slot) const { return engines[osc::ClampEngineIndex(slot)]; }
+
+  // Puts another engine into a slot (tests, benches). The engine keeps its
+  // own gains and flag and is not given the arena.
+  void setEngine(int slot, osc::Engine* engine) { engines[osc::ClampEngineIndex(slot)] = engine; }
+
+ private:
+  enum PendingRequest : int {
+    RequestRelease = 1,
+    RequestStop = 2,
+    RequestEnvelopeReset = 4,
+    RequestSixOpRelease = 8,
+    RequestRampReset = 16,
+  };
+
+  void applyPendingRequests();
+  void releaseNote(bool allowRelease);
+  int getMPEEngineIndex(float engineParameter);
+  void switchEngine(int slot, int userNumber, float baseNote);
+  float velocityGainFor(float v) const;
+  float param(VoiceParamId id) const { return getParameter(id); }
+
+  std::atomic<bool> reloadPending{false};
+  uint8_t userData[4096] = {};
+  std::atomic<bool> customData{false};
+  bool gate = false;
+  std::atomic<float> parameters[kNumVoiceParams];
+  alignas(16) uint8_t arena[osc::kEngineArenaSize] = {};
+  std::unique_ptr<dsplib::BufferAllocator> allocator;
+  int32_t note = -1;
+  float velocity = 0.0f;
+  float velocityGain = 0.0f;
+  juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mpeGain{1.0f};
+  bool mpeGainSnap = false;
+  std::atomic<bool> mpeGainResetRequest{false};
+  std::atomic<bool> gatedMode{true};
+  bool keyDown = false;
+  CustomJuceADSR amplitudeEnvelope;
+  CustomJuceADSR sixOpEnvelope;
+  juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> switchRamp{1.0f};
+  bool patchChangePending = false;
+  bool noteStartPending = false;
+  float workLeft[kBufferSize] = {};
+  float workRight[kBufferSize] = {};
+  float workSum[kBufferSize] = {};
+  float sampleRate = 48000.0f;
+
+  // Engines in the order of the user-facing numbers; one six-operator object
+  // serves three slots.
+  slot_types::VirtualAnalogEngine virtualAnalog;
+  slot_types::WaveshapingEngine waveshaping;
+  slot_types::FMEngine fm;
+  slot_types::GrainEngine grain;
+  slot_types::AdditiveEngine additive;
+  slot_types::WavetableEngine wavetable;
+  slot_types::ChordEngine chord;
+  slot_types::SpeechEngine speech;
+  slot_types::SwarmEngine swarm;
+  slot_types::NoiseEngine noise;
+  slot_types::ParticleEngine particle;
+  slot_types::StringEngine string;
+  slot_types::ModalEngine modal;
+  slot_types::BassDrumEngine bassDrum;
+  slot_types::SnareDrumEngine snareDrum;
+  slot_types::HiHatEngine hiHat;
+  slot_types::VirtualAnalogVCFEngine virtualAnalogVcf;
+  slot_types::PhaseDistortionEngine phaseDistortion;
+  slot_types::SixOpEngine sixOp;
+  slot_types::WaveTerrainEngine waveTerrainEngine;
+  slot_types::StringMachineEngine stringMachine;
+  slot_types::ChiptuneEngine chiptune;
+
+  StickyQuantizer engineQuantizer{osc::kNumEngineSlots, 0.05f, 23.0f, 0.0f, 0};
+  bool firstSelection = true;
+  int32_t currentEngine = -1;
+  float mpeEngineOffset = 0.0f;
+  float previousFrequency = 0.0f;
+  bool sixOpCurrent = false;
+  float mpeNoteOffset = 0.0f, mpeHarmonicsOffset = 0.0f, mpeTimbreOffset = 0.0f,
+        mpeMorphOffset = 0.0f;
+  bool waveTerrain = false;
+  std::atomic<float> pitchBend{0.0f};
+  std::atomic<float> velocityVolumeAmount{0.0f};
+  std::atomic<float> velocityModAmount{0.0f};
+  float decayEnvelope = 0.0f;
+  LowPassGate lowPassGate;
+  ChannelPostProcessor mainPost;
+  ChannelPostProcessor auxPost;
+  osc::Engine* engines[osc::kNumEngineSlots] = {};
+  int32_t engineCount = osc::kNumEngineSlots;
+  float mainOut[kBufferSize] = {};
+  float auxOut[kBufferSize] = {};
+  float panOffset = 0.0f;
+  VoiceDisplayState* displayState = nullptr;
+  float latchedHarmonics = 0.0f;
+  float harmonicsLfoOffsetAtLatch = 0.0f;
+  StickyQuantizer patchQuantizer{32, 0.005f, 32.0f, -0.5f, 0};
+
+  std::atomic<int> pendingRequests{0};
+  int switchRampLength = 0;
+  int mpeGainRampLength = 0;
+};
+
+}  // namespace tevra

@@ -1,0 +1,53 @@
+#include "processor/PluginProcessor.h"
+
+// Every access of the render and MIDI code to the voices goes through these
+// few functions.
+
+
+int PluginProcessor::voiceNote(int voice) const { return voices[voice].getNote(); }
+
+bool PluginProcessor::voiceIsIdle(int voice) const { return voices[voice].isIdle(); }
+
+void PluginProcessor::voiceNoteOn(int voice, int note, int velocity) {
+  voices[voice].noteOn(note, velocity);
+}
+
+void PluginProcessor::voiceNoteOff(int voice, bool allowRelease) {
+  voices[voice].noteOff(allowRelease);
+}
+
+// Off the audio thread a release is handed to the voice, which applies it
+// before its next block or note.
+void PluginProcessor::voiceRequestNoteOff(int voice, bool allowRelease) {
+  voices[voice].requestNoteOff(allowRelease);
+}
+
+void PluginProcessor::setVoicePitchBend(int voice, float semitones) {
+  voices[voice].setPitchBend(semitones);
+}
+
+void PluginProcessor::prepareVoices(double sampleRate, int samplesPerBlock) {
+  const bool mpe = mpeKeysOn();
+  for (int v = 0; v < tevra::kNumVoices; ++v) {
+    auto& voice = voices[v];
+    voice.prepareToPlay(static_cast<float>(sampleRate), samplesPerBlock);
+    voice.bindActiveVoiceList(&activeVoices, v);
+    voice.setDisplayState(&voiceDisplayStates[static_cast<size_t>(v)]);
+    if (mpe) voice.setVelocityVolumeAmount(0.0f);
+  }
+}
+
+void PluginProcessor::renderVoiceBlock() {
+  renderDriver.clearMix();
+  // LFO and MPE values of each voice arrive with their parts; until then the
+  // voices run unmodulated. The voice filters come with the effects.
+  const tevra::VoiceModulation modulation;
+  for (int v = 0; v < tevra::kNumVoices; ++v) {
+    float* left = voiceOutputs[static_cast<size_t>(v)][0];
+    float* right = voiceOutputs[static_cast<size_t>(v)][1];
+    if (!voices[v].renderBlock(modulation, left, right)) continue;
+    juce::FloatVectorOperations::add(renderDriver.mixLeft, left, tevra::RenderDriver::kBlockSize);
+    juce::FloatVectorOperations::add(renderDriver.mixRight, right, tevra::RenderDriver::kBlockSize);
+  }
+}
+

@@ -1,0 +1,51 @@
+#pragma once
+
+// Types of the render and MIDI members that PluginProcessor holds.
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "ActiveVoiceList.h"
+#include "NoteMemory.h"
+#include "RenderDriver.h"
+#include "VoiceDisplayState.h"
+
+#include "OscVoice.h"
+
+namespace tevra {
+
+constexpr int kNumVoices = 8;
+constexpr int kNumAutomationLanes = 155;
+
+// Hands work from the audio thread to the message thread without allocating
+// or locking there: the render stores a request in an atomic and a slow
+// message-thread timer picks it up.
+class MessageThreadHandOff : private juce::Timer {
+ public:
+  explicit MessageThreadHandOff(std::function<void(int)> onProgramChange)
+      : programChange(std::move(onProgramChange)) {}
+  ~MessageThreadHandOff() override { stopTimer(); }
+
+  void start() {
+    if (!isTimerRunning()) startTimer(50);
+  }
+  void requestProgramChange(int index) { pendingProgram.store(index); }
+  int takePendingProgram() { return pendingProgram.exchange(-1); }
+
+ private:
+  void timerCallback() override {
+    const int index = takePendingProgram();
+    if (index >= 0 && programChange) programChange(index);
+  }
+
+  std::function<void(int)> programChange;
+  std::atomic<int> pendingProgram{-1};
+};
+
+}  // namespace tevra

@@ -1,0 +1,176 @@
+#include "sixop/SixOpEngine.h"
+
+#include <cstring>
+
+#include "dsplib/BufferAllocator.h"
+#include "dsplib/Interpolation.h"
+
+namespace osc {
+
+namespace {
+
+constexpr float kInternalRateRatio = 47872.34f / 48000.0f;
+
+}  // namespace
+
+int SixOpEngine::PatchQuantizer::Process(float harmonics) {
+  float x = harmonics * 1.02f * scale + offset;
+  if (x > static_cast<float>(index)) {
+    x -= hysteresis;
+  } else {
+    x += hysteresis;
+  }
+  x += 0.5f;
+  // Clamped before the conversion: a latched harmonics far outside 0..1
+  // (or NaN) must not overflow the integer.
+  if (!(x >= 0.0f)) {
+    index = 0;
+  } else if (x >= static_cast<float>(num_steps)) {
+    index = num_steps - 1;
+  } else {
+    index = static_cast<int32_t>(x);
+  }
+  return index;
+}
+
+void SixOpEngine::Init(dsplib::BufferAllocator* allocator) {
+  quantizer_ = PatchQuantizer();
+  algorithms_.Init();
+  work_ = allocator->Allocate<float>(3 * 2 * kMaxBlockSize);
+  carry_ = allocator->Allocate<float>(3 * kMaxBlockSize);
+  patches_ = allocator->Allocate<fm::Patch>(fm::kPatchesPerBank);
+  active_voice_ = 1;
+  render_turn_ = 0;
+  // Until a bank arrives every slot holds the initial voice.
+  if (patches_ != nullptr) LoadUserData(nullptr);
+  Reset();
+}
+
+void SixOpEngine::Reset() {
+  rate_ = sample_rate * kInternalRateRatio;
+  for (auto& v : voice_) v.Reset(&algorithms_, rate_);
+  // The carry buffer lives in the arena that the other engines of the voice
+  // share: start from silence rather than another engine's samples.
+  if (carry_ != nullptr) std::memset(carry_, 0, 3 * kMaxBlockSize * sizeof(float));
+}
+
+void SixOpEngine::SetSampleRate(float rate) {
+  Engine::SetSampleRate(rate);
+  Reset();
+}
+
+void SixOpEngine::LoadUserData(const uint8_t* user_data) {
+  if (patches_ == nullptr) return;
+  if (user_data == nullptr) {
+    uint8_t init_voice[fm::kPackedVoiceSize];
+    fm::PackInitVoice(init_voice);
+    for (int k = 0; k < fm::kPatchesPerBank; ++k) patches_[k].Unpack(init_voice);
+  } else {
+    for (int k = 0; k < fm::kPatchesPerBank; ++k) {
+      patches_[k].Unpack(user_data + fm::kPackedVoiceSize * k);
+    }
+  }
+  // The records keep their addresses: forget them so the next load counts.
+  for (auto& v : voice_) v.ForgetPatch();
+}
+
+void SixOpEngine::Render(const EngineParameters& parameters, float* out, float* aux,
+                         size_t size, bool*) {
+  if (patches_ == nullptr || work_ == nullptr) {
+    if (size > 0) {
+      std::memset(out, 0, size * sizeof(float));
+      std::memset(aux, 0, size * sizeof(float));
+    }
+    return;
+  }
+  // The work buffer holds three buses of 2 x 16 samples: longer requests are
+  // rendered in pieces, the note start going with the first piece only.
+  EngineParameters p = parameters;
+  while (size > kMaxBlockSize) {
+    RenderBlock(p, out, aux, kMaxBlockSize);
+    p.trigger_flags &= ~TriggerEdge;
+    out += kMaxBlockSize;
+    aux += kMaxBlockSize;
+    size -= kMaxBlockSize;
+  }
+  RenderBlock(p, out, aux, size);
+}
+
+void SixOpEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
+                              size_t size) {
+  const fm::Patch* patch = &patches_[quantizer_.Process(p.harmonics)];
+  const float n = static_cast<float>(size);
+
+  if (p.trigger_flags & TriggerFreeRunning) {
+    fm::FMVoice& v0 = voice_[0];
+    fm::FMVoice& v1 = voice_[1];
+    v0.lfo().Scrub(p.morph * 2.0f * rate_);
+    v0.LoadPatch(patch);
+    auto& p0 = v0.parameters();
+    p0.scrub = true;
+    p0.gate = false;
+    p0.note = p.pitch;
+    p0.velocity = p.accent_level;
+    p0.timbre = p.timbre;
+    p0.morph = p.morph;
+    v0.SetLfoOutputs(v0.lfo());
+
+    v1.LoadPatch(patch);
+    auto& p1 = v1.parameters();
+    p1.scrub = false;
+    p1.gate = false;
+    p1.note = p.pitch;
+    p1.velocity = p.accent_level;
+    p1.timbre = p.timbre;
+    p1.morph = p.morph;
+    v1.SetLfoOutputs(v0.lfo());
+  } else {
+    if (p.trigger_flags & TriggerEdge) {
+      active_voice_ = 1 - active_voice_;
+      fm::FMVoice& v = voice_[active_voice_];
+      v.LoadPatch(patch);
+      if (v.lfo().reset_phase) v.lfo().RestartPhase();
+      v.lfo().RestartDelay();
+    }
+    fm::FMVoice& active = voice_[active_voice_];
+    active.parameters().note = p.pitch;
+    active.parameters().velocity = p.accent_level;
+    active.parameters().morph = p.morph;
+    active.lfo().Step(n);
+
+    const bool gate_high = (p.trigger_flags & TriggerGateHigh) != 0;
+    for (int i = 0; i < 2; ++i) {
+      fm::FMVoice& v = voice_[i];
+      auto& vp = v.parameters();
+      vp.timbre = p.timbre;
+      vp.scrub = false;
+      vp.gate = i == active_voice_ && gate_high;
+      if (v.patch() == active.patch()) {
+        v.SetLfoOutputs(active.lfo());
+      } else {
+        v.lfo().Step(n);
+        v.SetLfoOutputs(v.lfo());
+      }
+    }
+  }
+
+  float* bus0 = work_;
+  float* const buses[4] = {bus0, work_ + 2 * size, work_ + 4 * size, work_ + 4 * size};
+  if (size > 0) {
+    std::memcpy(bus0, carry_, size * sizeof(float));
+    std::memset(bus0 + size, 0, size * sizeof(float));
+  }
+
+  render_turn_ = 1 - render_turn_;
+  voice_[render_turn_].Render(buses, 2 * size);
+
+  for (size_t s = 0; s < size; ++s) {
+    // The saturator's rational form can round one ulp past 1 near its knee.
+    float y = dsplib::SoftSaturate(bus0[s] * 0.25f);
+    y = y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
+    out[s] = aux[s] = y;
+  }
+  if (size > 0) std::memcpy(carry_, bus0 + size, size * sizeof(float));
+}
+
+}  // namespace osc

@@ -1,0 +1,322 @@
+#pragma once
+
+// The fixed vocabulary of the instrument: parameter IDs in their canonical
+// order, per-engine knob labels and help texts, effect help texts and LFO
+// tempo-sync labels. Built once during static initialisation and only read
+// afterwards, so they need no locks.
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <vector>
+
+// The 147 fixed parameter IDs. The processor registers its listeners and primes
+// its parameters in this order, which differs from the layout order.
+inline const std::vector<juce::String> parameterNames{
+    "Osc Engine", "Osc Output", "Global Polyphony", "Global Gain", "Osc Ramp Time",
+    "Global Standalone BPM", "Automation Phase Feedback", "Global Automation Len",
+    "Global Autom Active", "Global Animations Level",
+    "Arpeggiator", "Arp Rate", "Arp Mode", "Arp Octave", "Arp Skip",
+    "Osc Frequency", "Osc Harmonics", "Osc Timbre", "Osc Morph", "Osc UseOctaves",
+    "Osc Timbre Mod", "Osc Fm Mod", "Osc Morph Mod", "Osc LPG Color", "Osc LPG Decay",
+    "Osc Vel Mod Amount", "Osc Vel Vol Amount", "Osc Attack", "Osc Decay", "Osc Sustain",
+    "Osc Release",
+    "Keyb PitchBend Range Up", "Keyb PitchBend Range Down", "Keyb PitchBend", "Keyb ModWheel",
+    "Keyb Note Hold",
+    "FX Selection", "Filter On", "Filter Freq", "Filter Reso", "Dist Model", "Dist Input",
+    "Dist Strenght", "Dist Mix", "FX Modulation Select", "FX Modulation Mix", "Chorus Rate",
+    "Chorus Depth", "Chorus Feedback", "Phaser Rate", "Phaser Depth", "Phaser Feedback",
+    "Phaser Frequency", "Delay Time", "Delay Feedback", "Delay Spread", "Delay Mix",
+    "Delay Synced", "Delay SyncedTime", "Reverb Time", "Reverb Damping", "Reverb Mix",
+    "Reverb Diffusion", "Limiter On",
+    "LFO 1 Enabled", "LFO 1 Frequency", "LFO 1 Type", "LFO 1 Retrigger", "LFO 1 Sync",
+    "LFO 1 Sync Fraction", "LFO 1 Phase", "LFO 1 Fade In", "LFO 1 X Pos", "LFO 1 Y Pos",
+    "LFO 2 Enabled", "LFO 2 Frequency", "LFO 2 Type", "LFO 2 Retrigger", "LFO 2 Sync",
+    "LFO 2 Sync Fraction", "LFO 2 Phase", "LFO 2 Fade In", "LFO 2 X Pos", "LFO 2 Y Pos",
+    "LFO 3 Enabled", "LFO 3 Frequency", "LFO 3 Type", "LFO 3 Retrigger", "LFO 3 Sync",
+    "LFO 3 Sync Fraction", "LFO 3 Phase", "LFO 3 Fade In", "LFO 3 X Pos", "LFO 3 Y Pos",
+    "LFO 4 Enabled", "LFO 4 Frequency", "LFO 4 Type", "LFO 4 Retrigger", "LFO 4 Sync",
+    "LFO 4 Sync Fraction", "LFO 4 Phase", "LFO 4 Fade In", "LFO 4 X Pos", "LFO 4 Y Pos",
+    "LFO Freq Amount", "LFO Freq X Pos", "LFO Freq Y Pos", "LFO Harmonics Amount",
+    "LFO Harmonics X Pos", "LFO Harmonics Y Pos", "LFO Timbre Amount", "LFO Timbre X Pos",
+    "LFO Timbre Y Pos", "LFO Morph Amount", "LFO Morph X Pos", "LFO Morph Y Pos",
+    "LFO Cutoff Amount", "LFO Cutoff X Pos", "LFO Cutoff Y Pos", "LFO Pan Amount",
+    "LFO Pan X Pos", "LFO Pan Y Pos",
+    "MPE Keys",
+    "MPE pitchBendToFrequency", "MPE pitchBendToHarmo", "MPE pitchBendToTimbre",
+    "MPE pitchBendToMorph", "MPE pitchBendToFilter", "MPE pitchBendToLfo1Speed",
+    "MPE pitchBendToEngine", "MPE pitchBendToGain",
+    "MPE pressureToFrequency", "MPE pressureToHarmo", "MPE pressureToTimbre",
+    "MPE pressureToMorph", "MPE pressureToFilter", "MPE pressureToLfo1Speed",
+    "MPE pressureToEngine", "MPE pressureToGain",
+    "MPE timbreCC74ToFrequency", "MPE timbreCC74ToHarmo", "MPE timbreCC74ToTimbre",
+    "MPE timbreCC74ToMorph", "MPE timbreCC74ToFilter", "MPE timbreCC74ToLfo1Speed",
+    "MPE timbreCC74ToEngine", "MPE timbreCC74ToGain"};
+
+// IDs that get no "Aut-" twin. PluginProcessor::excludedParametersFromAutomations
+// is this list; it is only ever searched, so its order carries no meaning.
+inline const std::vector<juce::String> kExcludedParametersFromAutomations{
+    "Automation Phase Feedback", "Global Autom Active", "Global Automation Len",
+    "Global Standalone BPM", "Osc Ramp Time", "Osc Vel Mod Amount", "Osc Vel Vol Amount",
+    "Keyb ModWheel", "Keyb PitchBend", "Keyb PitchBend Range Up", "Keyb PitchBend Range Down",
+    "Osc Output", "FX Selection", "Global Animations Level",
+    "LFO 1 Enabled", "LFO 1 Retrigger", "LFO 1 Sync", "LFO 1 Phase", "LFO 1 Fade In",
+    "LFO 2 Enabled", "LFO 2 Retrigger", "LFO 2 Sync", "LFO 2 Fade In", "LFO 2 Phase",
+    "LFO 3 Enabled", "LFO 3 Retrigger", "LFO 3 Sync", "LFO 3 Phase", "LFO 3 Fade In",
+    "LFO 4 Enabled", "LFO 4 Retrigger", "LFO 4 Sync", "LFO 4 Phase", "LFO 4 Fade In",
+    "LFO Freq X Pos", "LFO Freq Y Pos", "LFO Harmonics X Pos", "LFO Harmonics Y Pos",
+    "LFO Timbre X Pos", "LFO Timbre Y Pos", "LFO Morph X Pos", "LFO Morph Y Pos",
+    "LFO Cutoff X Pos", "LFO Cutoff Y Pos", "LFO Pan X Pos", "LFO Pan Y Pos",
+    "MPE Keys",
+    "MPE pitchBendToFrequency", "MPE pitchBendToHarmo", "MPE pitchBendToTimbre",
+    "MPE pitchBendToMorph", "MPE pitchBendToFilter", "MPE pitchBendToLfo1Speed",
+    "MPE pitchBendToEngine",
+    "MPE pressureToFrequency", "MPE pressureToHarmo", "MPE pressureToTimbre",
+    "MPE pressureToMorph", "MPE pressureToFilter", "MPE pressureToLfo1Speed",
+    "MPE pressureToEngine",
+    "MPE timbreCC74ToFrequency", "MPE timbreCC74ToHarmo", "MPE timbreCC74ToTimbre",
+    "MPE timbreCC74ToMorph", "MPE timbreCC74ToFilter", "MPE timbreCC74ToLfo1Speed",
+    "MPE timbreCC74ToEngine",
+    "MPE pitchBendToGain", "MPE pressureToGain", "MPE timbreCC74ToGain"};
+
+// True when the ID gets an "Aut-" twin (whole, case-sensitive comparison).
+inline bool hasAutomationTwin(const juce::String& parameterID) {
+  return std::none_of(kExcludedParametersFromAutomations.begin(),
+                      kExcludedParametersFromAutomations.end(),
+                      [&](const juce::String& e) { return e == parameterID; });
+}
+
+// Knob labels by user-facing engine number. "\n" breaks a label over two lines.
+inline const std::vector<juce::String> timbreNames{
+    "Square\nwave", "Wavefolder\namount", "Modulation\nindex", "Formant\nfrequency",
+    "Prominent\nharmonic", "Row index", "Chord\nchange", "Species\nselection",
+    "Grain\ndensity", "Clock freq", "Particle\ndensity", "Brightness",
+    "Brightness", "Brightness", "Modes mix", "Hipass",
+    "Filter\ncutoff", "Distortion\namount", "Modulator\nlevel", "Modulator\nlevel",
+    "Modulator\nlevel", "Path\nradius", "Chorus/filt\namount", "Chord\ninversion"};
+
+inline const std::vector<juce::String> harmonicsNames{
+    "Detune\nwaveforms", "Waveshaper\nwaveform", "Frequency\nratio", "Frequency\nratio",
+    "Number of\nbumps", "Bank\nselection", "Chord\ntype", "Formant\nfilter",
+    "Pitch\nrandom", "Filter\nresponse", "Frequency\nrandom", "Material\nselect",
+    "Material\nselect", "Attack\nsharpness", "Noise\nmix", "Noise\nmix",
+    "Filtered\ncharacter", "Distortion\nfrequency", "Preset\nselection", "Preset\nselection",
+    "Preset\nselection", "Terrain", "Chord", "Chord"};
+
+inline const std::vector<juce::String> morphNames{
+    "Saw wave", "Waveform\nasymmetry", "Feedback", "Formant\nw. & shape",
+    "Bump shape", "Column\nindex", "Waveform", "Segment\nselection",
+    "Grain\nduration", "Filter\nresonance", "Filter\ntype", "Decay\ntime",
+    "Decay\ntime", "Decay\ntime", "Decay\ntime", "Decay\ntime",
+    "Waveform", "Distortion\nasymmetry", "Env & mod\ntime", "Env & mod\ntime",
+    "Env & mod\ntime", "Path\noffset", "Waveform", "PW/Sync"};
+
+namespace name_tables_detail {
+inline const juce::String kResonatorHelp =
+    "HARMONICS: Amount of inharmonicity, or material selection.\n\n"
+    "TIMBRE: Excitation brightness and dust density.\n\n"
+    "MORPH: Decay time (energy absorption).\n\n"
+    "AUX: Raw exciter signal.";
+inline const juce::String kSixOpHelp =
+    "HARMONICS: Preset selection, one of the 32 presets of the bank.\n\n"
+    "TIMBRE: Modulator level.\n\n"
+    "MORPH: Envelope and modulation stretching: travels in time along the envelopes. "
+    "Two voices are triggered in turn; without a trigger a single voice drones. "
+    "The level input acts as velocity, changing loudness or timbre as each preset is "
+    "programmed.\n\n"
+    "HINT: DX7 banks are imported from the presets menu.";
+}  // namespace name_tables_detail
+
+// Help text of each engine, by user-facing engine number.
+inline const std::vector<juce::String> fullEngineDescription{
+    // 0 virtual analog
+    "HARMONICS: Detuning between the two waves.\n\n"
+    "TIMBRE: Variable square, from narrow pulse through full square to hard-sync formants.\n\n"
+    "MORPH: Variable saw, from triangle to saw with an ever wider notch.\n\n"
+    "AUX: Sum of two hard-synced waveforms; MORPH sets their shape and HARMONICS their "
+    "detuning. A very narrow pulse or a very wide notch gives silence.",
+    // 1 waveshaping
+    "HARMONICS: Waveshaper waveform.\n\n"
+    "TIMBRE: Wavefolder amount.\n\n"
+    "MORPH: Waveform asymmetry.\n\n"
+    "AUX: A variant with another wavefolder curve.",
+    // 2 two-operator FM
+    "HARMONICS: Frequency ratio.\n\n"
+    "TIMBRE: Modulation index.\n\n"
+    "MORPH: Feedback. Past 12 o'clock operator 2 modulates its own phase (rough); before "
+    "12 o'clock operator 1's phase (chaotic).\n\n"
+    "AUX: Sub-oscillator.",
+    // 3 granular formant
+    "HARMONICS: Frequency ratio between formant 1 and 2.\n\n"
+    "TIMBRE: Formant frequency.\n\n"
+    "MORPH: Formant width and shape.\n\n"
+    "AUX: Filtered waveforms simulated by windowed sine waves; HARMONICS chooses the filter "
+    "type (peaking, low-pass, band-pass, high-pass).",
+    // 4 additive
+    "HARMONICS: Number of bumps in the spectrum.\n\n"
+    "TIMBRE: Index of the most prominent harmonic.\n\n"
+    "MORPH: Bump shape, from flat and wide to peaked and narrow.\n\n"
+    "AUX: A variant with only the harmonics present in the drawbars of a tonewheel organ.",
+    // 5 wavetable
+    "HARMONICS: Bank selection: 4 interpolated banks, then the same 4 banks in reverse "
+    "order without interpolation.\n\n"
+    "TIMBRE: Row index; the waves of a row are sorted by spectral brightness.\n\n"
+    "MORPH: Column index.\n\n"
+    "AUX: Low-fi output.\n\n"
+    "HINT: New wavetables are imported from the presets menu.",
+    // 6 chords
+    "HARMONICS: Chord type.\n\n"
+    "TIMBRE: Chord inversion and transposition.\n\n"
+    "MORPH: Waveform. The first half of the knob goes through raw string-machine "
+    "waveforms, the second half scans a small wavetable.\n\n"
+    "AUX: Root note of the chord.",
+    // 7 speech
+    "HARMONICS: Crossfades between formant filtering, a classic formant speech "
+    "synthesizer and LPC vowels, then goes through several banks of LPC words.\n\n"
+    "TIMBRE: Species selection, from deep robotic to tiny chipmunk-like voices.\n\n"
+    "MORPH: Phoneme or word-segment selection. A trigger makes a word be uttered; the FM "
+    "and MORPH attenuverters set intonation and speed.\n\n"
+    "AUX: The unfiltered vocal-cord signal.",
+    // 8 granular cloud
+    "HARMONICS: Amount of pitch randomisation.\n\n"
+    "TIMBRE: Grain density.\n\n"
+    "MORPH: Grain duration and overlap.\n\n"
+    "AUX: A variant with sine-wave oscillators.",
+    // 9 filtered noise
+    "HARMONICS: Filter response, from low-pass through band-pass to high-pass.\n\n"
+    "TIMBRE: Clock frequency.\n\n"
+    "MORPH: Filter resonance.\n\n"
+    "AUX: A variant through two band-pass filters whose separation follows HARMONICS.",
+    // 10 particle noise
+    "HARMONICS: Amount of frequency randomisation.\n\n"
+    "TIMBRE: Particle density.\n\n"
+    "MORPH: Filter type: a reverberating all-pass network before 12 o'clock, then ever "
+    "more resonant band-pass filters.\n\n"
+    "AUX: Raw dust noise.",
+    // 11 string model, 12 modal resonator
+    name_tables_detail::kResonatorHelp, name_tables_detail::kResonatorHelp,
+    // 13 bass drum
+    "HARMONICS: Attack sharpness.\n\n"
+    "TIMBRE: Brightness.\n\n"
+    "MORPH: Decay time.\n\n"
+    "AUX: Emulation of another classic bass-drum circuit.",
+    // 14 snare drum
+    "HARMONICS: Balance of the harmonic and noisy components.\n\n"
+    "TIMBRE: Balance between the drum's modes.\n\n"
+    "MORPH: Decay time.\n\n"
+    "AUX: Emulation of another classic snare-drum circuit.",
+    // 15 hi-hat
+    "HARMONICS: Balance of metallic and filtered noise.\n\n"
+    "TIMBRE: High-pass filter cutoff.\n\n"
+    "MORPH: Decay time.\n\n"
+    "AUX: A variant with tuned noise from ring-modulated square waves.",
+    // 16 virtual analog with filter
+    "HARMONICS: Resonance and filter character: gentle 24 dB/octave counter-clockwise, "
+    "harsh 12 dB/octave clockwise.\n\n"
+    "TIMBRE: Filter cutoff.\n\n"
+    "MORPH: Waveform and sub level.\n\n"
+    "OUT: Low-pass output.\n\n"
+    "AUX: 12 dB/octave high-pass output.",
+    // 17 phase distortion
+    "HARMONICS: Distortion frequency.\n\n"
+    "TIMBRE: Distortion amount.\n\n"
+    "MORPH: Distortion asymmetry.\n\n"
+    "OUT: Carrier synced (phase distortion).\n\n"
+    "AUX: Carrier free-running (phase modulation).",
+    // 18, 19, 20 six-operator FM
+    name_tables_detail::kSixOpHelp, name_tables_detail::kSixOpHelp,
+    name_tables_detail::kSixOpHelp,
+    // 21 wave terrain
+    "HARMONICS: Terrain.\n\n"
+    "TIMBRE: Path radius.\n\n"
+    "MORPH: Path offset.\n\n"
+    "OUT: Direct terrain height.\n\n"
+    "AUX: Terrain height read as phase distortion.",
+    // 22 string machine
+    "HARMONICS: Chord.\n\n"
+    "TIMBRE: Chorus/filter amount.\n\n"
+    "MORPH: Waveform.\n\n"
+    "OUT: Mostly voices 1 and 3.\n\n"
+    "AUX: Mostly voices 2 and 4.",
+    // 23 chiptune
+    "HARMONICS: Chord.\n\n"
+    "TIMBRE: Chord inversion.\n\n"
+    "MORPH: Pulse width and sync.\n\n"
+    "OUT: The square-wave voices.\n\n"
+    "AUX: A triangle voice in the manner of an 8-bit game console; the TIMBRE "
+    "attenuverter sets the envelope shape."};
+
+// Help texts of the effect pages. Page 5 (LFO) shows row 6; row 5 stays empty.
+inline const std::vector<juce::String> fullFxDescription{
+    "X: Filter frequency (low-pass or high-pass).\n"
+    "Y: Filter resonance.",
+    "X: The shape of the distortion algorithm.\n"
+    "Y: Input gain.\n\n"
+    "MODEL: 0 tanh, 1 power of two, 2 asymmetrical, 3 downsampler, 4 bitcrusher, 5 sine.",
+    "X: Chorus or phaser depth.\n"
+    "Y: Chorus or phaser rate.\n\n"
+    "FEEDBACK: Chorus or phaser feedback.",
+    "X: Delay time.\n"
+    "Y: Delay feedback.\n\n"
+    "SPREAD: Stereo widening, from mono to stereo.",
+    "X: Reverb time.\n"
+    "Y: Reverb feedback.\n\n"
+    "INPUT: Reverb input level.\n\n"
+    "SPREAD: Stereo widening, from mono to stereo.",
+    "",
+    "X: LFO frequency.\n"
+    "Y: LFO shape.\n\n"
+    "LFOs: Tap LFO 1 to 4 to switch between the LFO pages. The XY pad sets frequency (X) "
+    "and shape (Y) and records modulations; further parameters sit in the controls on the "
+    "left. Tap an LFO label in a corner to enable or disable that LFO.\n\n"
+    "MIX: Sets how strongly each active LFO acts on each target: the closer a target lies "
+    "to an LFO, the stronger. All active LFOs always add up to 100% (for example 50%, 30% "
+    "and 20%).\n\n"
+    "Target Amount knobs: The overall modulation depth of each target. In the four LFO "
+    "views the outer ring shows how much the selected LFO contributes."};
+
+// Choices of the "LFO n Sync Fraction" parameters; the index is the sync-fraction index.
+inline const juce::StringArray lfoSyncFractions{
+    "8", "4", "2", "2/1t", "1/1", "1/2d", "1/2", "1/4d", "1/2t",
+    "1/4", "1/8d", "1/4t", "1/8", "1/16d", "1/8t", "1/16", "1/32", "1/64"};
+
+// Index into a table of `size` entries from a stored or automated value, which may be
+// anything a host or an old document sends.
+inline int clampedTableIndex(int index, int size) noexcept {
+  return size <= 0 ? 0 : std::clamp(index, 0, size - 1);
+}
+
+// Sync-fraction index from a parameter's plain value (rounded, then clamped to 0..17).
+inline int lfoSyncFractionIndex(float value) noexcept {
+  if (std::isnan(value)) return 0;
+  const float limited = std::clamp(value, 0.0f, 17.0f);
+  return clampedTableIndex(static_cast<int>(limited + 0.5f), 18);
+}
+
+// LFO shape names by shape index (the integer part of an "LFO n Type" value).
+inline const std::array<juce::String, 6> lfoShapeNames{"Sine", "Triangle", "RampUp",
+                                                       "RampDown", "Pulse", "S&H"};
+
+// Value-to-text of the LFO type parameters: truncates; an index outside 0..5 shows "Sine".
+inline juce::String lfoShapeTextFromValue(float value, int /*maximumLength*/ = 0) {
+  int index = 0;
+  if (value >= 0.0f && value < 6.0f) index = static_cast<int>(value);
+  return lfoShapeNames[static_cast<size_t>(clampedTableIndex(index, 6))];
+}
+
+// Text-to-value of the LFO type parameters: exact, case-sensitive; unknown text gives 0.
+inline float lfoShapeValueFromText(const juce::String& text) {
+  for (size_t i = 0; i < lfoShapeNames.size(); ++i)
+    if (text == lfoShapeNames[i]) return static_cast<float>(i);
+  return 0.0f;
+}
+
+struct LFOUtils {
+  // Corners of the XY modulation pad owned by LFO 1..4, in pad coordinates (y up).
+  static inline const std::array<juce::Point<float>, 4> lfoPositions{
+      juce::Point<float>{0.0f, 1.0f}, juce::Point<float>{1.0f, 1.0f},
+      juce::Point<float>{0.0f, 0.0f}, juce::Point<float>{1.0f, 0.0f}};
+};

@@ -1,0 +1,121 @@
+// The plug-in state: one "QuorvexParameters" document, in the framework's
+// binary XML envelope for the host and as text in preset files.
+
+#include <cmath>
+
+#include "ParameterValues.h"
+#include "PluginProcessor.h"
+
+namespace {
+
+constexpr uint32_t kEnvelopeMagic = 0x21324356;  // "VC2!"
+const char* const kDelaySyncMarker = "rezoro4DelaySyncOrderV1";
+
+// Drops what a document must not carry into the live tree: values of the
+// automation twins (they only follow lanes) and values that would read as
+// NaN (the parameter then keeps its default, as with a missing value).
+void dropUnusableParams(juce::XmlElement& doc) {
+  for (auto* child = doc.getFirstChildElement(); child != nullptr;) {
+    auto* next = child->getNextElement();
+    if (child->getTagName().equalsIgnoreCase("PARAM")) {
+      if (child->getStringAttribute("id").startsWith("Aut-")) {
+        doc.removeChildElement(child, true);
+      } else if (child->hasAttribute("value")) {
+        const auto value = (float)juce::var(child->getStringAttribute("value"));
+        if (std::isnan(value)) child->removeAttribute("value");
+      }
+    }
+    child = next;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<juce::XmlElement> PluginProcessor::createStateDocument() {
+  auto copy = parameters.copyState();
+  copy.removeProperty("Osc Ramp Time", nullptr);
+  auto doc = copy.createXml();
+  if (doc == nullptr) return nullptr;
+  automationManager.storeAutomationsInPreset(doc.get());
+  doc->setAttribute(kDelaySyncMarker, "1");
+  return doc;
+}
+
+void PluginProcessor::getStateInformation(juce::MemoryBlock& destData) {
+  auto doc = createStateDocument();
+  if (doc == nullptr) return;
+  doc->setAttribute("currentPresetName", currentPresetName);
+  copyXmlToBinary(*doc, destData);
+}
+
+void PluginProcessor::setStateInformation(const void* data, int sizeInBytes) {
+  if (data == nullptr || sizeInBytes < 9) return;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (juce::ByteOrder::littleEndianInt(bytes) != kEnvelopeMagic) return;
+  const auto declared = (int32_t)juce::ByteOrder::littleEndianInt(bytes + 4);
+  // A length beyond the block means a cut-off state; the framework's parser
+  // would accept the cut-off text and apply half a document.
+  if (declared < 1 || declared > sizeInBytes - 8) return;
+  const auto length = (size_t)declared;
+  const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes + 8), (int)length);
+  auto doc = juce::XmlDocument::parse(text);
+  if (doc == nullptr) return;
+  applyStateDocument(*doc);
+}
+
+juce::String PluginProcessor::sanitisePresetName(const juce::String& name) {
+  auto plain = name.fromLastOccurrenceOf("/", false, false)
+                   .fromLastOccurrenceOf("\\", false, false)
+                   .removeCharacters(":")
+                   .trim();
+  if (plain.isEmpty() || plain == "." || plain == "..") return "_Init";
+  return plain;
+}
+
+bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::String& presetFileName) {
+  const auto stateType = parameters.state.getType().toString();
+  if (!doc.getTagName().equalsIgnoreCase(stateType)) return false;
+  doc.setTagName(stateType);  // keep the live tree's type, whatever case came in
+
+  doc.removeAttribute("Osc Ramp Time");
+  currentPresetName = sanitisePresetName(
+      presetFileName.isNotEmpty()
+          ? (presetFileName.containsChar('.') ? presetFileName.upToLastOccurrenceOf(".", false, false)
+                                              : presetFileName)
+          : doc.getStringAttribute("currentPresetName"));
+
+  if (activeEditor.load() != nullptr) callEditorBeforeLoadPreset();
+
+  automationManager.resetLanes();
+  if (doc.getStringAttribute(kDelaySyncMarker) != "1")
+    DelaySyncStateMigration::migrateLegacyIndicesInStateXml(doc);
+
+  dropUnusableParams(doc);
+  parameters.replaceState(juce::ValueTree::fromXml(doc));
+
+  syncGainModDepthsFromApvts();
+  if (cached.mpeKeys != nullptr && cached.mpeKeys->load() > 0.5f) setVoicesVelocityVolume(0.0f);
+  requestMpeReset();
+  clearMpeVelocities();
+  requestVoicesMpeGainReset();
+
+  automationManager.loadAutomationsFromPreset(&doc);
+  automationManager.playbackActive.exchange(dispatchValues.automationActive != nullptr &&
+                                            dispatchValues.automationActive->load() > 0.5f);
+
+  // The user data follow the document whatever engine is selected, so the
+  // voices play what a later save will write.
+  {
+    const juce::ScopedLock lock(userDataWriteLock);
+    userDataManager.fmBank0.loadData();
+    userDataManager.fmBank1.loadData();
+    userDataManager.fmBank2.loadData();
+    userDataManager.wavetable.loadData();
+    nameBanksFromFields();
+    publishUserData();
+  }
+  if (cached.oscEngine != nullptr) reloadOscUserData(quorvex::toIndex(cached.oscEngine->load(), 0, 23));
+
+  if (activeEditor.load() != nullptr) callEditorOnPresetChanged();
+  return true;
+}

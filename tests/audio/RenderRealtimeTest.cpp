@@ -1,0 +1,236 @@
+// Counts heap allocations and mutex locks made by the render thread while it
+// renders a busy scenario. The hooks below replace malloc and friends,
+// operator new and pthread_mutex_lock for the whole test binary, but only
+// count on a thread that has switched counting on.
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "ProcessorTestRig.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVEX_ALLOC_PROBE 0
+#else
+#define QUORVEX_ALLOC_PROBE 1
+#endif
+
+namespace probe {
+
+thread_local bool counting = false;
+thread_local int allocations = 0;
+constexpr int kMaxLocks = 2048;
+thread_local pthread_mutex_t* locks[kMaxLocks];
+thread_local int lockCount = 0;
+thread_local int lockCalls = 0;
+
+struct Scope {
+  Scope() {
+    allocations = 0;
+    lockCount = 0;
+    lockCalls = 0;
+    counting = true;
+  }
+  ~Scope() { counting = false; }
+};
+
+inline void noteLock(pthread_mutex_t* m) {
+  ++lockCalls;
+  for (int i = 0; i < lockCount; ++i)
+    if (locks[i] == m) return;
+  if (lockCount < kMaxLocks) locks[lockCount++] = m;
+}
+
+}  // namespace probe
+
+#if QUORVEX_ALLOC_PROBE
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+// glibc's own entry, kept as a compatibility symbol; binding to it avoids
+// looking the real function up at run time from inside the hook.
+int quorvex_real_mutex_lock(pthread_mutex_t*);
+__asm__(".symver quorvex_real_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
+
+void* malloc(size_t size) {
+  if (probe::counting) ++probe::allocations;
+  return __libc_malloc(size);
+}
+void* calloc(size_t n, size_t size) {
+  if (probe::counting) ++probe::allocations;
+  return __libc_calloc(n, size);
+}
+void* realloc(void* p, size_t size) {
+  if (probe::counting) ++probe::allocations;
+  return __libc_realloc(p, size);
+}
+void* memalign(size_t alignment, size_t size) {
+  if (probe::counting) ++probe::allocations;
+  return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, size_t alignment, size_t size) {
+  if (probe::counting) ++probe::allocations;
+  void* p = __libc_memalign(alignment, size);
+  if (p == nullptr) return ENOMEM;
+  *out = p;
+  return 0;
+}
+void* aligned_alloc(size_t alignment, size_t size) {
+  if (probe::counting) ++probe::allocations;
+  return __libc_memalign(alignment, size);
+}
+int pthread_mutex_lock(pthread_mutex_t* m) {
+  if (probe::counting) probe::noteLock(m);
+  return quorvex_real_mutex_lock(m);
+}
+}
+
+void* operator new(size_t size) {
+  if (probe::counting) ++probe::allocations;
+  if (void* p = __libc_malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  if (probe::counting) ++probe::allocations;
+  return __libc_malloc(size == 0 ? 1 : size);
+}
+void* operator new[](size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+#endif
+
+namespace {
+
+using juce::MidiMessage;
+
+// A host transport that stops, restarts, reports a tempo of 0 and negative
+// times, and sometimes no position at all.
+struct ScriptedPlayHead : juce::AudioPlayHead {
+  int block = 0;
+  juce::Optional<PositionInfo> getPosition() const override {
+    if (block % 7 == 6) return {};
+    PositionInfo info;
+    info.setIsPlaying((block / 5) % 2 == 0);
+    info.setBpm(block % 4 == 0 ? 0.0 : 90.0 + block % 3);
+    info.setTimeInSamples(static_cast<int64_t>(block - 20) * 480);
+    return info;
+  }
+};
+
+TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
+#if !QUORVEX_ALLOC_PROBE
+  GTEST_SKIP() << "allocation probe is off under sanitizers";
+#else
+  {
+    // The probe itself sees what it should.
+    probe::Scope s;
+    void* volatile a = std::malloc(24);
+    std::free(a);
+    auto* volatile b = new std::string(100, 'x');
+    delete b;
+    EXPECT_EQ(probe::allocations, 3);  // malloc, the string and its characters
+  }
+  rendertest::ProcessorRig rig(48000.0, 480, 0.05f);
+  auto& p = *rig.processor;
+  ScriptedPlayHead head;
+  p.setPlayHead(&head);
+
+  // Locks the render may take: the keyboard state's, the collector's and the
+  // listener locks of the parameters it sets.
+  pthread_mutex_t* allowed[probe::kMaxLocks];
+  int allowedCount = 0;
+  auto allow = [&] {
+    for (int i = 0; i < probe::lockCount && allowedCount < probe::kMaxLocks; ++i)
+      allowed[allowedCount++] = probe::locks[i];
+  };
+  {
+    juce::MidiBuffer scratch;
+    scratch.ensureSize(4096);
+    {
+      probe::Scope s;
+      p.keyboardState.processNextMidiBuffer(scratch, 0, 16, true);
+      p.midiCollector.removeNextBlockOfMessages(scratch, 16);
+      // The tree's adapters only lock their listener list when the value
+      // really changes, so move each parameter away and back.
+      for (auto* parameter : p.getParameters()) {
+        const float v = parameter->getValue();
+        parameter->sendValueChangedMessageToListeners(v < 0.5f ? 1.0f : 0.0f);
+        parameter->sendValueChangedMessageToListeners(v);
+      }
+      allow();
+    }
+  }
+
+  juce::AudioBuffer<float> buffer(2, 480);
+  juce::MidiBuffer midi;
+  midi.ensureSize(4096);
+  std::vector<uint8_t> userData(4096, 7);
+  int measuredAllocations = 0;
+  int foreignLocks = 0;
+  int lockCalls = 0;
+
+  for (int b = 0; b < 120; ++b) {
+    // Everything the message thread and the host do between blocks.
+    head.block = b;
+    midi.clear();
+    const int note = 48 + (b * 5) % 36;
+    midi.addEvent(MidiMessage::noteOn(1 + b % 16, note, (juce::uint8)(60 + b % 60)), (b * 37) % 480);
+    midi.addEvent(MidiMessage::noteOff(1 + (b + 15) % 16, 48 + ((b + 9) * 5) % 36), (b * 53) % 480);
+    midi.addEvent(MidiMessage::pitchWheel(1, (b * 997) % 16384), 100);
+    midi.addEvent(MidiMessage::controllerEvent(1, 1, b % 128), 200);
+    midi.addEvent(MidiMessage::controllerEvent(2, 74, b % 128), 210);
+    midi.addEvent(MidiMessage::channelPressureChange(2, b % 128), 220);
+    if (b % 17 == 0) midi.addEvent(MidiMessage::programChange(1, b % 5), 300);
+    if (b % 11 == 0) {
+      const uint8_t sysex[] = {0x7e, 0x7f, 0x09, 0x01};
+      midi.addEvent(MidiMessage::createSysExMessage(sysex, 4), 10);
+    }
+    if (b % 3 == 0) p.midiCollector.addMessageToQueue(MidiMessage::noteOn(1, 90, 0.5f).withTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001));
+    if (b % 4 == 0) p.keyboardState.noteOn(1, 30 + b % 12, 0.8f);
+    if (b % 4 == 2) p.keyboardState.noteOff(1, 30 + (b - 2) % 12, 0.0f);
+    if (b % 10 == 0) p.processHoldNoteValueChange(b % 20 == 0);
+    if (b == 60) p.polyMode = false;
+    if (b == 80) p.polyMode = true;
+    if (b == 90) p.arpOn = true;
+    if (b == 100) p.arpOn = false;
+    p.pitchBendValue = static_cast<float>((b * 331) % 16384 - 8192);
+    p.processPitchBend();
+    for (int v = 0; v < tevra::kNumVoices; ++v) {
+      auto& voice = p.voices[v];
+      voice.setParameter(tevra::VoiceParamId::Engine, static_cast<float>((b / 3 + v) % 24));
+      if (b % 9 == v) voice.setUserData(userData.data(), true);
+      voice.setParameter(tevra::VoiceParamId::Harmonics, static_cast<float>(b % 10) / 10.0f);
+    }
+    const int n = b % 13 == 0 ? 0 : (b % 5 == 0 ? 37 : 480);
+
+    probe::Scope s;
+    juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, n);
+    p.processBlock(view, midi);
+    measuredAllocations += probe::allocations;
+    lockCalls += probe::lockCalls;
+    for (int i = 0; i < probe::lockCount; ++i) {
+      bool ok = false;
+      for (int j = 0; j < allowedCount; ++j) ok = ok || allowed[j] == probe::locks[i];
+      if (!ok) ++foreignLocks;
+    }
+  }
+
+  EXPECT_EQ(measuredAllocations, 0);
+  EXPECT_EQ(foreignLocks, 0);
+  EXPECT_GT(lockCalls, 0) << "the probe should see the keyboard state's lock";
+  p.setPlayHead(nullptr);
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+
+namespace {
+
+constexpr int kOurParameterCount = 223;
+
+juce::StringArray expectedParameterIds() {
+  juce::StringArray ids;
+  ids.addLines(juce::File(QUORVEX_PARAMETER_IDS_FILE).loadFileAsString());
+  ids.removeEmptyStrings();
+  return ids;
+}
+
+// How JUCE's VST3 wrapper turns a string ID into a VST3 parameter ID.
+juce::String vst3IdFor(const juce::String& id) {
+  return juce::String(static_cast<juce::uint32>(id.hashCode()) & 0x7fffffffu);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(double rate = 48000.0, int block = 512) {
+  juce::AudioPluginFormatManager manager;
+  manager.addFormat(new juce::VST3PluginFormat());
+  auto* format = manager.getFormat(0);
+  juce::OwnedArray<juce::PluginDescription> found;
+  const auto bundle = juce::File(juce::String(QUORVEX_VST3_BUNDLE)).getFullPathName();
+  format->findAllTypesForFile(found, bundle);
+  if (found.isEmpty()) {
+    ADD_FAILURE() << "no plug-in found in " << bundle;
+    return nullptr;
+  }
+  juce::String error;
+  auto instance = manager.createPluginInstance(*found[0], rate, block, error);
+  EXPECT_TRUE(instance != nullptr) << error;
+  return instance;
+}
+
+juce::PluginDescription describe() {
+  juce::VST3PluginFormat format;
+  juce::OwnedArray<juce::PluginDescription> found;
+  format.findAllTypesForFile(found, juce::File(juce::String(QUORVEX_VST3_BUNDLE)).getFullPathName());
+  return found.isEmpty() ? juce::PluginDescription() : *found[0];
+}
+
+// Our own parameters come first; the wrapper appends "Bypass" and the hidden
+// MIDI-controller parameters.
+juce::Array<juce::AudioProcessorParameter*> ourParameters(juce::AudioPluginInstance& p) {
+  juce::Array<juce::AudioProcessorParameter*> result;
+  const auto all = p.getParameters();
+  for (int i = 0; i < juce::jmin(kOurParameterCount, all.size()); ++i) result.add(all[i]);
+  return result;
+}
+
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& p, const juce::String& id) {
+  const auto vstId = vst3IdFor(id);
+  for (auto* param : p.getParameters())
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(param))
+      if (hosted->getParameterID() == vstId) return param;
+  return nullptr;
+}
+
+struct RenderCheck {
+  bool finite = true;
+  bool denormalFree = true;
+  float peak = 0.0f;
+
+  void scan(const juce::AudioBuffer<float>& b) {
+    for (int c = 0; c < b.getNumChannels(); ++c)
+      for (int i = 0; i < b.getNumSamples(); ++i) {
+        const float v = b.getSample(c, i);
+        if (!std::isfinite(v)) finite = false;
+        else if (v != 0.0f && std::fabs(v) < FLT_MIN) denormalFree = false;
+        peak = juce::jmax(peak, std::fabs(v));
+      }
+  }
+};
+
+}  // namespace
+
+TEST(Host, Identity) {
+  const auto d = describe();
+  EXPECT_EQ(d.name, "Quorvex");
+  EXPECT_EQ(d.manufacturerName, "Tevra");
+  EXPECT_TRUE(d.isInstrument);
+  EXPECT_EQ(d.pluginFormatName, "VST3");
+  EXPECT_EQ(d.numInputChannels, 0);
+  EXPECT_EQ(d.numOutputChannels, 2);
+
+  auto p = loadPlugin();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->getName(), "Quorvex");
+  EXPECT_TRUE(p->acceptsMidi());
+  EXPECT_FALSE(p->producesMidi());
+  EXPECT_NEAR(p->getTailLengthSeconds(), 7.0, 1e-9);
+
+  struct Case { juce::AudioChannelSet set; bool accepted; };
+  const Case cases[] = {
+      {juce::AudioChannelSet::stereo(), true},
+      {juce::AudioChannelSet::mono(), true},
+      {juce::AudioChannelSet::create5point1(), false},
+      {juce::AudioChannelSet::quadraphonic(), false},
+  };
+  for (const auto& c : cases) {
+    juce::AudioProcessor::BusesLayout layout;
+    layout.outputBuses.add(c.set);
+    EXPECT_EQ(p->checkBusesLayoutSupported(layout), c.accepted) << c.set.getDescription();
+  }
+}
+
+TEST(Host, ParametersByIdInOrder) {
+  const auto expected = expectedParameterIds();
+  ASSERT_EQ(expected.size(), kOurParameterCount);
+  auto p = loadPlugin();
+  ASSERT_TRUE(p);
+  const auto all = p->getParameters();
+  ASSERT_GT(all.size(), kOurParameterCount);
+  for (int i = 0; i < kOurParameterCount; ++i) {
+    auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(all[i]);
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->getParameterID(), vst3IdFor(expected[i])) << i << " " << expected[i];
+  }
+  // Twins are not automatable; the first fixed parameter is.
+  EXPECT_TRUE(all[0]->isAutomatable());
+  EXPECT_FALSE(all[kOurParameterCount - 1]->isAutomatable());
+}
+
+TEST(Host, ParameterTextRoundTrips) {
+  auto p = loadPlugin();
+  ASSERT_TRUE(p);
+  for (auto* param : ourParameters(*p)) {
+    for (float v : {0.0f, 0.1f, 0.25f, 0.5f, 0.77f, 1.0f}) {
+      const auto text = param->getText(v, 64);
+      const float back = param->getValueForText(text);
+      EXPECT_TRUE(std::isfinite(back)) << param->getName(64);
+      EXPECT_EQ(param->getText(back, 64), text)
+          << param->getName(64) << " at " << v << " text '" << text << "'";
+    }
+  }
+}
+
+TEST(Host, ParameterChangesWhileAudioRuns) {
+  auto p = loadPlugin(48000.0, 256);
+  ASSERT_TRUE(p);
+  p->prepareToPlay(48000.0, 256);
+  std::atomic<bool> stop{false};
+  RenderCheck check;
+  std::thread audio([&] {
+    juce::AudioBuffer<float> buffer(2, 256);
+    juce::MidiBuffer midi;
+    int n = 0;
+    while (!stop.load()) {
+      midi.clear();
+      if (n % 40 == 0) midi.addEvent(juce::MidiMessage::noteOn(1, 48 + (n / 40) % 24, 0.8f), 3);
+      if (n % 40 == 30) midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
+      buffer.clear();
+      p->processBlock(buffer, midi);
+      check.scan(buffer);
+      ++n;
+    }
+  });
+  std::mt19937 rng(1234);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  auto params = ourParameters(*p);
+  for (int i = 0; i < 4000; ++i) {
+    auto* param = params[static_cast<int>(rng() % static_cast<unsigned>(params.size()))];
+    param->setValueNotifyingHost(unit(rng));
+    if (i % 200 == 0) juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+  }
+  stop = true;
+  audio.join();
+  p->releaseResources();
+  EXPECT_TRUE(check.finite);
+}
+
+TEST(Host, ProgramsOfAFreshInstance) {
+  auto p = loadPlugin();
+  ASSERT_TRUE(p);
+  // The wrapper publishes a program list only for two or more programs.
+  EXPECT_LE(p->getNumPrograms(), 1);
+  if (p->getNumPrograms() == 1) EXPECT_EQ(p->getProgramName(0), juce::String::fromUTF8("\xe2\x80\x94"));
+}
+
+TEST(Host, StateRoundTripIsByteIdentical) {
+  auto a = loadPlugin();
+  ASSERT_TRUE(a);
+  // A state that differs from the defaults.
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (auto* param : ourParameters(*a)) param->setValueNotifyingHost(unit(rng));
+  juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+
+  juce::MemoryBlock first, second, third;
+  a->getStateInformation(first);
+  ASSERT_GT(first.getSize(), 0u);
+  a->setStateInformation(first.getData(), static_cast<int>(first.getSize()));
+  a->getStateInformation(second);
+  EXPECT_EQ(first, second);
+
+  auto b = loadPlugin();
+  ASSERT_TRUE(b);
+  b->setStateInformation(first.getData(), static_cast<int>(first.getSize()));
+  b->getStateInformation(third);
+  EXPECT_EQ(first, third);
+}
+
+class HostAudio : public ::testing::TestWithParam<double> {};
+
+TEST_P(HostAudio, FiniteDenormalFreeAndSilentAfterTail) {
+  const double rate = GetParam();
+  auto p = loadPlugin(rate, 512);
+  ASSERT_TRUE(p);
+  auto* engine = findParameter(*p, "Osc Engine");
+  ASSERT_NE(engine, nullptr);
+
+  const int blockSizes[] = {1, 16, 64, 512, 4096, 0 /* changing sequence */};
+  std::mt19937 rng(7);
+  for (int blockSize : blockSizes) {
+    const int maxBlock = blockSize == 0 ? 1024 : blockSize;
+    p->prepareToPlay(rate, maxBlock);
+    juce::AudioBuffer<float> buffer(2, maxBlock);
+    juce::MidiBuffer midi;
+    RenderCheck check;
+    auto nextSize = [&] {
+      return blockSize == 0 ? 1 + static_cast<int>(rng() % static_cast<unsigned>(maxBlock)) : blockSize;
+    };
+    auto render = [&](int samples, auto&& addEvents) {
+      int done = 0;
+      while (done < samples) {
+        const int n = juce::jmin(nextSize(), samples - done);
+        midi.clear();
+        addEvents(done, n);
+        buffer.setSize(2, n, false, false, true);
+        buffer.clear();
+        p->processBlock(buffer, midi);
+        check.scan(buffer);
+        done += n;
+      }
+      return done;
+    };
+
+    // Every engine in turn: a chord with pitch bend, then release.
+    const int perEngine = static_cast<int>(rate * 0.05);
+    for (int e = 0; e < 24; ++e) {
+      engine->setValueNotifyingHost(static_cast<float>(e) / 23.0f);
+      render(perEngine, [&](int done, int) {
+        if (done == 0) {
+          for (int note : {48, 55, 60, 64}) midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
+          midi.addEvent(juce::MidiMessage::pitchWheel(1, 8192 + 3000), 0);
+        }
+      });
+      render(perEngine / 4, [&](int done, int) {
+        if (done == 0) {
+          for (int note : {48, 55, 60, 64}) midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
+          midi.addEvent(juce::MidiMessage::pitchWheel(1, 8192), 0);
+        }
+      });
+    }
+    EXPECT_TRUE(check.finite) << "rate " << rate << " block " << blockSize;
+    EXPECT_GT(check.peak, 1e-3f) << "no sound at rate " << rate << " block " << blockSize;
+    EXPECT_TRUE(check.denormalFree) << "rate " << rate << " block " << blockSize;
+
+    // After the 7 s tail (and the longest release) everything is quiet.
+    render(static_cast<int>(rate * 8.0), [](int, int) {});
+    RenderCheck tail;
+    midi.clear();
+    buffer.setSize(2, juce::jmin(512, maxBlock), false, false, true);
+    buffer.clear();
+    p->processBlock(buffer, midi);
+    tail.scan(buffer);
+    EXPECT_LT(tail.peak, 1e-4f) << "rate " << rate << " block " << blockSize;
+    // A host may prepare again without releasing first.
+  }
+  p->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, HostAudio,
+                         ::testing::Values(44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
+                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "ProcessorTestUtils.h"
+
+using namespace testutil;
+
+TEST(ParameterDispatch, ModeSwitchesReachTheRender) {
+  PluginProcessor p;
+  EXPECT_TRUE(p.polyMode.load());
+  set(p, "Global Polyphony", 0.0f);
+  EXPECT_FALSE(p.polyMode.load());
+  set(p, "Arpeggiator", 1.0f);
+  EXPECT_TRUE(p.arpOn.load());
+  set(p, "Keyb PitchBend Range Up", 7.0f);
+  set(p, "Keyb PitchBend", -4096.0f);
+  EXPECT_EQ(p.pitchBendRangeUp.load(), 7);
+  EXPECT_FLOAT_EQ(p.pitchBendValue.load(), -4096.0f);
+  set(p, "Keyb ModWheel", 0.4f);
+  EXPECT_FLOAT_EQ(p.automationManager.depth, 0.4f);
+  set(p, "Global Automation Len", 2.0f);
+  EXPECT_EQ(p.automationManager.lengthInBars, 4);
+}
+
+// Lanes and hand-edited documents can carry anything; table indices stay in
+// their tables and nothing is applied from a NaN.
+TEST(ParameterDispatch, WildLaneValuesStayInsideTheTables) {
+  const float wild[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, -3.0f, 99.5f};
+  const char* ids[] = {"Osc Engine",          "Osc Output",        "Arp Mode",       "Arp Rate",
+                       "Arp Octave",          "Arp Skip",          "Dist Model",     "Delay SyncedTime",
+                       "LFO 2 Sync Fraction", "LFO 3 Type",        "LFO 1 Retrigger", "Global Automation Len",
+                       "Keyb PitchBend Range Up", "Keyb PitchBend", "Filter Reso",   "Global Gain"};
+  PluginProcessor p;
+  for (const char* id : ids)
+    for (float v : wild) p.parameterChanged(id, v);
+  EXPECT_GE(p.pitchBendRangeUp.load(), 0);
+  EXPECT_LE(p.pitchBendRangeUp.load(), 12);
+  EXPECT_TRUE(std::isfinite(p.pitchBendValue.load()));
+  EXPECT_GE(p.automationManager.lengthInBars, 1);
+  EXPECT_LE(p.automationManager.lengthInBars, 4);
+}
+
+TEST(ParameterDispatch, EngineChangeAsksForThatEnginesUserData) {
+  PluginProcessor p;
+  p.takeUserDataForVoices();
+  std::array<uint8_t, 4096> bank{};
+  bank[118] = 'Z';
+  set(p, "Osc Engine", 20.0f);
+  p.updateOscUserData(bank);
+  EXPECT_EQ(p.userDataManager.getPatchName(2, 0), "Z");
+  set(p, "Osc Engine", 5.0f);
+  const auto* wavetable = p.takeUserDataForVoices();
+  ASSERT_NE(wavetable, nullptr);
+  EXPECT_FALSE(wavetable->hasData);
+  p.parameterChanged("Osc Engine", 20.0f);  // as the render does during playback
+  const auto* fm = p.takeUserDataForVoices();
+  ASSERT_NE(fm, nullptr);
+  EXPECT_TRUE(fm->hasData);
+  EXPECT_EQ(fm->bytes, bank);
+  set(p, "Osc Engine", 0.0f);
+  EXPECT_EQ(p.takeUserDataForVoices(), nullptr);
+}
+
+TEST(ParameterDispatch, FactoryBanksAreNamedFromTheStart) {
+  PluginProcessor p;
+  for (int bank = 0; bank < 3; ++bank) EXPECT_FALSE(p.userDataManager.getPatchName(bank, 0).isEmpty()) << bank;
+}
+
+// The render never sees a block half rewritten, however fast new data come.
+TEST(UserDataHandOverTest, ReaderNeverSeesATornBlock) {
+  UserDataHandOver handOver;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int round = 1; round < 3000; ++round) {
+      auto& back = handOver.back();
+      for (auto& field : back.fields) {
+        field.bytes.fill((uint8_t)round);
+        field.hasData = true;
+      }
+      handOver.publish();
+    }
+    done = true;
+  });
+  int taken = 0, torn = 0;
+  while (!done.load() || taken == 0) {
+    if (const auto* snapshot = handOver.take()) {
+      ++taken;
+      const auto first = snapshot->fields[0].bytes[0];
+      for (const auto& field : snapshot->fields)
+        for (auto byte : field.bytes) torn += byte != first;
+    }
+  }
+  writer.join();
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(torn, 0);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+#include "PluginProcessor.h"
+
+namespace testutil {
+
+inline void set(PluginProcessor& p, const juce::String& id, float plain) {
+  auto* param = p.parameters.getParameter(id);
+  param->setValueNotifyingHost(param->convertTo0to1(plain));
+}
+
+inline float get(PluginProcessor& p, const juce::String& id) {
+  return p.parameters.getRawParameterValue(id)->load();
+}
+
+inline juce::MemoryBlock save(PluginProcessor& p) {
+  juce::MemoryBlock block;
+  p.getStateInformation(block);
+  return block;
+}
+
+inline void load(PluginProcessor& p, const juce::MemoryBlock& block) {
+  p.setStateInformation(block.getData(), (int)block.getSize());
+}
+
+constexpr long long kTrueLength = -(1LL << 40);
+
+// The framework's envelope around a document text, with its true length
+// field unless another is given.
+inline juce::MemoryBlock envelope(const std::string& text, long long declaredLength = kTrueLength) {
+  juce::MemoryOutputStream out;
+  out.writeInt(0x21324356);
+  out.writeInt((int)(declaredLength == kTrueLength ? (long long)text.size() + 1 : declaredLength));
+  out.write(text.data(), text.size());
+  out.writeByte(0);
+  return out.getMemoryBlock();
+}
+
+inline std::unique_ptr<juce::XmlElement> documentOf(const juce::MemoryBlock& block) {
+  return juce::AudioProcessor::getXmlFromBinary(block.getData(), (int)block.getSize());
+}
+
+inline int laneIndex(PluginProcessor& p, const juce::String& id) {
+  return p.parameters.getParameter(id)->getParameterIndex();
+}
+
+}  // namespace testutil

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// A small processor whose parameter tree has a few of the product's IDs, enough to
+// exercise the managers without the whole plug-in.
+class TestParameterProcessor : public juce::AudioProcessor {
+ public:
+  TestParameterProcessor() : tree(*this, nullptr, "QuorvexParameters", createLayout()) {}
+
+  static juce::AudioProcessorValueTreeState::ParameterLayout createLayout() {
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    auto add = [&](const juce::String& id, float lo, float hi, float def) {
+      layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{id, 1}, id,
+                                                             juce::NormalisableRange<float>(lo, hi), def));
+    };
+    add("Osc Engine", 0.0f, 23.0f, 0.0f);              // index 0
+    add("Osc Frequency", -24.0f, 24.0f, 0.0f);         // index 1
+    add("Osc Timbre", 0.0f, 1.0f, 0.5f);               // index 2
+    add("Delay SyncedTime", 0.0f, 11.0f, 0.0f);        // index 3
+    add("Global Automation Len", 1.0f, 4.0f, 1.0f);    // index 4, no twin
+    add("Aut-Osc Frequency", -24.0f, 24.0f, 0.0f);     // index 5
+    add("Aut-Osc Timbre", 0.0f, 1.0f, 0.5f);           // index 6
+    return layout;
+  }
+
+  const juce::String getName() const override { return "Test"; }
+  void prepareToPlay(double, int) override {}
+  void releaseResources() override {}
+  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+  double getTailLengthSeconds() const override { return 0.0; }
+  bool acceptsMidi() const override { return false; }
+  bool producesMidi() const override { return false; }
+  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+  bool hasEditor() const override { return false; }
+  int getNumPrograms() override { return 1; }
+  int getCurrentProgram() override { return 0; }
+  void setCurrentProgram(int) override {}
+  const juce::String getProgramName(int) override { return {}; }
+  void changeProgramName(int, const juce::String&) override {}
+  void getStateInformation(juce::MemoryBlock&) override {}
+  void setStateInformation(const void*, int) override {}
+
+  juce::AudioProcessorValueTreeState tree;
+};
