@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <limits>
 #include <string_view>
 #include <memory>
@@ -19,21 +21,22 @@ namespace fuzzhost {
 namespace {
 
 struct Host {
-  juce::File home;
+  std::string home;
   std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
   std::unique_ptr<PluginProcessor> processor;
   juce::MemoryBlock initialState;
-
-  ~Host() {
-    processor.reset();
-    juce.reset();
-    if (home.isDirectory()) home.deleteRecursively();
-  }
 };
 
+// Never destroyed: JUCE's own statics go away at exit in an order we do not
+// control, so shutting JUCE down from a static destructor frees twice.
 Host& host() {
-  static Host instance;
-  return instance;
+  static Host* instance = new Host;
+  return *instance;
+}
+
+void removeTemporaryHome() {
+  std::error_code ignored;
+  if (!host().home.empty()) std::filesystem::remove_all(host().home, ignored);
 }
 
 void makeTemporaryHome(Host& h) {
@@ -42,7 +45,8 @@ void makeTemporaryHome(Host& h) {
   ::setenv("HOME", pattern, 1);
   ::setenv("XDG_CONFIG_HOME", (std::string(pattern) + "/.config").c_str(), 1);
   ::setenv("DISPLAY", "", 1);
-  h.home = juce::File(pattern);
+  h.home = pattern;
+  std::atexit(removeTemporaryHome);
 }
 
 }  // namespace
@@ -124,6 +128,14 @@ bool isSafeXmlText(const char* text, size_t size) {
     ++root;
   }
   return root == std::string_view::npos || view.find("<?", root) == std::string_view::npos;
+}
+
+bool skipUnsafeXml() {
+  static const bool skip = [] {
+    const char* env = std::getenv("QUORVEX_FUZZ_SKIP_UNSAFE_XML");
+    return env != nullptr && std::string(env) == "1";
+  }();
+  return skip;
 }
 
 void renderAndCheck(int note, uint8_t velocity, const char* context) {

@@ -56,6 +56,11 @@ juce::MemoryBlock envelope(const juce::XmlElement& document);
 // neither: only the declaration at the very start, and escaped '<' in values.
 bool isSafeXmlText(const char* text, size_t size);
 
+// With QUORVEX_FUZZ_SKIP_UNSAFE_XML=1 the targets drop texts that fail
+// isSafeXmlText before the product sees them, so a run can look past those
+// two known faults for others. Off by default: the product must check.
+bool skipUnsafeXml();
+
 // Plays a few blocks with a note on, pitch bend and mod wheel, then the
 // note off, and aborts on the first sample that is not finite.
 void renderAndCheck(int note, uint8_t velocity, const char* context);

@@ -73,6 +73,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return -1;
+  if (fuzzhost::skipUnsafeXml() && !fuzzhost::isSafeXmlText(reinterpret_cast<const char*>(data), size))
+    return -1;
   fuzzhost::restoreInitialState();
 
 #if QUORVEX_FUZZ_PRESET_STORE
