@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, ASan + UBSan) in build/fuzz and
+# runs each one for a bounded time. Fails when any of them finds a crash; the
+# crashing input is kept in build/fuzz/artifacts/<target>/.
+#
+#   scripts/fuzz.sh                         every target, 60 s each
+#   scripts/fuzz.sh 600                     every target, 10 minutes each
+#   QUORVEX_FUZZ_SECONDS=3600 scripts/fuzz.sh fuzz_state
+#   build/fuzz/tests/fuzz/fuzz_state <input>    replays one input
+#
+# The corpus found so far lives in build/fuzz/corpus/<target> and is reused;
+# the seeds are tests/fuzz/corpus/<target> plus the states the processor
+# itself saves (written by fuzz_seeds on every run).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/packages.sh
+quorvex_install_packages
+
+seconds=${QUORVEX_FUZZ_SECONDS:-60}
+if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
+targets=("$@")
+[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_state fuzz_preset fuzz_userdata)
+
+build=build/fuzz
+jobs=$(nproc)
+export DISPLAY=
+
+echo "== Fuzz build ($build)"
+start=$(date +%s)
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" > /dev/null
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" fuzz_seeds
+echo "build: $(( $(date +%s) - start )) s"
+
+generated="$build/corpus-generated"
+rm -rf "$generated"
+"$build/tests/fuzz/fuzz_seeds" "$generated"
+
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+failed=()
+for target in "${targets[@]}"; do
+  name=${target#fuzz_}
+  corpus="$build/corpus/$name"
+  artifacts="$build/artifacts/$name"
+  mkdir -p "$corpus" "$artifacts"
+  seeds=()
+  for dir in "tests/fuzz/corpus/$name" "$generated/$name"; do
+    [[ -d $dir ]] && seeds+=("$dir")
+  done
+  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
+           -artifact_prefix="$artifacts/")
+  case $name in
+    state|preset) options+=(-max_len=65536 -dict=tests/fuzz/state.dict) ;;
+    userdata) options+=(-max_len=8192) ;;
+  esac
+  echo "== $target: ${seconds} s"
+  log="$build/$target.log"
+  if "$build/tests/fuzz/$target" "${options[@]}" "$corpus" "${seeds[@]}" > "$log" 2>&1; then
+    grep -E '^(fuzz_|stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$log" || true
+  else
+    tail -n 60 "$log"
+    echo "!! $target failed; inputs in $artifacts, full log in $log"
+    failed+=("$target")
+  fi
+done
+
+if [[ ${#failed[@]} -gt 0 ]]; then
+  echo "Fuzzing found crashes in: ${failed[*]}"
+  exit 1
+fi
+echo "Fuzzing: ${#targets[@]} passed, 0 failed"

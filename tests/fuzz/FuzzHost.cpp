@@ -1,0 +1,170 @@
+#include "FuzzHost.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <limits>
+#include <string_view>
+#include <memory>
+#include <string>
+
+namespace juce {
+// The Linux message loop's single-step dispatch (juce_events). Plug-in hosts
+// run the loop for us; a fuzzer has to pump it itself.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}  // namespace juce
+
+namespace fuzzhost {
+namespace {
+
+struct Host {
+  std::string home;
+  std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
+  std::unique_ptr<PluginProcessor> processor;
+  juce::MemoryBlock initialState;
+};
+
+// Never destroyed: JUCE's own statics go away at exit in an order we do not
+// control, so shutting JUCE down from a static destructor frees twice.
+Host& host() {
+  static Host* instance = new Host;
+  return *instance;
+}
+
+void removeTemporaryHome() {
+  std::error_code ignored;
+  if (!host().home.empty()) std::filesystem::remove_all(host().home, ignored);
+}
+
+void makeTemporaryHome(Host& h) {
+  char pattern[] = "/tmp/quorvex-fuzz-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) fail("start-up", "cannot create a temporary HOME");
+  ::setenv("HOME", pattern, 1);
+  ::setenv("XDG_CONFIG_HOME", (std::string(pattern) + "/.config").c_str(), 1);
+  ::setenv("DISPLAY", "", 1);
+  h.home = pattern;
+  std::atexit(removeTemporaryHome);
+}
+
+}  // namespace
+
+void fail(const char* context, const char* what) {
+  std::fprintf(stderr, "\n*** quorvex fuzz check failed [%s]: %s\n", context, what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+void initialiseOnce() {
+  auto& h = host();
+  if (h.juce != nullptr) return;
+  makeTemporaryHome(h);
+  h.juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+}
+
+void drainMessages() {
+  // Bounded: a message that keeps re-posting itself must not hang the run.
+  for (int i = 0; i < 10000; ++i)
+    if (!juce::dispatchNextMessageOnSystemQueue(true)) return;
+}
+
+PluginProcessor& processor() {
+  auto& h = host();
+  if (h.processor == nullptr) {
+    initialiseOnce();
+    h.processor = std::make_unique<PluginProcessor>();
+    h.processor->setRateAndBufferSizeDetails(kSampleRate, kBlockSize);
+    h.processor->prepareToPlay(kSampleRate, kBlockSize);
+    drainMessages();
+    h.processor->getStateInformation(h.initialState);
+  }
+  return *h.processor;
+}
+
+const juce::MemoryBlock& initialState() {
+  processor();
+  return host().initialState;
+}
+
+void restoreInitialState() {
+  auto& p = processor();
+  const auto& state = host().initialState;
+  if (state.getSize() > 0) p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+  p.reset();
+  drainMessages();
+}
+
+std::unique_ptr<juce::XmlElement> documentOf(const juce::MemoryBlock& state) {
+  if (state.getSize() == 0) return nullptr;
+  return juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+}
+
+juce::MemoryBlock envelope(const void* text, size_t size) {
+  // Magic "VC2!", the text length, the text, a terminating zero.
+  juce::MemoryOutputStream out;
+  out.writeInt(0x21324356);
+  out.writeInt(static_cast<int>(size));
+  out.write(text, size);
+  out.writeByte(0);
+  return out.getMemoryBlock();
+}
+
+juce::MemoryBlock envelope(const juce::XmlElement& document) {
+  juce::MemoryBlock block;
+  juce::AudioProcessor::copyXmlToBinary(document, block);
+  return block;
+}
+
+bool isSafeXmlText(const char* text, size_t size) {
+  if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
+  if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size))) return false;
+  const std::string_view view(text, ::strnlen(text, size));
+  // The root element starts at the first '<' followed by a name.
+  size_t root = 0;
+  while ((root = view.find('<', root)) != std::string_view::npos) {
+    if (root + 1 < view.size() && view[root + 1] != '?' && view[root + 1] != '!') break;
+    ++root;
+  }
+  return root == std::string_view::npos || view.find("<?", root) == std::string_view::npos;
+}
+
+bool skipUnsafeXml() {
+  static const bool skip = [] {
+    const char* env = std::getenv("QUORVEX_FUZZ_SKIP_UNSAFE_XML");
+    return env != nullptr && std::string(env) == "1";
+  }();
+  return skip;
+}
+
+void renderAndCheck(int note, uint8_t velocity, const char* context) {
+  auto& p = processor();
+  const int channels = juce::jmax(1, p.getTotalNumOutputChannels());
+  juce::AudioBuffer<float> buffer(channels, kBlockSize);
+  juce::MidiBuffer midi;
+  const int kBlocks = 6;
+  for (int block = 0; block < kBlocks; ++block) {
+    midi.clear();
+    if (block == 0) midi.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(velocity)), 3);
+    if (block == 1) {
+      midi.addEvent(juce::MidiMessage::pitchWheel(1, 12000), 17);
+      midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 90), 40);
+    }
+    if (block == 3) midi.addEvent(juce::MidiMessage::noteOff(1, note), 100);
+    if (block == kBlocks - 1) {
+      midi.addEvent(juce::MidiMessage::pitchWheel(1, 8192), 0);
+      midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 0), 0);
+      midi.addEvent(juce::MidiMessage::allNotesOff(1), 1);
+    }
+    buffer.clear();
+    p.processBlock(buffer, midi);
+    for (int c = 0; c < buffer.getNumChannels(); ++c) {
+      const float* samples = buffer.getReadPointer(c);
+      for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (!std::isfinite(samples[i])) fail(context, "rendered a sample that is not finite");
+    }
+  }
+}
+
+}  // namespace fuzzhost

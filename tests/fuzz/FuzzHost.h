@@ -1,0 +1,95 @@
+#pragma once
+
+// What every fuzz target shares: one processor per process, treated the way a
+// host treats it (state calls, a prepared render with notes), and the checks
+// that turn a silent fault into a crash libFuzzer can keep.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "processor/PluginProcessor.h"
+
+// libFuzzer's entry points, defined by each target.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace fuzzhost {
+
+constexpr double kSampleRate = 48000.0;
+// Not a multiple of the 12-sample internal block, so the carry-over path runs.
+constexpr int kBlockSize = 250;
+
+// Points HOME at a fresh temporary folder (presets and settings must never
+// reach the real user's files) and starts JUCE on this thread, which becomes
+// the message thread. Idempotent.
+void initialiseOnce();
+
+// Runs every message posted so far (callAsync work, timers) on this thread.
+void drainMessages();
+
+// The process's processor, constructed and prepared once.
+PluginProcessor& processor();
+
+// Puts the processor back to the state it had after construction, so a
+// finding replays from its input alone.
+void restoreInitialState();
+
+// The state the processor saved right after construction (may be empty while
+// the processor saves nothing).
+const juce::MemoryBlock& initialState();
+
+// The document of a host state block, or null when it holds none.
+std::unique_ptr<juce::XmlElement> documentOf(const juce::MemoryBlock& state);
+
+// Wraps document text into the host state envelope, as the framework writes it.
+juce::MemoryBlock envelope(const void* text, size_t size);
+juce::MemoryBlock envelope(const juce::XmlElement& document);
+
+// Whether JUCE's XML parser may safely be given this text. Every reader of
+// state and preset documents needs the same two checks first: the parser reads past the end of a juce::String that ends in a
+// broken UTF-8 sequence, and it never returns from a processing instruction
+// followed by text inside an element ("<a><??>x"). Our writers produce
+// neither: only the declaration at the very start, and escaped '<' in values.
+bool isSafeXmlText(const char* text, size_t size);
+
+// With QUORVEX_FUZZ_SKIP_UNSAFE_XML=1 the targets drop texts that fail
+// isSafeXmlText before the product sees them, so a run can look past those
+// two known faults for others. Off by default: the product must check.
+bool skipUnsafeXml();
+
+// Plays a few blocks with a note on, pitch bend and mod wheel, then the
+// note off, and aborts on the first sample that is not finite.
+void renderAndCheck(int note, uint8_t velocity, const char* context);
+
+// Prints the reason and aborts: libFuzzer stores the input as a crash.
+[[noreturn]] void fail(const char* context, const char* what);
+
+// Applies a preset document the way the preset browser does when the
+// processor offers that path; otherwise hands it over as a host state.
+// Returns false when the processor refused the document.
+template <typename P, typename = void>
+struct HasApplyStateDocument : std::false_type {};
+template <typename P>
+struct HasApplyStateDocument<
+    P, std::void_t<decltype(std::declval<P&>().applyStateDocument(
+           std::declval<juce::XmlElement&>(), std::declval<const juce::String&>()))>>
+    : std::true_type {};
+
+template <typename P>
+bool applyPresetDocument(P& p, juce::XmlElement& document, const juce::String& presetName) {
+  if constexpr (HasApplyStateDocument<P>::value) {
+    return p.applyStateDocument(document, presetName);
+  } else {
+    const auto block = envelope(document);
+    p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    return true;
+  }
+}
+
+inline constexpr bool kProcessorAppliesPresets = HasApplyStateDocument<PluginProcessor>::value;
+
+}  // namespace fuzzhost

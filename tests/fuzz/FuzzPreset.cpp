@@ -1,0 +1,89 @@
+// Preset documents: the text of a preset file, read by the preset store both
+// as an embedded factory preset and as a user file in the preset folder, then
+// applied to the processor the way the preset browser applies it, then played.
+//
+// Until the preset store exists the text is parsed as a whole XML document
+// (what the store does) and handed to the processor's restore.
+
+#include <cstdio>
+#include <memory>
+
+#include "FuzzHost.h"
+
+#if __has_include("PresetManager.h")
+#include "PresetManager.h"
+#define QUORVEX_FUZZ_PRESET_STORE 1
+#else
+#define QUORVEX_FUZZ_PRESET_STORE 0
+#endif
+
+namespace {
+
+const juce::String kFactoryName{"Fuzz Preset.demo"};
+const juce::String kUserName{"Fuzz Preset.qvex"};
+
+#if QUORVEX_FUZZ_PRESET_STORE
+
+std::unique_ptr<juce::XmlElement> loadAsFactoryPreset(const uint8_t* data, size_t size) {
+  PresetManager::FactoryPresetEntry entry;
+  entry.name = kFactoryName;
+  entry.data = reinterpret_cast<const char*>(data);
+  entry.size = static_cast<int>(size);
+  PresetManager store(std::vector<PresetManager::FactoryPresetEntry>{entry});
+  store.scanForPresets();
+  return store.loadPreset(kFactoryName);
+}
+
+std::unique_ptr<juce::XmlElement> loadAsUserPreset(const uint8_t* data, size_t size) {
+  PresetManager store(std::vector<PresetManager::FactoryPresetEntry>{});
+  const auto folder = store.getPresetFolder();
+  if (!folder.isDirectory() && !folder.createDirectory()) fuzzhost::fail("preset folder", "cannot create it");
+  if (!folder.getChildFile(kUserName).replaceWithData(data, size))
+    fuzzhost::fail("preset folder", "cannot write the preset file");
+  store.scanForPresets();
+  return store.loadPreset(kUserName);
+}
+
+#endif
+
+// With the two checks the store's reader needs before JUCE's parser.
+[[maybe_unused]] std::unique_ptr<juce::XmlElement> parseLikeTheStore(const uint8_t* data, size_t size) {
+  if (!fuzzhost::isSafeXmlText(reinterpret_cast<const char*>(data), size)) return nullptr;
+  return juce::XmlDocument::parse(
+      juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+}
+
+void applyAndPlay(juce::XmlElement& document, const juce::String& name, const char* context) {
+  auto& p = fuzzhost::processor();
+  fuzzhost::applyPresetDocument(p, document, name);
+  fuzzhost::drainMessages();
+  fuzzhost::renderAndCheck(48, 90, context);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzhost::initialiseOnce();
+  fuzzhost::processor();
+  std::fprintf(stderr, "fuzz_preset: preset store %s, processor preset path %s\n",
+               QUORVEX_FUZZ_PRESET_STORE ? "present" : "not built yet (plain XML parse)",
+               fuzzhost::kProcessorAppliesPresets ? "present" : "not built yet (host state restore)");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return -1;
+  if (fuzzhost::skipUnsafeXml() && !fuzzhost::isSafeXmlText(reinterpret_cast<const char*>(data), size))
+    return -1;
+  fuzzhost::restoreInitialState();
+
+#if QUORVEX_FUZZ_PRESET_STORE
+  auto factory = loadAsFactoryPreset(data, size);
+  auto user = loadAsUserPreset(data, size);
+  if (factory != nullptr) applyAndPlay(*factory, kFactoryName, "factory preset");
+  if (user != nullptr) applyAndPlay(*user, kUserName, "user preset");
+#else
+  if (auto document = parseLikeTheStore(data, size)) applyAndPlay(*document, kUserName, "preset");
+#endif
+  return 0;
+}

@@ -1,0 +1,98 @@
+// Host state restore: setStateInformation with arbitrary bytes, then a render.
+//
+// An input that starts with the envelope magic "VC2!" is handed over as it
+// is, so the envelope checks themselves are fuzzed; any other input is taken
+// as document text and wrapped in a well-formed envelope first, so mutations
+// that change the text's length still reach the XML and state code.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FuzzHost.h"
+
+namespace {
+
+void setState(PluginProcessor& p, const juce::MemoryBlock& block) {
+  p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+}
+
+// Prints the first differing stretch of the two documents.
+void reportDifference(const juce::MemoryBlock& a, const juce::MemoryBlock& b) {
+  const auto docA = fuzzhost::documentOf(a), docB = fuzzhost::documentOf(b);
+  const auto textA = docA ? docA->toString().toStdString() : std::string("(none)");
+  const auto textB = docB ? docB->toString().toStdString() : std::string("(none)");
+  size_t at = 0;
+  while (at < textA.size() && at < textB.size() && textA[at] == textB[at]) ++at;
+  const size_t from = at > 120 ? at - 120 : 0;
+  std::fprintf(stderr, "first save:  ...%s...\nsecond save: ...%s...\n",
+               textA.substr(from, 300).c_str(), textB.substr(from, 300).c_str());
+}
+
+// Normalised values of every parameter except the automation twins, which a
+// restore leaves alone and the render moves while lanes play.
+std::vector<float> parameterValues(PluginProcessor& p) {
+  std::vector<float> values;
+  for (auto* parameter : p.getParameters()) {
+    const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
+    const bool twin = withId != nullptr && withId->paramID.startsWith("Aut-");
+    values.push_back(twin ? 0.0f : parameter->getValue());
+  }
+  return values;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzhost::initialiseOnce();
+  fuzzhost::processor();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return -1;  // hosts never hand over more than a few hundred KB
+  auto& p = fuzzhost::processor();
+  fuzzhost::restoreInitialState();
+
+  const bool isEnvelope = size >= 4 && std::memcmp(data, "VC2!", 4) == 0;
+  if (fuzzhost::skipUnsafeXml()) {
+    const size_t offset = isEnvelope ? juce::jmin<size_t>(size, 8) : 0;
+    if (!fuzzhost::isSafeXmlText(reinterpret_cast<const char*>(data) + offset, size - offset)) return -1;
+  }
+  if (isEnvelope)
+    p.setStateInformation(data, static_cast<int>(size));
+  else
+    setState(p, fuzzhost::envelope(data, size));
+  fuzzhost::drainMessages();
+  fuzzhost::renderAndCheck(60, 100, "render after restore");
+
+  // Whatever was accepted must save, and restoring that save must give every
+  // parameter its value back; a second round trip must then give the same
+  // bytes (the first may still differ: a document can hold values off the
+  // parameters' grid, which the tree keeps until they are written again).
+  const auto valuesBefore = parameterValues(p);
+  juce::MemoryBlock first;
+  p.getStateInformation(first);
+  setState(p, first);
+  fuzzhost::drainMessages();
+  const auto valuesAfter = parameterValues(p);
+  for (size_t i = 0; i < valuesBefore.size(); ++i)
+    if (valuesBefore[i] != valuesAfter[i]) {
+      std::fprintf(stderr, "parameter %s: %.9g before save, %.9g after restore\n",
+                   p.getParameters()[static_cast<int>(i)]->getName(100).toRawUTF8(),
+                   static_cast<double>(valuesBefore[i]), static_cast<double>(valuesAfter[i]));
+      fuzzhost::fail("save, restore", "a parameter lost its value");
+    }
+  juce::MemoryBlock second, third;
+  p.getStateInformation(second);
+  setState(p, second);
+  fuzzhost::drainMessages();
+  p.getStateInformation(third);
+  if (second != third) {
+    reportDifference(second, third);
+    fuzzhost::fail("save, restore, save", "a restored save does not save the same bytes again");
+  }
+  fuzzhost::renderAndCheck(72, 127, "render after round trip");
+  return 0;
+}

@@ -1,0 +1,260 @@
+// Drives one PluginProcessor from the threads a host and the editor use, at
+// once, for a bounded time; built with ThreadSanitizer it reports every data
+// race between them. Only the juce::AudioProcessor interface is used, so the
+// test follows the processor as it grows.
+//
+//   audio thread    processBlock (under the callback lock, as plug-in wrappers
+//                   call it) with notes, pitch bend, mod wheel, pressure, CC74
+//                   and program changes
+//   host thread     parameter automation: setValue + listeners, as the VST3
+//                   and AudioUnit wrappers deliver it
+//   editor thread   parameter gestures: begin, setValueNotifyingHost, end
+//   message thread  (main) state save and restore, program queries and
+//                   changes, parameter read-outs, the editor opened and
+//                   closed, posted messages run
+//
+//   processor_stress [seconds]     (default 10; QUORVEX_STRESS_SECONDS too)
+//   QUORVEX_STRESS_EDITOR=0        leaves the editor closed
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "processor/PluginProcessor.h"
+
+namespace juce {
+// The Linux message loop's single-step dispatch (juce_events).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}  // namespace juce
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kMaxBlock = 256;
+
+struct Counters {
+  std::atomic<long> blocks{0};
+  std::atomic<long> nonFinite{0};
+  std::atomic<long> hostChanges{0};
+  std::atomic<long> editorChanges{0};
+  long saves = 0;
+  long restores = 0;
+  long programQueries = 0;
+  long editorOpenings = 0;
+};
+
+void drainMessages() {
+  for (int i = 0; i < 10000; ++i)
+    if (!juce::dispatchNextMessageOnSystemQueue(true)) return;
+}
+
+void audioThread(PluginProcessor& p, const std::atomic<bool>& stop, Counters& counters) {
+  juce::AudioBuffer<float> buffer(p.getTotalNumOutputChannels(), kMaxBlock);
+  juce::MidiBuffer midi;
+  std::minstd_rand random(1);
+  int heldNote = -1;
+  for (long block = 0; !stop.load(std::memory_order_relaxed); ++block) {
+    // Hosts shorten blocks at loop points and automation breakpoints.
+    const int length = block % 7 == 3 ? 100 : kMaxBlock;
+    buffer.setSize(buffer.getNumChannels(), length, false, false, true);
+    buffer.clear();
+    midi.clear();
+    const int channel = 1 + static_cast<int>(random() % 4);
+    if (block % 4 == 0) {
+      if (heldNote >= 0) midi.addEvent(juce::MidiMessage::noteOff(1, heldNote), 0);
+      heldNote = 36 + static_cast<int>(random() % 48);
+      midi.addEvent(juce::MidiMessage::noteOn(1, heldNote, static_cast<juce::uint8>(1 + random() % 127)), 5);
+      midi.addEvent(juce::MidiMessage::noteOn(channel, heldNote + 7, static_cast<juce::uint8>(90)), 9);
+    }
+    if (block % 4 == 2) midi.addEvent(juce::MidiMessage::noteOff(channel, heldNote + 7), 11);
+    midi.addEvent(juce::MidiMessage::pitchWheel(channel, static_cast<int>(random() % 16384)), 20);
+    midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, static_cast<int>(random() % 128)), 30);
+    midi.addEvent(juce::MidiMessage::channelPressureChange(channel, static_cast<int>(random() % 128)), 40);
+    midi.addEvent(juce::MidiMessage::controllerEvent(channel, 74, static_cast<int>(random() % 128)), 50);
+    if (block % 97 == 0) midi.addEvent(juce::MidiMessage::programChange(1, static_cast<int>(random() % 4)), 60);
+    if (block % 211 == 0) midi.addEvent(juce::MidiMessage::allNotesOff(1), 70);
+    {
+      const juce::ScopedLock lock(p.getCallbackLock());
+      p.processBlock(buffer, midi);
+    }
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+      for (int i = 0; i < length; ++i)
+        if (!std::isfinite(buffer.getSample(c, i))) {
+          counters.nonFinite.fetch_add(1);
+          break;
+        }
+    counters.blocks.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+// Host automation: the wrappers set the value, then tell the listeners.
+void hostThread(PluginProcessor& p, const std::atomic<bool>& stop, Counters& counters) {
+  const auto& parameters = p.getParameters();
+  if (parameters.isEmpty()) return;
+  std::minstd_rand random(2);
+  std::uniform_real_distribution<float> value(0.0f, 1.0f);
+  while (!stop.load(std::memory_order_relaxed)) {
+    auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
+    const float v = value(random);
+    parameter->setValue(v);
+    parameter->sendValueChangedMessageToListeners(v);
+    counters.hostChanges.fetch_add(1, std::memory_order_relaxed);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
+// An editor control being dragged: a gesture of a few moves on one parameter.
+void editorThread(PluginProcessor& p, const std::atomic<bool>& stop, Counters& counters) {
+  const auto& parameters = p.getParameters();
+  if (parameters.isEmpty()) return;
+  std::minstd_rand random(3);
+  std::uniform_real_distribution<float> value(0.0f, 1.0f);
+  while (!stop.load(std::memory_order_relaxed)) {
+    auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
+    parameter->beginChangeGesture();
+    for (int move = 0; move < 5; ++move) {
+      parameter->setValueNotifyingHost(value(random));
+      counters.editorChanges.fetch_add(1, std::memory_order_relaxed);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    parameter->endChangeGesture();
+  }
+}
+
+double argumentSeconds(int argc, char** argv) {
+  if (argc > 1) return std::atof(argv[1]);
+  if (const char* env = std::getenv("QUORVEX_STRESS_SECONDS")) return std::atof(env);
+  return 10.0;
+}
+
+bool editorWanted() {
+  const char* env = std::getenv("QUORVEX_STRESS_EDITOR");
+  return env == nullptr || std::string(env) != "0";
+}
+
+// States made by the processor itself: the defaults and three random settings.
+std::vector<juce::MemoryBlock> makeStates(PluginProcessor& p) {
+  std::vector<juce::MemoryBlock> states(1);
+  p.getStateInformation(states[0]);
+  juce::Random random(99);
+  for (int variant = 0; variant < 3; ++variant) {
+    for (auto* parameter : p.getParameters())
+      if (parameter->isAutomatable()) parameter->setValueNotifyingHost(random.nextFloat());
+    drainMessages();
+    states.emplace_back();
+    p.getStateInformation(states.back());
+  }
+  p.setStateInformation(states[0].getData(), static_cast<int>(states[0].getSize()));
+  drainMessages();
+  return states;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argumentSeconds(argc, argv);
+
+  // Presets and settings must never reach the real user's files.
+  char home[] = "/tmp/quorvex-stress-XXXXXX";
+  if (::mkdtemp(home) == nullptr) return 2;
+  ::setenv("HOME", home, 1);
+  ::setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+  ::setenv("DISPLAY", "", 1);
+
+  int result = 0;
+  {
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    auto processor = std::make_unique<PluginProcessor>();
+    auto& p = *processor;
+    p.setRateAndBufferSizeDetails(kSampleRate, kMaxBlock);
+    p.prepareToPlay(kSampleRate, kMaxBlock);
+    drainMessages();
+    const auto states = makeStates(p);
+
+    Counters counters;
+    std::atomic<bool> stop{false};
+    std::thread audio(audioThread, std::ref(p), std::cref(stop), std::ref(counters));
+    std::thread host(hostThread, std::ref(p), std::cref(stop), std::ref(counters));
+    std::thread editorControls(editorThread, std::ref(p), std::cref(stop), std::ref(counters));
+
+    const bool withEditor = editorWanted() && p.hasEditor();
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::minstd_rand random(4);
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    for (long round = 0; Clock::now() < deadline; ++round) {
+      drainMessages();
+
+      juce::MemoryBlock saved;
+      p.getStateInformation(saved);
+      ++counters.saves;
+      if (round % 5 == 0) {
+        const auto& state = round % 10 == 0 ? saved : states[static_cast<size_t>(round / 5) % states.size()];
+        p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        ++counters.restores;
+      }
+
+      const int programs = p.getNumPrograms();
+      for (int i = 0; i < programs; ++i) (void)p.getProgramName(i);
+      (void)p.getCurrentProgram();
+      if (round % 13 == 0 && programs > 0) p.setCurrentProgram(static_cast<int>(random() % static_cast<unsigned>(programs)));
+      ++counters.programQueries;
+
+      // What an editor's timer reads.
+      for (auto* parameter : p.getParameters())
+        if (random() % 8 == 0) (void)parameter->getCurrentValueAsText();
+
+      if (withEditor && round % 200 == 0) {
+        if (editor == nullptr) {
+          editor.reset(p.createEditorIfNeeded());
+          if (editor != nullptr) ++counters.editorOpenings;
+        } else {
+          p.editorBeingDeleted(editor.get());
+          editor.reset();
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    stop = true;
+    audio.join();
+    host.join();
+    editorControls.join();
+    if (editor != nullptr) {
+      p.editorBeingDeleted(editor.get());
+      editor.reset();
+    }
+    drainMessages();
+    p.releaseResources();
+    processor.reset();
+    drainMessages();
+
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf(
+        "processor_stress: %.1f s, %ld blocks, %ld host and %ld editor parameter changes, "
+        "%ld saves, %ld restores, %ld program query rounds, editor opened %ld times\n",
+        elapsed, counters.blocks.load(), counters.hostChanges.load(), counters.editorChanges.load(),
+        counters.saves, counters.restores, counters.programQueries, counters.editorOpenings);
+    if (counters.nonFinite.load() > 0) {
+      std::printf("processor_stress: %ld blocks held samples that are not finite\n", counters.nonFinite.load());
+      result = 1;
+    }
+    if (counters.blocks.load() == 0) {
+      std::printf("processor_stress: the audio thread rendered nothing\n");
+      result = 1;
+    }
+  }
+  juce::File(home).deleteRecursively();
+  return result;
+}
