@@ -333,3 +333,29 @@ TEST(StateDocument, UserDataGoesOnlyToTheEnginesThatTakeIt) {
   EXPECT_EQ(block->bytes, pattern(5));
   EXPECT_EQ(p.takeUserDataForVoices(), nullptr) << "taken once";
 }
+
+TEST(StateDocument, AStateWithoutUserDataEmptiesEveryFieldAndRestoresFactoryNames) {
+  PluginProcessor fresh;
+  const auto factoryName = fresh.userDataManager.getPatchName(1, 0);
+  set(fresh, "Osc Engine", 5.0f);
+  const auto state = save(fresh);
+  ASSERT_EQ(documentOf(state)->getChildByName("USER_DATA"), nullptr);
+
+  PluginProcessor p;
+  auto bank = pattern(0);
+  const char name[] = "MY PATCH  ";
+  std::copy(name, name + 10, bank.begin() + 118);
+  set(p, "Osc Engine", 19.0f);
+  p.updateOscUserData(bank);
+  set(p, "Osc Engine", 5.0f);
+  p.updateOscUserData(pattern(4));
+  ASSERT_EQ(p.userDataManager.getPatchName(1, 0), "MY PATCH");
+  p.takeUserDataForVoices();
+
+  load(p, state);
+  for (auto* field : p.userDataManager.fields) EXPECT_FALSE(field->hasData) << field->fieldName;
+  EXPECT_EQ(p.userDataManager.getPatchName(1, 0), factoryName);
+  const auto* block = p.takeUserDataForVoices();
+  ASSERT_NE(block, nullptr) << "the wavetable engine is told to drop its user table";
+  EXPECT_FALSE(block->hasData);
+}
