@@ -17,8 +17,8 @@ struct ParsedLane {
   std::array<float, AutomationLane::kMaxSteps> values{};
 };
 
-// Reads up to kMaxSteps comma-separated numbers; tokens that are not numbers read as
-// 0, tokens beyond the lane's capacity are ignored. Returns the token count read.
+// Reads up to kMaxSteps comma-separated numbers; tokens that are not finite numbers
+// read as 0, tokens beyond the lane's capacity are ignored. Returns the token count read.
 int parseSteps(const juce::String& text, std::array<float, AutomationLane::kMaxSteps>& out,
                bool& anyNonZero) {
   anyNonZero = false;
@@ -30,7 +30,10 @@ int parseSteps(const juce::String& text, std::array<float, AutomationLane::kMaxS
   while (count < AutomationLane::kMaxSteps) {
     auto tokenEnd = p;
     while (!tokenEnd.isEmpty() && *tokenEnd != ',') ++tokenEnd;
-    const float v = juce::String(p, tokenEnd).getFloatValue();
+    // "nan", "inf" and numbers beyond float range read as 0 like any other
+    // non-number: played back they would push NaN or infinity into the sound.
+    float v = juce::String(p, tokenEnd).getFloatValue();
+    if (!std::isfinite(v)) v = 0.0f;
     out[static_cast<size_t>(count++)] = v;
     if (v != 0.0f) anyNonZero = true;
     if (tokenEnd.isEmpty()) break;

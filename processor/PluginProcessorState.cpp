@@ -14,10 +14,12 @@ const char* const kDelaySyncMarker = "rezoro4DelaySyncOrderV1";
 // Drops what a document must not carry into the live tree: values of the
 // automation twins (they only follow lanes) and values that would read as
 // NaN (the parameter then keeps its default, as with a missing value).
+// The parameter tree binds any direct child by its "id", whatever its tag,
+// so every such child is checked, not only those named PARAM.
 void dropUnusableParams(juce::XmlElement& doc) {
   for (auto* child = doc.getFirstChildElement(); child != nullptr;) {
     auto* next = child->getNextElement();
-    if (child->getTagName().equalsIgnoreCase("PARAM")) {
+    if (child->hasAttribute("id")) {
       if (child->getStringAttribute("id").startsWith("Aut-")) {
         doc.removeChildElement(child, true);
       } else if (child->hasAttribute("value")) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "ProcessorTestUtils.h"
@@ -222,6 +223,12 @@ TEST(StateDocument, UnknownItemsAreSkippedOneByOne) {
               reference.getParameters()[parameter->getParameterIndex()]->getValue())
         << parameter->getName(50);
   EXPECT_EQ(p.currentPresetName, "_Init");
+  const auto saved = documentOf(save(p));
+  ASSERT_NE(saved, nullptr);
+  const auto* unknown = saved->getChildByAttribute("id", "No Such Knob");
+  ASSERT_NE(unknown, nullptr) << "an unknown item travels on with the state";
+  EXPECT_EQ(unknown->getStringAttribute("value"), "3");
+  EXPECT_EQ(saved->getChildByAttribute("id", "Aut-Osc Engine"), nullptr);
 
   std::string tokens;
   for (int i = 0; i < 2000; ++i) tokens += (i ? ", " : "") + std::string(i < 1024 ? "0.250" : "0.900");
@@ -230,6 +237,46 @@ TEST(StateDocument, UnknownItemsAreSkippedOneByOne) {
   EXPECT_TRUE(lane.hasData);
   EXPECT_FLOAT_EQ(lane.values[0], 0.25f);
   EXPECT_FLOAT_EQ(lane.values[1023], 0.25f);
+}
+
+TEST(StateDocument, ChildrenOfAnyTagAreHeldToTheSameRules) {
+  // The parameter tree binds a child to a parameter by its "id" alone, so a
+  // child named other than PARAM must not slip past what a PARAM may not do.
+  struct Case {
+    const char* name;
+    std::string inner;
+    const char* id;
+  } cases[] = {
+      {"NaN under another tag", "<Foo id=\"Osc Morph\" value=\"nan\"/>", "Osc Morph"},
+      {"twin under another tag", "<Foo id=\"Aut-Osc Timbre\" value=\"0.9\"/>", "Aut-Osc Timbre"},
+      {"NaN in a lower-case param", "<param id=\"Osc Morph\" value=\"nan\"/>", "Osc Morph"},
+      {"twin in a lower-case param", "<param id=\"Aut-Osc Timbre\" value=\"0.9\"/>", "Aut-Osc Timbre"},
+  };
+  for (const auto& c : cases) {
+    PluginProcessor reference;
+    PluginProcessor p;
+    load(p, envelope(documentWith(c.inner)));
+    EXPECT_FALSE(std::isnan(get(p, c.id))) << c.name;
+    EXPECT_FLOAT_EQ(get(p, c.id), get(reference, c.id)) << c.name;
+    const auto saved = documentOf(save(p));
+    ASSERT_NE(saved, nullptr) << c.name;
+    for (auto* child : saved->getChildIterator())
+      EXPECT_FALSE(child->getStringAttribute("id").startsWith("Aut-")) << c.name;
+  }
+}
+
+TEST(StateDocument, LaneTokensThatAreNotNumbersNeverReachTheSound) {
+  PluginProcessor p;
+  load(p, envelope(documentWith({}, "Automation___Osc_Timbre=\"nan, 0.5, inf, -1e999, 1e39\"")));
+  const auto& lane = p.automationManager.lanes[(size_t)laneIndex(p, "Osc Timbre")];
+  ASSERT_TRUE(lane.hasData);
+  const float expected[] = {0.0f, 0.5f, 0.0f, 0.0f, 0.0f};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(lane.values[i], expected[i]) << i;
+
+  PluginProcessor q;
+  load(q, envelope(documentWith({}, "Automation___Osc_Timbre=\"nan, inf, -inf\"")));
+  EXPECT_FALSE(q.automationManager.lanes[(size_t)laneIndex(q, "Osc Timbre")].hasData)
+      << "nothing but non-numbers: an empty lane";
 }
 
 TEST(StateDocument, TenMegabyteAttributesLoadWithoutTrouble) {
@@ -285,4 +332,30 @@ TEST(StateDocument, UserDataGoesOnlyToTheEnginesThatTakeIt) {
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block->bytes, pattern(5));
   EXPECT_EQ(p.takeUserDataForVoices(), nullptr) << "taken once";
+}
+
+TEST(StateDocument, AStateWithoutUserDataEmptiesEveryFieldAndRestoresFactoryNames) {
+  PluginProcessor fresh;
+  const auto factoryName = fresh.userDataManager.getPatchName(1, 0);
+  set(fresh, "Osc Engine", 5.0f);
+  const auto state = save(fresh);
+  ASSERT_EQ(documentOf(state)->getChildByName("USER_DATA"), nullptr);
+
+  PluginProcessor p;
+  auto bank = pattern(0);
+  const char name[] = "MY PATCH  ";
+  std::copy(name, name + 10, bank.begin() + 118);
+  set(p, "Osc Engine", 19.0f);
+  p.updateOscUserData(bank);
+  set(p, "Osc Engine", 5.0f);
+  p.updateOscUserData(pattern(4));
+  ASSERT_EQ(p.userDataManager.getPatchName(1, 0), "MY PATCH");
+  p.takeUserDataForVoices();
+
+  load(p, state);
+  for (auto* field : p.userDataManager.fields) EXPECT_FALSE(field->hasData) << field->fieldName;
+  EXPECT_EQ(p.userDataManager.getPatchName(1, 0), factoryName);
+  const auto* block = p.takeUserDataForVoices();
+  ASSERT_NE(block, nullptr) << "the wavetable engine is told to drop its user table";
+  EXPECT_FALSE(block->hasData);
 }
