@@ -5,6 +5,7 @@
 
 #include "ParameterValues.h"
 #include "PluginProcessor.h"
+#include "SafeXml.h"
 
 namespace {
 
@@ -16,9 +17,31 @@ const char* const kDelaySyncMarker = "rezoro4DelaySyncOrderV1";
 // NaN (the parameter then keeps its default, as with a missing value).
 // The parameter tree binds any direct child by its "id", whatever its tag,
 // so every such child is checked, not only those named PARAM.
+// Keeps the first of repeated attributes: the element's getters read the
+// first, the value tree would keep the last, and a save would then write back
+// a value that was never applied.
+void dropRepeatedAttributes(juce::XmlElement& element) {
+  juce::StringArray names;
+  juce::StringArray values;
+  bool repeated = false;
+  for (int i = 0; i < element.getNumAttributes(); ++i) {
+    const auto name = element.getAttributeName(i);
+    if (names.contains(name)) {
+      repeated = true;
+      continue;
+    }
+    names.add(name);
+    values.add(element.getAttributeValue(i));
+  }
+  if (!repeated) return;
+  element.removeAllAttributes();
+  for (int i = 0; i < names.size(); ++i) element.setAttribute(names[i], values[i]);
+}
+
 void dropUnusableParams(juce::XmlElement& doc) {
   for (auto* child = doc.getFirstChildElement(); child != nullptr;) {
     auto* next = child->getNextElement();
+    dropRepeatedAttributes(*child);
     if (child->hasAttribute("id")) {
       if (child->getStringAttribute("id").startsWith("Aut-")) {
         doc.removeChildElement(child, true);
@@ -58,9 +81,7 @@ void PluginProcessor::setStateInformation(const void* data, int sizeInBytes) {
   // A length beyond the block means a cut-off state; the framework's parser
   // would accept the cut-off text and apply half a document.
   if (declared < 1 || declared > sizeInBytes - 8) return;
-  const auto length = (size_t)declared;
-  const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(bytes + 8), (int)length);
-  auto doc = juce::XmlDocument::parse(text);
+  auto doc = quorvex::parseXmlSafely(bytes + 8, (size_t)declared);
   if (doc == nullptr) return;
   applyStateDocument(*doc);
 }

@@ -1,4 +1,5 @@
 #include "PresetManager.h"
+#include "SafeXml.h"
 
 #include <algorithm>
 
@@ -153,14 +154,16 @@ std::unique_ptr<juce::XmlElement> PresetManager::loadPreset(const juce::String& 
     for (const auto& entry : factory) {
       if (entry.name != presetName) continue;
       if (entry.data == nullptr || entry.size <= 0) return nullptr;
-      return juce::parseXML(juce::String::fromUTF8(entry.data, entry.size));
+      return quorvex::parseXmlSafely(entry.data, static_cast<size_t>(entry.size));
     }
     return nullptr;
   }
 
   const juce::File file = getUserPresetFile(presetName);
   if (file == juce::File() || !file.existsAsFile()) return nullptr;
-  return juce::parseXML(file);
+  juce::MemoryBlock bytes;
+  if (!file.loadFileAsData(bytes)) return nullptr;
+  return quorvex::parseXmlSafely(bytes.getData(), bytes.getSize());
 }
 
 juce::File PresetManager::getPresetPreferencesFile() const {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PresetManager.h"
+#include <string>
+
 #include "TempHome.h"
 
 #include <cstring>
@@ -120,4 +122,27 @@ TEST_F(PresetFixture, NamesNeverLeadOutsideThePresetFolder) {
   EXPECT_EQ(presets.loadPreset(outside), nullptr);
   EXPECT_EQ(presets.getUserPresetFile("Inside.qvex"), presetFolder().getChildFile("Inside.qvex"));
   EXPECT_EQ(presets.getUserPresetFile("My Preset v1.2.qvex").getParentDirectory(), presetFolder());
+}
+
+// Files from outside that would send the XML parser past its text or into an
+// endless loop are refused before parsing; a byte order mark is fine.
+TEST_F(PresetFixture, UnsafeTextIsRefusedBeforeParsing) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    bool loads;
+  } cases[] = {
+      {"Cut.qvex", "<QuorvexParameters a=\"\xff", false},
+      {"Latin1.qvex", "<QuorvexParameters a=\"caf\xe9\"/>", false},
+      {"Instruction.qvex", "<QuorvexParameters><??>E", false},
+      {"Bom.qvex", "\xef\xbb\xbf<QuorvexParameters a=\"1\"/>", true},
+      {"Header.qvex", kDoc, true},
+  };
+  PresetManager presets(factoryFixture({}));
+  for (const auto& c : cases) {
+    const auto f = presetFolder().getChildFile(c.file);
+    f.getParentDirectory().createDirectory();
+    ASSERT_TRUE(f.replaceWithData(c.bytes.data(), c.bytes.size()));
+    EXPECT_EQ(presets.loadPreset(c.file) != nullptr, c.loads) << c.file;
+  }
 }

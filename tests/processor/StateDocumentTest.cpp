@@ -175,6 +175,10 @@ TEST(StateDocument, BlocksThatAreIgnoredKeepTheCurrentState) {
       {"unparsable", envelope("<QuorvexParameters <PARAM")},
       {"not XML at all", envelope("\x01\x02\x03 hello")},
       {"other root", envelope(documentWith(param("Osc Timbre", "0.9"), {}, "OtherPlugin"))},
+      // Text the XML parser would read past, loop on, or never finish.
+      {"text ending inside a UTF-8 sequence", envelope("<QuorvexParameters><PARAM id=\"\xff")},
+      {"broken UTF-8 inside", envelope(documentWith(param("Osc Timbre", "0.9\xc3\x28"), {}))},
+      {"processing instruction inside an element", envelope("<QuorvexParameters><??>E")},
   };
   for (auto& c : cases) {
     PluginProcessor p;
@@ -358,4 +362,17 @@ TEST(StateDocument, AStateWithoutUserDataEmptiesEveryFieldAndRestoresFactoryName
   const auto* block = p.takeUserDataForVoices();
   ASSERT_NE(block, nullptr) << "the wavetable engine is told to drop its user table";
   EXPECT_FALSE(block->hasData);
+}
+
+// The element's getters read the first of repeated attributes; the restored
+// value and the next save must agree on it.
+TEST(StateDocument, RepeatedValueAttributeAppliesAndSavesTheFirst) {
+  PluginProcessor p;
+  load(p, envelope(documentWith("<PARAM id=\"Osc Timbre\" value=\"0.3\" value=\"0.8\"/>", {})));
+  EXPECT_FLOAT_EQ(get(p, "Osc Timbre"), 0.3f);
+  juce::MemoryBlock saved;
+  p.getStateInformation(saved);
+  PluginProcessor q;
+  q.setStateInformation(saved.getData(), (int)saved.getSize());
+  EXPECT_FLOAT_EQ(get(q, "Osc Timbre"), 0.3f);
 }
