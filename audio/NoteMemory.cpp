@@ -11,27 +11,28 @@ void NoteMemory::addNote(int note, int velocity) {
   // The search starts at the cursor and wraps, so a note is only dropped when
   // every slot is taken.
   for (int k = 0; k < kNumSlots; ++k) {
-    const int slot = (cursor + k) % kNumSlots;
+    const int slot = (cursor.load(std::memory_order_relaxed) + k) % kNumSlots;
     if (load(notes[slot]) == -1) {
       store(notes[slot], note);
       store(velocities[slot], velocity);
-      changed = true;
+      changed.store(true, std::memory_order_relaxed);
       break;
     }
   }
-  cursor = (cursor + 1) % kNumSlots;
+  cursor.store((cursor.load(std::memory_order_relaxed) + 1) % kNumSlots, std::memory_order_relaxed);
 }
 
 void NoteMemory::removeNote(int note) {
   if (noActiveNotes()) {
-    cursor = 0;
+    cursor.store(0, std::memory_order_relaxed);
     return;
   }
   for (int slot = 0; slot < kNumSlots; ++slot) {
     if (load(notes[slot]) == note) {
       store(notes[slot], -1);
-      changed = true;
-      cursor = (cursor + kNumSlots - 1) % kNumSlots;
+      changed.store(true, std::memory_order_relaxed);
+      cursor.store((cursor.load(std::memory_order_relaxed) + kNumSlots - 1) % kNumSlots,
+                   std::memory_order_relaxed);
     }
   }
 }
@@ -70,7 +71,7 @@ int NoteMemory::countActiveNotes() const {
 }
 
 void NoteMemory::clear() {
-  cursor = 0;
+  cursor.store(0, std::memory_order_relaxed);
   for (int i = 0; i < kNumSlots; ++i) {
     notes[i].exchange(-1, std::memory_order_relaxed);
     velocities[i].exchange(-1, std::memory_order_relaxed);

@@ -30,8 +30,9 @@ class NoteMemory {
 
   std::atomic<int> notes[kNumSlots];
   std::atomic<int> velocities[kNumSlots];
-  int cursor = 0;
-  bool changed = false;
+  // Also written whole by the parameter thread's clear (relaxed atomics).
+  std::atomic<int> cursor{0};
+  std::atomic<bool> changed{false};
 
  private:
   static int load(const std::atomic<int>& a) { return a.load(std::memory_order_relaxed); }

@@ -158,7 +158,7 @@ void OscVoice::noteOn(int newNote, int newVelocity) {
 
   amplitudeEnvelope.noteOn();
   noteStartPending = true;
-  note = newNote;
+  note.store(newNote, std::memory_order_relaxed);
   velocity = static_cast<float>(newVelocity < 0 ? 0 : (newVelocity > 127 ? 127 : newVelocity)) / 127.0f;
   keyDown = true;
   velocityGain = velocityGainFor(velocity);
@@ -276,7 +276,7 @@ bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right
   const float timbreAmount = P(VoiceParamId::TimbreMod) * vf;
   const float fmAmount = P(VoiceParamId::FmMod) * vf;
   const float morphAmount = P(VoiceParamId::MorphMod) * vf;
-  const float baseNote = static_cast<float>(note) + pitchBend.load(std::memory_order_relaxed);
+  const float baseNote = static_cast<float>(note.load(std::memory_order_relaxed)) + pitchBend.load(std::memory_order_relaxed);
   amplitudeEnvelope.setParameters({P(VoiceParamId::Attack), P(VoiceParamId::Decay),
                                    P(VoiceParamId::Sustain), P(VoiceParamId::Release)});
 

@@ -118,7 +118,7 @@ class OscVoice {
   bool isGateHigh() const { return gate; }
 
   // ---- queries ----
-  int getNote() const { return note; }
+  int getNote() const { return note.load(std::memory_order_relaxed); }
   bool isActive() const { return !amplitudeEnvelope.isIdle(); }
   bool isIdle() const { return amplitudeEnvelope.isIdle(); }
   bool isGatedMode() const { return gatedMode.load(std::memory_order_relaxed); }
@@ -162,7 +162,7 @@ class OscVoice {
   std::atomic<float> parameters[kNumVoiceParams];
   alignas(16) uint8_t arena[osc::kEngineArenaSize] = {};
   std::unique_ptr<dsplib::BufferAllocator> allocator;
-  int32_t note = -1;
+  std::atomic<int32_t> note{-1};  // also read by the parameter thread's note-hold release
   float velocity = 0.0f;
   float velocityGain = 0.0f;
   juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mpeGain{1.0f};

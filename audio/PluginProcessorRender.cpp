@@ -15,35 +15,32 @@ void setAndNotify(juce::RangedAudioParameter& parameter, float plain) {
 
 // Steps 1 to 4 and 6 of the automation stage on the processor's store. The
 // store's lane lock is only tried: while the message thread rewrites lanes
-// the render leaves them alone for one block instead of waiting.
+// the render leaves them alone for one block instead of waiting. The loop
+// length and position belong to the lock as well, so the transport sync and
+// the playhead phase wait with the lanes; a transport change is then seen one
+// block later. Returns false when the lanes were busy (phase not updated).
 template <class Twins>
-void runAutomation(PluginProcessor& p, int numSamples, bool playing, double timeInSamples, const Twins& twins,
-                   std::array<float, tevra::kNumAutomationLanes>& lastPushed) {
-  {
-    auto& m = p.automationManager;
-    constexpr int numLanes = tevra::kNumAutomationLanes;
-    {
-      juce::SpinLock::ScopedTryLockType laneGuard(m.laneLock);
-      if (laneGuard.isLocked()) {
-        tevra::automation::processLanes(m, numLanes, numSamples);
-        for (int k = 0; k < numLanes; ++k) {
-          auto& lane = m.lanes[static_cast<size_t>(k)];
-          if (lane.parameterID.isEmpty() || lane.outputValue == lastPushed[static_cast<size_t>(k)])
-            continue;
-          if (auto* twin = twins[static_cast<size_t>(k)]) setAndNotify(*twin, lane.outputValue);
-          p.parameterChanged(lane.parameterID, lane.outputValue);
-          lastPushed[static_cast<size_t>(k)] = lane.outputValue;
-        }
-      }
-    }
-    tevra::automation::syncTransport(m, playing, timeInSamples);
+bool runAutomation(PluginProcessor& p, int numSamples, bool playing, double timeInSamples, const Twins& twins,
+                   std::array<float, tevra::kNumAutomationLanes>& lastPushed, float& phase) {
+  auto& m = p.automationManager;
+  constexpr int numLanes = tevra::kNumAutomationLanes;
+  juce::SpinLock::ScopedTryLockType laneGuard(m.laneLock);
+  if (!laneGuard.isLocked()) return false;
+  m.applyPendingLengthLocked();
+  tevra::automation::processLanes(m, numLanes, numSamples);
+  for (int k = 0; k < numLanes; ++k) {
+    auto& lane = m.lanes[static_cast<size_t>(k)];
+    if (lane.parameterID.isEmpty() || lane.outputValue == lastPushed[static_cast<size_t>(k)]) continue;
+    if (auto* twin = twins[static_cast<size_t>(k)]) setAndNotify(*twin, lane.outputValue);
+    // A lane on "Global Automation Len" lands here too: the length change
+    // is left pending (the lock is ours) and applied next block.
+    p.parameterChanged(lane.parameterID, lane.outputValue);
+    lastPushed[static_cast<size_t>(k)] = lane.outputValue;
   }
+  tevra::automation::syncTransport(m, playing, timeInSamples);
+  phase = tevra::automation::loopPhase(m.currentStep, m.lengthInBars);
+  return true;
 }
-
-float automationLoopPhase(PluginProcessor& p) {
-  return tevra::automation::loopPhase(p.automationManager.currentStep, p.automationManager.lengthInBars);
-}
-
 
 }  // namespace
 
@@ -167,8 +164,8 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     double time = 0.0;
     if (hasPosition)
       if (auto t = position->getTimeInSamples()) time = static_cast<double>(*t);
-    runAutomation(*this, n, playing, time, renderParams.twins, lastPushedValues);
-    const float phase = automationLoopPhase(*this);
+    float phase = lastPhase;
+    runAutomation(*this, n, playing, time, renderParams.twins, lastPushedValues, phase);
     if (phase != lastPhase) {
       if (renderParams.phaseFeedback != nullptr) setAndNotify(*renderParams.phaseFeedback, phase);
       lastPhase = phase;

@@ -78,7 +78,14 @@ void AutomationManager::setRecordingLength(float bars) {
   if (std::isfinite(bars))
     newLength = static_cast<int>(std::clamp(bars, 1.0f, static_cast<float>(kMaxLengthInBars)));
 
-  const juce::SpinLock::ScopedLockType lock(laneLock);
+  pendingLengthInBars.store(newLength);
+  const juce::SpinLock::ScopedTryLockType lock(laneLock);
+  if (lock.isLocked()) applyPendingLengthLocked();
+}
+
+void AutomationManager::applyPendingLengthLocked() {
+  const int newLength = pendingLengthInBars.exchange(0);
+  if (newLength < 1 || newLength > kMaxLengthInBars) return;
   const int oldLength = std::clamp(lengthInBars, 1, kMaxLengthInBars);
   lengthInBars = newLength;
   currentStep %= static_cast<uint32_t>(newLength * kStepsPerBar);
@@ -139,6 +146,7 @@ void AutomationManager::storeAutomationsInPreset(juce::XmlElement* root) {
   int stepCount = kStepsPerBar;
   {
     const juce::SpinLock::ScopedLockType lock(laneLock);
+    applyPendingLengthLocked();
     stepCount = std::clamp(lengthInBars, 1, kMaxLengthInBars) * kStepsPerBar;
     for (const auto& lane : lanes)
       if (lane.parameterID.isNotEmpty()) snapshots.push_back({lane.parameterID, lane.values});

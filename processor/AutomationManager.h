@@ -29,8 +29,14 @@ class AutomationManager {
   ~AutomationManager() = default;
 
   // Loop length in bars, truncated and clamped to 1..4; grows by repeating the
-  // recorded bars into the new ones.
+  // recorded bars into the new ones. Any thread, the audio thread included
+  // (host automation, or a lane played back while the render holds the
+  // lanes): it never waits for laneLock. When the lock is busy the length is
+  // left pending and the next holder of the lock applies it.
   void setRecordingLength(float bars);
+
+  // For a holder of laneLock: applies a length setRecordingLength had to leave.
+  void applyPendingLengthLocked();
 
   // Turns a document copied from the parameter tree into its stored form: drops
   // the "Aut-" PARAM children and every root attribute, writes one attribute per
@@ -65,7 +71,7 @@ class AutomationManager {
   std::array<float, kNumLanes> currentValues{};
   std::array<float, kNumLanes> previousValues{};
   std::array<bool, kNumLanes> wasRecording{};
-  float depth = 0.0f;
+  std::atomic<float> depth{0.0f};  // "Keyb ModWheel", written from any thread
   std::atomic<bool> editing{false};
   std::atomic<bool> saving{false};
   std::array<uint32_t, kNumLanes> recordStartStep{};
@@ -74,8 +80,10 @@ class AutomationManager {
   bool groupRecording = false;
   bool groupOpen = false;
 
-  // Guards lane contents against the render; see the class comment.
+  // Guards lane contents, the loop length and the loop position against the
+  // render; see the class comment.
   juce::SpinLock laneLock;
+  std::atomic<int> pendingLengthInBars{0};  // 0: nothing pending
 
   // samplesPerStep for a rate and tempo, rounded the way the render does it.
   static float computeSamplesPerStep(float sampleRate, float tempo);

@@ -324,11 +324,10 @@ class PluginProcessor : public juce::AudioProcessor,
   void setReverbMix(float mix);
   void setReverbDiffusion(float diffusion);
 
-  // The dispatch's own memory between calls.
-  bool dispatchPolyFlag = true;
-  bool dispatchArpFlag = false;
-  int lastArpMode = 0;
-  std::array<int, 2> pitchBendRanges{2, 2};  // up, down
+  // The dispatch's own memory between calls (it may run on two threads).
+  std::atomic<bool> dispatchPolyFlag{true};
+  std::atomic<bool> dispatchArpFlag{false};
+  std::atomic<int> lastArpMode{0};
 
   std::minstd_rand arpRandom;
   std::atomic<int> pendingMpeKeysUiChange{-1};  // -1 none, 0 off, 1 on

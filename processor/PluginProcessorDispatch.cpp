@@ -92,8 +92,11 @@ void PluginProcessor::parameterChanged(const juce::String& id, float v) {
     if (id == "Keyb PitchBend") {
       setPitchBendValue(clampFloat(v, -8192.0f, 8192.0f));
     } else if (id == "Keyb PitchBend Range Up" || id == "Keyb PitchBend Range Down") {
-      pitchBendRanges[id == "Keyb PitchBend Range Up" ? 0 : 1] = toIndex(v, 0, 12);
-      setPitchBendRanges(pitchBendRanges[0], pitchBendRanges[1]);
+      const int range = toIndex(v, 0, 12);
+      if (id == "Keyb PitchBend Range Up")
+        setPitchBendRanges(range, pitchBendRangeDown.load());
+      else
+        setPitchBendRanges(pitchBendRangeUp.load(), range);
     }
     runProcessPitchBend();
   } else if (id == "Keyb ModWheel") {
@@ -111,25 +114,25 @@ void PluginProcessor::parameterChanged(const juce::String& id, float v) {
 }
 
 void PluginProcessor::dispatchModeChecks() {
-  const float poly = load(dispatchValues.polyphony);
-  if ((poly != 0.0f) != dispatchPolyFlag) {
-    if (dispatchPolyFlag) releaseVoicesExceptNewest();  // poly to mono keeps the newest voice
-    dispatchPolyFlag = poly != 0.0f;
-    setRenderPolyMode(dispatchPolyFlag);
+  // The host's thread and the message thread may both get here at once: each
+  // flag is taken over by exchange so that only one of them acts on a change.
+  const bool poly = load(dispatchValues.polyphony) != 0.0f;
+  if (dispatchPolyFlag.exchange(poly) != poly) {
+    if (!poly) releaseVoicesExceptNewest();  // poly to mono keeps the newest voice
+    setRenderPolyMode(poly);
   }
 
-  const float arp = load(cached.arpeggiator);
-  if ((arp != 0.0f) != dispatchArpFlag) {
-    dispatchArpFlag = arp != 0.0f;
-    setRenderArpOn(dispatchArpFlag);
+  const bool arp = load(cached.arpeggiator) != 0.0f;
+  if (dispatchArpFlag.exchange(arp) != arp) {
+    setRenderArpOn(arp);
     runAllNotesOff();
   }
 
   const int mode = toIndex(load(dispatchValues.arpMode), 0, 6);
-  if (mode != lastArpMode) {
+  const int previousMode = lastArpMode.exchange(mode);
+  if (mode != previousMode) {
     setArpMode(mode);
-    if (lastArpMode == 6) releaseChordVoices();
-    lastArpMode = mode;
+    if (previousMode == 6) releaseChordVoices();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 #include "ProcessorTestRig.h"
 
@@ -229,6 +230,158 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
   EXPECT_EQ(measuredAllocations, 0);
   EXPECT_EQ(foreignLocks, 0);
   EXPECT_GT(lockCalls, 0) << "the probe should see the keyboard state's lock";
+  p.setPlayHead(nullptr);
+#endif
+}
+
+// A host that plays throughout, so that lanes record and play back.
+struct PlayingHead : juce::AudioPlayHead {
+  int block = 0;
+  juce::Optional<PositionInfo> getPosition() const override {
+    PositionInfo info;
+    info.setIsPlaying(block % 40 != 20);
+    info.setBpm(140.0);
+    info.setTimeInSamples(static_cast<int64_t>(block) * 480);
+    return info;
+  }
+};
+
+// Recording and playback of lanes, state restores (with user data) on
+// another thread while the render runs, and parameter changes delivered on
+// the render thread itself, as a VST3 host and automation playback deliver
+// them.
+TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtime) {
+#if !QUORVEX_ALLOC_PROBE
+  GTEST_SKIP() << "allocation probe is off under sanitizers";
+#else
+  rendertest::ProcessorRig rig(48000.0, 480, 0.05f);
+  auto& p = *rig.processor;
+  auto& tree = p.getValueTreeState();
+  PlayingHead head;
+  p.setPlayHead(&head);
+
+  auto parameter = [&tree](const char* id) {
+    auto* x = tree.getParameter(id);
+    EXPECT_NE(x, nullptr) << id;
+    return x;
+  };
+
+  // Two states that differ in their wavetable user data and both carry a
+  // lane on "Osc Timbre".
+  auto* timbre = parameter("Osc Timbre");
+  auto* timbreTwin = parameter("Aut-Osc Timbre");
+  const int lane = timbre->getParameterIndex();
+  ASSERT_LT(lane, tevra::kNumAutomationLanes);
+  auto setUpLane = [&] {
+    auto& m = p.automationManager;
+    const juce::SpinLock::ScopedLockType lock(m.laneLock);
+    auto& l = m.lanes[static_cast<size_t>(lane)];
+    l.parameterID = "Osc Timbre";
+    l.sourceValue = tree.getRawParameterValue("Osc Timbre");
+    l.twinValue = tree.getRawParameterValue("Aut-Osc Timbre");
+    l.hasData = true;
+    for (size_t i = 0; i < l.values.size(); ++i) l.values[i] = static_cast<float>(i % 256) / 256.0f;
+  };
+  parameter("Osc Engine")->setValueNotifyingHost(parameter("Osc Engine")->convertTo0to1(5.0f));
+  parameter("Global Autom Active")->setValueNotifyingHost(1.0f);
+  setUpLane();
+  std::array<uint8_t, 4096> data{};
+  data.fill(7);
+  p.updateOscUserData(data);
+  juce::MemoryBlock stateA, stateB;
+  p.getStateInformation(stateA);
+  data.fill(9);
+  p.updateOscUserData(data);
+  p.getStateInformation(stateB);
+  setUpLane();
+
+  // Locks the render may take, calibrated as in the test above. The tree's
+  // adapters compare the parameter's own value, so here each value really
+  // moves away and back.
+  pthread_mutex_t* allowed[probe::kMaxLocks];
+  int allowedCount = 0;
+  {
+    juce::MidiBuffer scratch;
+    scratch.ensureSize(4096);
+    probe::Scope s;
+    p.keyboardState.processNextMidiBuffer(scratch, 0, 16, true);
+    p.midiCollector.removeNextBlockOfMessages(scratch, 16);
+    for (auto* x : p.getParameters()) {
+      const float v = x->getValue();
+      x->setValueNotifyingHost(v < 0.5f ? 1.0f : 0.0f);
+      x->setValueNotifyingHost(v);
+    }
+    for (int i = 0; i < probe::lockCount && allowedCount < probe::kMaxLocks; ++i)
+      allowed[allowedCount++] = probe::locks[i];
+  }
+
+  // Parameters the render thread changes inside the measured section.
+  const char* const onRenderThread[] = {"Osc Engine",     "Global Automation Len", "Global Polyphony",
+                                        "Arpeggiator",    "Keyb Note Hold",        "MPE Keys",
+                                        "Osc Harmonics",  "Arp Mode",              "Keyb ModWheel",
+                                        "Keyb PitchBend", "Keyb PitchBend Range Up", "Global Autom Active",
+                                        "Delay Time",     "LFO 2 Type",            "MPE pressureToTimbre"};
+  std::vector<juce::RangedAudioParameter*> renderSide;
+  for (const char* id : onRenderThread)
+    if (auto* x = tree.getParameter(id)) renderSide.push_back(x);
+  ASSERT_GE(renderSide.size(), 14u);
+
+  juce::AudioBuffer<float> buffer(2, 480);
+  juce::MidiBuffer midi;
+  midi.ensureSize(4096);
+  int measuredAllocations = 0;
+  int foreignLocks = 0;
+  int restores = 0;
+  int recordingBlocks = 0;
+
+  for (int b = 0; b < 160; ++b) {
+    head.block = b;
+    midi.clear();
+    midi.addEvent(juce::MidiMessage::noteOn(1, 40 + (b * 7) % 40, (juce::uint8)(30 + b % 90)), (b * 31) % 480);
+    midi.addEvent(juce::MidiMessage::noteOff(1, 40 + ((b + 3) * 7) % 40), (b * 47) % 480);
+    // Recording armed for a stretch, disarmed for another.
+    p.automationManager.recordArmed.exchange(b % 50 < 30);
+    p.automationManager.recordingParameter[static_cast<size_t>(lane)].exchange(b % 50 < 20);
+
+    // Every few blocks the host restores a state on its own thread while the
+    // render runs.
+    std::thread restore;
+    if (b % 6 == 3) {
+      const auto& state = (b / 6) % 2 == 0 ? stateA : stateB;
+      restore = std::thread([&p, &state] { p.setStateInformation(state.getData(), (int)state.getSize()); });
+      ++restores;
+    }
+
+    {
+      probe::Scope s;
+      // The control moves while it is recorded: its twin is what records.
+      timbreTwin->setValueNotifyingHost(static_cast<float>((b * 13) % 100) / 100.0f);
+      for (size_t i = 0; i < renderSide.size(); ++i) {
+        if ((static_cast<size_t>(b) + i) % 3 != 0) continue;
+        auto* x = renderSide[i];
+        const float v = static_cast<float>((b * 7 + static_cast<int>(i) * 5) % 11) / 10.0f;
+        x->setValueNotifyingHost(v);
+      }
+      juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, 480);
+      p.processBlock(view, midi);
+      measuredAllocations += probe::allocations;
+      for (int i = 0; i < probe::lockCount; ++i) {
+        bool ok = false;
+        for (int j = 0; j < allowedCount; ++j) ok = ok || allowed[j] == probe::locks[i];
+        if (!ok) ++foreignLocks;
+      }
+    }
+    if (restore.joinable()) restore.join();
+    if (p.automationManager.lanes[static_cast<size_t>(lane)].recordedSteps > 0) ++recordingBlocks;
+
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = 0; i < 480; ++i) ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << b;
+  }
+
+  EXPECT_GT(restores, 20);
+  EXPECT_GT(recordingBlocks, 0) << "the lane should have recorded";
+  EXPECT_EQ(measuredAllocations, 0);
+  EXPECT_EQ(foreignLocks, 0);
   p.setPlayHead(nullptr);
 #endif
 }
