@@ -117,27 +117,6 @@ juce::MemoryBlock envelope(const juce::XmlElement& document) {
   return block;
 }
 
-bool isSafeXmlText(const char* text, size_t size) {
-  if (size > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
-  if (!juce::CharPointer_UTF8::isValidString(text, static_cast<int>(size))) return false;
-  const std::string_view view(text, ::strnlen(text, size));
-  // The root element starts at the first '<' followed by a name.
-  size_t root = 0;
-  while ((root = view.find('<', root)) != std::string_view::npos) {
-    if (root + 1 < view.size() && view[root + 1] != '?' && view[root + 1] != '!') break;
-    ++root;
-  }
-  return root == std::string_view::npos || view.find("<?", root) == std::string_view::npos;
-}
-
-bool skipUnsafeXml() {
-  static const bool skip = [] {
-    const char* env = std::getenv("QUORVEX_FUZZ_SKIP_UNSAFE_XML");
-    return env != nullptr && std::string(env) == "1";
-  }();
-  return skip;
-}
-
 void renderAndCheck(int note, uint8_t velocity, const char* context) {
   auto& p = processor();
   const int channels = juce::jmax(1, p.getTotalNumOutputChannels());

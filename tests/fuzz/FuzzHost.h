@@ -49,18 +49,6 @@ std::unique_ptr<juce::XmlElement> documentOf(const juce::MemoryBlock& state);
 juce::MemoryBlock envelope(const void* text, size_t size);
 juce::MemoryBlock envelope(const juce::XmlElement& document);
 
-// Whether JUCE's XML parser may safely be given this text. Every reader of
-// state and preset documents needs the same two checks first: the parser reads past the end of a juce::String that ends in a
-// broken UTF-8 sequence, and it never returns from a processing instruction
-// followed by text inside an element ("<a><??>x"). Our writers produce
-// neither: only the declaration at the very start, and escaped '<' in values.
-bool isSafeXmlText(const char* text, size_t size);
-
-// With QUORVEX_FUZZ_SKIP_UNSAFE_XML=1 the targets drop texts that fail
-// isSafeXmlText before the product sees them, so a run can look past those
-// two known faults for others. Off by default: the product must check.
-bool skipUnsafeXml();
-
 // Plays a few blocks with a note on, pitch bend and mod wheel, then the
 // note off, and aborts on the first sample that is not finite.
 void renderAndCheck(int note, uint8_t velocity, const char* context);

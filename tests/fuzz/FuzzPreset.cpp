@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "FuzzHost.h"
+#include "SafeXml.h"
 
 #if __has_include("PresetManager.h")
 #include "PresetManager.h"
@@ -46,11 +47,8 @@ std::unique_ptr<juce::XmlElement> loadAsUserPreset(const uint8_t* data, size_t s
 
 #endif
 
-// With the two checks the store's reader needs before JUCE's parser.
 [[maybe_unused]] std::unique_ptr<juce::XmlElement> parseLikeTheStore(const uint8_t* data, size_t size) {
-  if (!fuzzhost::isSafeXmlText(reinterpret_cast<const char*>(data), size)) return nullptr;
-  return juce::XmlDocument::parse(
-      juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size)));
+  return quorvex::parseXmlSafely(data, size);
 }
 
 void applyAndPlay(juce::XmlElement& document, const juce::String& name, const char* context) {
@@ -73,8 +71,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return -1;
-  if (fuzzhost::skipUnsafeXml() && !fuzzhost::isSafeXmlText(reinterpret_cast<const char*>(data), size))
-    return -1;
   fuzzhost::restoreInitialState();
 
 #if QUORVEX_FUZZ_PRESET_STORE

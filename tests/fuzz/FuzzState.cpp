@@ -56,10 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzhost::restoreInitialState();
 
   const bool isEnvelope = size >= 4 && std::memcmp(data, "VC2!", 4) == 0;
-  if (fuzzhost::skipUnsafeXml()) {
-    const size_t offset = isEnvelope ? juce::jmin<size_t>(size, 8) : 0;
-    if (!fuzzhost::isSafeXmlText(reinterpret_cast<const char*>(data) + offset, size - offset)) return -1;
-  }
   if (isEnvelope)
     p.setStateInformation(data, static_cast<int>(size));
   else
