@@ -94,7 +94,7 @@ class PluginProcessor : public juce::AudioProcessor,
 
   // Per-instance generator for the arpeggiator's random mode (seeded from the
   // clock like the old process-wide one, but without its lock).
-  uint32_t nextArpRandom() noexcept { return arpRandom(); }
+  uint32_t nextArpRandom() noexcept { return static_cast<uint32_t>(arpRandom()); }
 
   // ---- members, in construction order ----
   juce::AudioProcessorValueTreeState parameters;

@@ -22,7 +22,7 @@ class UserDataHandOver {
   };
 
   // Writer side: fill the snapshot returned by back(), then publish().
-  Snapshot& back() noexcept { return blocks[backIndex]; }
+  Snapshot& back() noexcept { return blocks[static_cast<size_t>(backIndex)]; }
   void publish() noexcept {
     const int old = middle.exchange(backIndex | kFresh, std::memory_order_acq_rel);
     backIndex = old & kIndexMask;
@@ -33,7 +33,7 @@ class UserDataHandOver {
     if ((middle.load(std::memory_order_relaxed) & kFresh) == 0) return nullptr;
     const int old = middle.exchange(frontIndex, std::memory_order_acq_rel);
     frontIndex = old & kIndexMask;
-    return &blocks[frontIndex];
+    return &blocks[static_cast<size_t>(frontIndex)];
   }
 
  private:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Release build with all tests, then the
-# engine tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Build folders are reused between runs.
+# Builds and runs every test: the Release build with all tests and the
+# conformance suite against the built VST3, Ardour playing the VST3, the
+# engine tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# fuzzers and the ThreadSanitizer stress. Build folders are reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -28,3 +29,9 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900
+
+echo "== Fuzzers (about a minute each)"
+bash scripts/fuzz.sh 60
+
+echo "== ThreadSanitizer stress"
+bash scripts/tsan.sh 30
