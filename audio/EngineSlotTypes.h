@@ -1,8 +1,8 @@
 #pragma once
 
 // The engine class held in each slot of the voice. An engine that has not
-// been built yet is stood in for by osc::PlaceholderEngine (silence); when it
-// lands, include its header here and point its alias at the real class.
+// been built yet is stood in for by osc::PlaceholderEngine (silence); once it
+// exists, include its header here and point its alias at the real class.
 
 #include <cstdint>
 #include <utility>
@@ -48,7 +48,7 @@ inline const uint8_t* BuiltInSixOpBank(int index) {
 }
 
 // The speech and chiptune engines take a few settings besides their
-// parameters; a stand-in has none, so these calls vanish for it.
+// parameters; a placeholder has none, so these calls vanish for it.
 template <typename E>
 auto SetProsodyDepth(E& e, float v, int) -> decltype(e.setProsodyDepth(v), void()) {
   e.setProsodyDepth(v);

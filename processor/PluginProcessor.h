@@ -280,8 +280,8 @@ class PluginProcessor : public juce::AudioProcessor,
   void nameBanksFromFields();
   void restoreFactoryPatchNames(int bank = -1);
 
-  // Writers into the audio path. Each target that is not on this branch yet
-  // keeps a body that does nothing, so the dispatch above stays complete.
+  // Writers into the audio path. Targets whose part of the audio path is not
+  // built yet keep a body that does nothing, so the dispatch stays complete.
   void applyToVoices(VoiceSlot slot, float value);
   void setVoicesVelocityVolume(float amount);
   void setVoicesVelocityLpg(float amount);

@@ -56,28 +56,5 @@ void renderAndCheck(int note, uint8_t velocity, const char* context);
 // Prints the reason and aborts: libFuzzer stores the input as a crash.
 [[noreturn]] void fail(const char* context, const char* what);
 
-// Applies a preset document the way the preset browser does when the
-// processor offers that path; otherwise hands it over as a host state.
-// Returns false when the processor refused the document.
-template <typename P, typename = void>
-struct HasApplyStateDocument : std::false_type {};
-template <typename P>
-struct HasApplyStateDocument<
-    P, std::void_t<decltype(std::declval<P&>().applyStateDocument(
-           std::declval<juce::XmlElement&>(), std::declval<const juce::String&>()))>>
-    : std::true_type {};
-
-template <typename P>
-bool applyPresetDocument(P& p, juce::XmlElement& document, const juce::String& presetName) {
-  if constexpr (HasApplyStateDocument<P>::value) {
-    return p.applyStateDocument(document, presetName);
-  } else {
-    const auto block = envelope(document);
-    p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
-    return true;
-  }
-}
-
-inline constexpr bool kProcessorAppliesPresets = HasApplyStateDocument<PluginProcessor>::value;
 
 }  // namespace fuzzhost

@@ -1,29 +1,16 @@
 // Preset documents: the text of a preset file, read by the preset store both
 // as an embedded factory preset and as a user file in the preset folder, then
 // applied to the processor the way the preset browser applies it, then played.
-//
-// Until the preset store exists the text is parsed as a whole XML document
-// (what the store does) and handed to the processor's restore.
 
-#include <cstdio>
 #include <memory>
 
 #include "FuzzHost.h"
-#include "SafeXml.h"
-
-#if __has_include("PresetManager.h")
 #include "PresetManager.h"
-#define QUORVEX_FUZZ_PRESET_STORE 1
-#else
-#define QUORVEX_FUZZ_PRESET_STORE 0
-#endif
 
 namespace {
 
 const juce::String kFactoryName{"Fuzz Preset.demo"};
 const juce::String kUserName{"Fuzz Preset.qvex"};
-
-#if QUORVEX_FUZZ_PRESET_STORE
 
 std::unique_ptr<juce::XmlElement> loadAsFactoryPreset(const uint8_t* data, size_t size) {
   PresetManager::FactoryPresetEntry entry;
@@ -45,15 +32,9 @@ std::unique_ptr<juce::XmlElement> loadAsUserPreset(const uint8_t* data, size_t s
   return store.loadPreset(kUserName);
 }
 
-#endif
-
-[[maybe_unused]] std::unique_ptr<juce::XmlElement> parseLikeTheStore(const uint8_t* data, size_t size) {
-  return quorvex::parseXmlSafely(data, size);
-}
-
 void applyAndPlay(juce::XmlElement& document, const juce::String& name, const char* context) {
   auto& p = fuzzhost::processor();
-  fuzzhost::applyPresetDocument(p, document, name);
+  p.applyStateDocument(document, name);
   fuzzhost::drainMessages();
   fuzzhost::renderAndCheck(48, 90, context);
 }
@@ -63,9 +44,6 @@ void applyAndPlay(juce::XmlElement& document, const juce::String& name, const ch
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzhost::initialiseOnce();
   fuzzhost::processor();
-  std::fprintf(stderr, "fuzz_preset: preset store %s, processor preset path %s\n",
-               QUORVEX_FUZZ_PRESET_STORE ? "present" : "not built yet (plain XML parse)",
-               fuzzhost::kProcessorAppliesPresets ? "present" : "not built yet (host state restore)");
   return 0;
 }
 
@@ -73,13 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return -1;
   fuzzhost::restoreInitialState();
 
-#if QUORVEX_FUZZ_PRESET_STORE
   auto factory = loadAsFactoryPreset(data, size);
   auto user = loadAsUserPreset(data, size);
   if (factory != nullptr) applyAndPlay(*factory, kFactoryName, "factory preset");
   if (user != nullptr) applyAndPlay(*user, kUserName, "user preset");
-#else
-  if (auto document = parseLikeTheStore(data, size)) applyAndPlay(*document, kUserName, "preset");
-#endif
   return 0;
 }

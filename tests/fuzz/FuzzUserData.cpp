@@ -2,7 +2,7 @@
 //
 // The first input byte picks the path:
 //   0  engines: the next 4096 bytes (zero-padded) are loaded with LoadUserData
-//      into every engine that reads user data and is built, which then play
+//      into every engine that reads user data, which then play
 //      notes steered by the bytes after the block;
 //   1  user-data store: the rest is the Base64 "text" of the four fields,
 //      which are re-read from the state and, when they hold a block, named as
@@ -21,24 +21,8 @@
 #include "Engine.h"
 #include "EngineSlots.h"
 
-#if __has_include("sixop/SixOpEngine.h")
-#include "sixop/SixOpEngine.h"
-#define QUORVEX_FUZZ_SIXOP 1
-#endif
-// The wavetable and wave terrain engines read the same blocks; they join the
-// engine path as soon as they are built.
-#if __has_include("WavetableEngine.h")
-#include "WavetableEngine.h"
-#define QUORVEX_FUZZ_WAVETABLE 1
-#endif
-#if __has_include("WaveTerrainEngine.h")
-#include "WaveTerrainEngine.h"
-#define QUORVEX_FUZZ_WAVE_TERRAIN 1
-#endif
-#if __has_include("UserDataManager.h")
 #include "UserDataManager.h"
-#define QUORVEX_FUZZ_USER_DATA_STORE 1
-#endif
+#include "sixop/SixOpEngine.h"
 
 namespace {
 
@@ -91,22 +75,14 @@ void playEngine(const Block& bank, const uint8_t* controls, size_t size, const c
   }
 }
 
-void fuzzEngines([[maybe_unused]] const Block& bank, [[maybe_unused]] const uint8_t* controls,
-                 [[maybe_unused]] size_t size) {
-#ifdef QUORVEX_FUZZ_SIXOP
+// Every engine that reads user data plays the block; the wavetable and wave
+// terrain engines join here when they are built.
+void fuzzEngines(const Block& bank, const uint8_t* controls, size_t size) {
   playEngine<osc::SixOpEngine>(bank, controls, size, "six-operator engine");
-#endif
-#ifdef QUORVEX_FUZZ_WAVETABLE
-  playEngine<osc::WavetableEngine>(bank, controls, size, "wavetable engine");
-#endif
-#ifdef QUORVEX_FUZZ_WAVE_TERRAIN
-  playEngine<osc::WaveTerrainEngine>(bank, controls, size, "wave terrain engine");
-#endif
 }
 
 // ---- user-data store ----
 
-#ifdef QUORVEX_FUZZ_USER_DATA_STORE
 // A parameter tree of the state's type, without the processor around it.
 class TreeOwner : public juce::AudioProcessor {
  public:
@@ -131,10 +107,8 @@ class TreeOwner : public juce::AudioProcessor {
 
   juce::AudioProcessorValueTreeState tree;
 };
-#endif
 
 void fuzzStore([[maybe_unused]] const uint8_t* data, [[maybe_unused]] size_t size) {
-#ifdef QUORVEX_FUZZ_USER_DATA_STORE
   static TreeOwner owner;
   static UserDataManager store(owner.tree, {nullptr, nullptr, nullptr});
   const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
@@ -164,7 +138,6 @@ void fuzzStore([[maybe_unused]] const uint8_t* data, [[maybe_unused]] size_t siz
           fuzzhost::fail("user-data store", "a patch name is longer than ten characters");
     }
   }
-#endif
 }
 
 // ---- processor ----
@@ -208,28 +181,6 @@ void fuzzProcessor(uint8_t engineChoice, const Block& bank, const uint8_t* contr
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzhost::initialiseOnce();
   fuzzhost::processor();
-  std::fprintf(stderr, "fuzz_userdata: engines:%s%s%s; user-data store: %s\n",
-#ifdef QUORVEX_FUZZ_SIXOP
-               " six-operator",
-#else
-               "",
-#endif
-#ifdef QUORVEX_FUZZ_WAVETABLE
-               " wavetable",
-#else
-               "",
-#endif
-#ifdef QUORVEX_FUZZ_WAVE_TERRAIN
-               " wave-terrain",
-#else
-               "",
-#endif
-#ifdef QUORVEX_FUZZ_USER_DATA_STORE
-               "present"
-#else
-               "not built yet"
-#endif
-  );
   return 0;
 }
 
