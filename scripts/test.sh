@@ -15,23 +15,38 @@ test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
 export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config"
 
+# Every step below must pass (set -e); the counts feed the closing line.
+passed=0
+count_ctest() {
+  local n
+  n=$(grep -oE 'tests passed, 0 tests failed out of [0-9]+' "$1" | grep -oE '[0-9]+$' | tail -n 1)
+  passed=$((passed + ${n:-0}))
+}
+
 echo "== Release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build/release -j "$jobs"
-ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 600
+ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 600 | tee "$test_home/release.log"
+count_ctest "$test_home/release.log"
 
 echo "== Ardour loads the VST3 headlessly and plays a note"
 bash scripts/ardour-render.sh --require-signal
+passed=$((passed + 1))
 
 echo "== Engine tests under ASan + UBSan"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVEX_PLUGIN=OFF -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON > /dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900
+  ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900 | tee "$test_home/asan.log"
+count_ctest "$test_home/asan.log"
 
 echo "== Fuzzers (about a minute each)"
 bash scripts/fuzz.sh 60
+passed=$((passed + 3))
 
 echo "== ThreadSanitizer stress"
 bash scripts/tsan.sh 30
+passed=$((passed + 1))
+
+echo "All suites: $passed passed, 0 failed"
