@@ -6,20 +6,13 @@ tables are identical on every compiler and architecture.
 Usage: /usr/bin/python3 tools/gen_dsp_tables.py > engines/dsplib/Tables.cpp
 """
 import math
-import struct
 
-
-def f32(x):
-    return struct.unpack('f', struct.pack('f', x))[0]
+from tablegen import print_float_array
 
 
 def emit(ns, name, values):
     print(f'namespace {ns} {{')
-    print(f'const float {name}[{len(values)}] = {{')
-    for k in range(0, len(values), 4):
-        row = ', '.join(f'{f32(v)!r}f' for v in values[k:k + 4])
-        print(f'    {row},')
-    print('};')
+    print_float_array(name, values)
     print(f'}}  // namespace {ns}\n')
 
 

@@ -7,11 +7,8 @@ upper half and mirrored, since every curve is odd-symmetric about its centre.
 Usage: /usr/bin/python3 tools/gen_waveshaping_tables.py > engines/WaveshapingTables.cpp
 """
 import math
-import struct
 
-
-def f32(x):
-    return struct.unpack('f', struct.pack('f', x))[0]
+from tablegen import print_float_array
 
 
 def nearest(x):
@@ -125,10 +122,8 @@ def emit_i16(name, values):
 
 
 def emit_f32(name, values):
-    print(f'const float {name}[{len(values)}] = {{')
-    for k in range(0, len(values), 4):
-        print('    ' + ', '.join(f'{f32(v)!r}f' for v in values[k:k + 4]) + ',')
-    print('};\n')
+    print_float_array(name, values)
+    print()
 
 
 curves = [
