@@ -1,0 +1,108 @@
+// States saved by the build from before the parameter table drove the layout
+// and the dispatch, kept byte for byte: the same actions must still save the
+// same bytes, and each file must load and save back unchanged.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ProcessorTestUtils.h"
+
+using namespace testutil;
+
+namespace {
+
+std::array<uint8_t, 4096> pattern(uint8_t seed) {
+  std::array<uint8_t, 4096> block{};
+  for (size_t i = 0; i < block.size(); ++i) block[i] = (uint8_t)(seed + i * 13);
+  return block;
+}
+
+void lane(PluginProcessor& p, const juce::String& id, int steps, float scale) {
+  auto& l = p.automationManager.lanes[(size_t)laneIndex(p, id)];
+  l.parameterID = id;
+  l.hasData = true;
+  for (int i = 0; i < steps; ++i) l.values[(size_t)i] = scale * (float)((i * 37) % 101) / 100.0f;
+}
+
+struct Case {
+  const char* file;
+  std::function<void(PluginProcessor&)> act;
+};
+
+const Case kCases[] = {
+    {"defaults.state", [](PluginProcessor&) {}},
+    {"moved.state",
+     [](PluginProcessor& p) {
+       set(p, "Osc Engine", 17.0f);
+       set(p, "Global Gain", -7.3f);
+       set(p, "Osc Frequency", 12.25f);
+       set(p, "Osc Timbre", 0.125f);
+       set(p, "Osc Attack", 0.4f);
+       set(p, "Osc Output", 3.0f);
+       set(p, "Global Polyphony", 0.0f);
+       set(p, "Keyb PitchBend", 4000.0f);
+       set(p, "Arp Mode", 6.0f);
+       set(p, "Dist Model", 3.0f);
+       set(p, "Filter On", 0.0f);
+       set(p, "Delay SyncedTime", 7.0f);
+       set(p, "LFO 2 Type", 4.2f);
+       set(p, "LFO 3 Sync Fraction", 2.0f);
+       set(p, "LFO Cutoff Amount", 0.6f);
+       set(p, "MPE Keys", 1.0f);
+       set(p, "MPE pressureToMorph", -0.5f);
+       set(p, "MPE timbreCC74ToFrequency", 24.0f);
+       set(p, "Global Standalone BPM", 97.5f);
+       set(p, "Global Animations Level", 2.0f);
+       p.currentPresetName = "Moved Around";
+     }},
+    {"lanes.state",
+     [](PluginProcessor& p) {
+       set(p, "Global Automation Len", 2.0f);  // 4 bars
+       set(p, "Global Autom Active", 1.0f);
+       lane(p, "Osc Timbre", 1024, 1.0f);
+       lane(p, "Global Gain", 1024, -60.0f);
+       lane(p, "LFO 1 X Pos", 300, 1.0f);
+       lane(p, "Osc Engine", 1024, 23.0f);
+       p.currentPresetName = "Four Bars";
+     }},
+    {"userdata.state",
+     [](PluginProcessor& p) {
+       const float engines[4] = {5.0f, 18.0f, 19.0f, 20.0f};
+       for (int i = 0; i < 4; ++i) {
+         set(p, "Osc Engine", engines[i]);
+         p.updateOscUserData(pattern((uint8_t)(11 * i + 1)));
+       }
+       set(p, "Osc Harmonics", 0.77f);
+     }},
+};
+
+juce::File fixture(const char* name) {
+  return juce::File(juce::String(QUORVEX_SOURCE_DIR) + "/tests/processor/data/" + name);
+}
+
+}  // namespace
+
+TEST(StateBytes, TheSameActionsSaveTheSameBytesAsBefore) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    juce::MemoryBlock expected;
+    ASSERT_TRUE(fixture(c.file).loadFileAsData(expected)) << "missing fixture";
+    PluginProcessor p;
+    c.act(p);
+    const auto saved = save(p);
+    EXPECT_EQ(saved.getSize(), expected.getSize());
+    EXPECT_TRUE(saved == expected) << "state bytes differ";
+  }
+}
+
+TEST(StateBytes, EachSavedStateLoadsAndSavesBackUnchanged) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    juce::MemoryBlock expected;
+    ASSERT_TRUE(fixture(c.file).loadFileAsData(expected)) << "missing fixture";
+    PluginProcessor p;
+    load(p, expected);
+    EXPECT_TRUE(save(p) == expected);
+  }
+}
