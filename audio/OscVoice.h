@@ -13,6 +13,7 @@
 #include "audio/StickyQuantizer.h"
 #include "audio/VoiceDisplayState.h"
 #include "audio/VoiceModulation.h"
+#include "audio/VoiceParamId.h"
 #include "engines/Engine.h"
 #include "engines/EngineSlots.h"
 #include "engines/dsplib/BufferAllocator.h"
@@ -20,29 +21,6 @@
 namespace tevra {
 
 struct ActiveVoiceList;
-
-enum class VoiceParamId : int {
-  Engine = 0,
-  Output,
-  Frequency,
-  Harmonics,
-  Timbre,
-  Morph,
-  NoteHold,
-  LpgColor,
-  LpgDecay,
-  Attack,
-  Decay,
-  Sustain,
-  Release,
-  TimbreMod,
-  FmMod,
-  MorphMod,
-  RampTime,
-  kCount
-};
-
-constexpr int kNumVoiceParams = static_cast<int>(VoiceParamId::kCount);
 
 // User-facing engine number <-> internal slot.
 extern const float engineMap[osc::kNumEngineSlots];

@@ -32,9 +32,10 @@ bool runAutomation(PluginProcessor& p, int numSamples, bool playing, double time
     auto& lane = m.lanes[static_cast<size_t>(k)];
     if (lane.parameterID.isEmpty() || lane.outputValue == lastPushed[static_cast<size_t>(k)]) continue;
     if (auto* twin = twins[static_cast<size_t>(k)]) setAndNotify(*twin, lane.outputValue);
-    // A lane on "Global Automation Len" lands here too: the length change
-    // is left pending (the lock is ours) and applied next block.
-    p.parameterChanged(lane.parameterID, lane.outputValue);
+    // Lane k belongs to the parameter at index k, so the dispatch takes the
+    // index. A lane on "Global Automation Len" lands here too: the length
+    // change is left pending (the lock is ours) and applied next block.
+    p.dispatchParameter(k, lane.outputValue);
     lastPushed[static_cast<size_t>(k)] = lane.outputValue;
   }
   tevra::automation::syncTransport(m, playing, timeInSamples);
@@ -48,28 +49,22 @@ bool runAutomation(PluginProcessor& p, int numSamples, bool playing, double time
 // Preparation
 
 void PluginProcessor::resolveRenderParameters() {
+  namespace params = quorvex::params;
   const auto& all = getParameters();
-  auto find = [&all](const juce::String& id) -> juce::RangedAudioParameter* {
-    for (auto* p : all)
-      if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
-        if (ranged->paramID == id) return ranged;
-    return nullptr;
+  auto at = [&all](int index) -> juce::RangedAudioParameter* {
+    return index >= 0 && index < all.size() ? dynamic_cast<juce::RangedAudioParameter*>(all[index]) : nullptr;
   };
-  renderParams.mpeKeys = find("MPE Keys");
-  renderParams.pitchBend = find("Keyb PitchBend");
-  renderParams.modWheel = find("Keyb ModWheel");
-  renderParams.standaloneBpm = find("Global Standalone BPM");
-  renderParams.arpeggiator = find("Arpeggiator");
-  renderParams.filterOn = find("Filter On");
-  renderParams.phaseFeedback = find("Automation Phase Feedback");
-  // Lane k belongs to the parameter at index k; its twin is "Aut-" + that ID.
-  for (int k = 0; k < tevra::kNumAutomationLanes; ++k) {
-    juce::RangedAudioParameter* twin = nullptr;
-    if (k < all.size())
-      if (auto* source = dynamic_cast<juce::RangedAudioParameter*>(all[k]))
-        twin = find("Aut-" + source->paramID);
-    renderParams.twins[static_cast<size_t>(k)] = twin;
-  }
+  renderParams.mpeKeys = at(params::row::MpeKeys);
+  renderParams.pitchBend = at(params::row::KeybPitchBend);
+  renderParams.modWheel = at(params::row::KeybModWheel);
+  renderParams.standaloneBpm = at(params::row::GlobalStandaloneBpm);
+  renderParams.arpeggiator = at(params::row::Arpeggiator);
+  renderParams.filterOn = at(params::row::FilterOn);
+  renderParams.phaseFeedback = at(params::row::AutomationPhaseFeedback);
+  // Lane k belongs to the parameter at index k; only the fixed ones have twins.
+  for (int k = 0; k < tevra::kNumAutomationLanes; ++k)
+    renderParams.twins[static_cast<size_t>(k)] =
+        k < params::kNumFixedParameters ? at(params::kTwinIndex[static_cast<size_t>(k)]) : nullptr;
   renderParams.resolved = true;
 }
 

@@ -14,6 +14,8 @@
 #include "DelaySyncStateMigration.h"
 #include "LFOConfig.h"
 #include "NameTables.h"
+#include "ParameterLookup.h"
+#include "ParameterTable.h"
 #include "UserDataHandOver.h"
 #include "UserDataManager.h"
 #include "audio/RenderMembers.h"
@@ -60,7 +62,12 @@ class PluginProcessor : public juce::AudioProcessor,
   static const juce::AudioParameterFloatAttributes lfo_type_attributes;
 
   // ---- parameter dispatch ----
+  // The tree's listener: maps the ID to its index once and dispatches that.
   void parameterChanged(const juce::String& parameterID, float newValue) override;
+  // The dispatch proper, by host index (a row of the parameter table, or a
+  // twin, which changes nothing). The render's automation playback calls it
+  // directly with a lane's index.
+  void dispatchParameter(int index, float newValue);
   void syncGainModDepthsFromApvts();
   void reloadOscUserData(int engine);
 
@@ -99,46 +106,12 @@ class PluginProcessor : public juce::AudioProcessor,
   // ---- members, in construction order ----
   juce::AudioProcessorValueTreeState parameters;
 
-  struct CachedValues {
-    std::atomic<float>* oscEngine = nullptr;
-    std::atomic<float>* oscFrequency = nullptr;
-    std::atomic<float>* oscHarmonics = nullptr;
-    std::atomic<float>* oscTimbre = nullptr;
-    std::atomic<float>* oscMorph = nullptr;
-    std::atomic<float>* globalGain = nullptr;
-    std::atomic<float>* oscAttack = nullptr;
-    std::atomic<float>* oscDecay = nullptr;
-    std::atomic<float>* oscSustain = nullptr;
-    std::atomic<float>* oscRelease = nullptr;
-    std::atomic<float>* oscTimbreMod = nullptr;
-    std::atomic<float>* oscFmMod = nullptr;
-    std::atomic<float>* oscMorphMod = nullptr;
-    std::atomic<float>* oscLpgColor = nullptr;
-    std::atomic<float>* oscLpgDecay = nullptr;
-    std::atomic<float>* fxSelection = nullptr;
-    std::atomic<float>* filterOn = nullptr;
-    std::atomic<float>* fxModulationSelect = nullptr;
-    std::atomic<float>* fxModulationMix = nullptr;
-    std::atomic<float>* distMix = nullptr;
-    std::atomic<float>* distModel = nullptr;
-    std::atomic<float>* distInput = nullptr;
-    std::atomic<float>* distStrength = nullptr;
-    std::atomic<float>* delayFeedback = nullptr;
-    std::atomic<float>* delaySpread = nullptr;
-    std::atomic<float>* delayTime = nullptr;
-    std::atomic<float>* delaySyncedTime = nullptr;
-    std::atomic<float>* delaySynced = nullptr;
-    std::atomic<float>* delayMix = nullptr;
-    std::atomic<float>* reverbMix = nullptr;
-    std::atomic<float>* noteHold = nullptr;
-    std::atomic<float>* arpeggiator = nullptr;
-    std::atomic<float>* limiterOn = nullptr;
-    std::atomic<float>* mpeKeys = nullptr;
-    std::atomic<float>* lfo1Sync = nullptr;
-    std::array<std::atomic<float>*, 4> lfoEnabled{};
-    std::array<std::atomic<float>*, 6> lfoXPos{};
-    std::array<std::atomic<float>*, 6> lfoYPos{};
-  } cached;
+  // The tree's live plain value of every fixed parameter, by table row.
+  std::array<std::atomic<float>*, quorvex::params::kNumFixedParameters> liveValues{};
+  float currentValue(int row) const noexcept {
+    const auto* value = liveValues[static_cast<size_t>(row)];
+    return value != nullptr ? value->load() : 0.0f;
+  }
 
   std::atomic<PluginEditor*> activeEditor{nullptr};
   juce::String currentPresetName{"_Init"};
@@ -257,18 +230,12 @@ class PluginProcessor : public juce::AudioProcessor,
                                           "LFO Cutoff Amount",    "LFO Pan Amount"};
 
  private:
-  // Which of the voices' parameters a dispatch writes (the voice's own order).
-  enum class VoiceSlot : int {
-    Engine = 0, Output, Frequency, Harmonics, Timbre, Morph, NoteHold, LpgColour, LpgDecay,
-    Attack, Decay, Sustain, Release, TimbreMod, FmMod, MorphMod, RampTime
-  };
+  ParameterLookup parameterLookup;
 
   // Dispatch helpers.
   void dispatchModeChecks();
   void dispatchMpeKeys(float value);
-  void dispatchOsc(const juce::String& id, float value);
-  void dispatchMpeRouting(const juce::String& id, float value);
-  void dispatchLfo(int lfo, const juce::String& id, float value);
+  void dispatchEngine(float value);
   void dispatchDelay();
   void requestEditorMpeWork(bool on);
   void runEditorMpeKeysWork(bool on);
@@ -282,7 +249,7 @@ class PluginProcessor : public juce::AudioProcessor,
 
   // Writers into the audio path. Targets whose part of the audio path is not
   // built yet keep a body that does nothing, so the dispatch stays complete.
-  void applyToVoices(VoiceSlot slot, float value);
+  void applyToVoices(tevra::VoiceParamId id, float value);
   void setVoicesVelocityVolume(float amount);
   void setVoicesVelocityLpg(float amount);
   void requestVoicesMpeGainReset();
@@ -333,17 +300,6 @@ class PluginProcessor : public juce::AudioProcessor,
   std::atomic<int> pendingMpeKeysUiChange{-1};  // -1 none, 0 off, 1 on
   std::atomic<int> pendingProgramChange{-1};    // -1 none, else the program to load
 
-  struct DispatchValues {
-    std::atomic<float>* polyphony = nullptr;
-    std::atomic<float>* arpMode = nullptr;
-    std::atomic<float>* velVolAmount = nullptr;
-    std::atomic<float>* velModAmount = nullptr;
-    std::atomic<float>* automationLength = nullptr;
-    std::atomic<float>* automationActive = nullptr;
-    std::atomic<float>* pitchBendToGain = nullptr;
-    std::atomic<float>* pressureToGain = nullptr;
-    std::atomic<float>* timbreToGain = nullptr;
-  } dispatchValues;
 
   JUCE_DECLARE_WEAK_REFERENCEABLE(PluginProcessor)
 

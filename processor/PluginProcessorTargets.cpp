@@ -13,8 +13,8 @@
 // thread-safe request, everything else is an atomic store in the voice.
 
 
-void PluginProcessor::applyToVoices(VoiceSlot slot, float value) {
-  for (auto& voice : voices) voice.setParameter(static_cast<tevra::VoiceParamId>(slot), value);
+void PluginProcessor::applyToVoices(tevra::VoiceParamId id, float value) {
+  for (auto& voice : voices) voice.setParameter(id, value);
 }
 void PluginProcessor::setVoicesVelocityVolume(float amount) {
   for (auto& voice : voices) voice.setVelocityVolumeAmount(amount);
