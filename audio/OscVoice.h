@@ -22,11 +22,6 @@ namespace tevra {
 
 struct ActiveVoiceList;
 
-// User-facing engine number <-> internal slot.
-extern const float engineMap[osc::kNumEngineSlots];
-extern const int32_t uiToInternal[osc::kNumEngineSlots];
-extern const int32_t internalToUi[osc::kNumEngineSlots];
-
 // One of the eight voices: every engine in its own slot over one shared
 // arena, two envelopes, the low-pass gate and the state one 12-sample block
 // carries into the next. Plain class, held by value by the processor.
@@ -156,7 +151,7 @@ class OscVoice {
   float workLeft[kBufferSize] = {};
   float workRight[kBufferSize] = {};
   float workSum[kBufferSize] = {};
-  float sampleRate = 48000.0f;
+  float sampleRate = dsplib::kBaseSampleRate;
 
   // Engines in the order of the user-facing numbers; one six-operator object
   // serves three slots.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dsplib/BaseRate.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Interpolation.h"
 
@@ -9,7 +10,7 @@ namespace osc {
 
 namespace {
 
-constexpr float kInternalRateRatio = 47872.34f / 48000.0f;
+constexpr float kInternalRateRatio = 47872.34f / dsplib::kBaseSampleRate;
 
 }  // namespace
 
