@@ -89,9 +89,9 @@ void OscVoice::setParameter(VoiceParamId id, float value) {
     slot.store(static_cast<float>(osc::UserToInternal(ClampToIndex(value, 0, osc::kNumEngineSlots - 1))),
                std::memory_order_relaxed);
   } else if (id == VoiceParamId::NoteHold) {
-    const bool gated = (value == 0.0f);
-    gatedMode.store(gated, std::memory_order_relaxed);
-    if (gated) pendingRequests.fetch_or(RequestEnvelopeReset);
+    // Only the mode: when hold goes off the processor releases the notes
+    // whose keys are up, and a key still down keeps its note sounding.
+    gatedMode.store(value == 0.0f, std::memory_order_relaxed);
   } else {
     slot.store(value, std::memory_order_relaxed);
     if (id == VoiceParamId::Harmonics) pendingRequests.fetch_or(RequestSixOpRelease);
@@ -118,7 +118,6 @@ void OscVoice::applyPendingRequests() {
     switchRampLength = len > 0.0 ? static_cast<int>(len < 1.0e9 ? len : 1.0e9) : 0;
     switchRamp.reset(switchRampLength);
   }
-  if (r & RequestEnvelopeReset) amplitudeEnvelope.reset();
   if ((r & RequestSixOpRelease) && sixOpCurrent && isGatedMode()) releaseNote(true);
   if (r & RequestStop)
     releaseNote(false);

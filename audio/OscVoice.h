@@ -42,9 +42,9 @@ class OscVoice {
   // Audio thread (or while no render runs).
   void prepareToPlay(float sampleRate, int blockSize);
 
-  // Parameter thread or audio thread. The note release of a Harmonics change,
-  // the silencing of NoteHold and the ramp reset of RampTime are handed to
-  // the audio thread and take effect before the voice's next block or note.
+  // Parameter thread or audio thread. The note release of a Harmonics change
+  // and the ramp reset of RampTime are handed to the audio thread and take
+  // effect before the voice's next block or note.
   void setParameter(VoiceParamId id, float value);
   float getParameter(VoiceParamId id) const {
     return parameters[static_cast<int>(id)].load(std::memory_order_relaxed);
@@ -116,9 +116,8 @@ class OscVoice {
   enum PendingRequest : int {
     RequestRelease = 1,
     RequestStop = 2,
-    RequestEnvelopeReset = 4,
-    RequestSixOpRelease = 8,
-    RequestRampReset = 16,
+    RequestSixOpRelease = 4,
+    RequestRampReset = 8,
   };
 
   void applyPendingRequests();

@@ -92,6 +92,7 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
   tevra::automation::setSampleRate(automationManager, static_cast<float>(sampleRate));
 
   allNotesOff();
+  applyNoteMemoryRequests();  // no render runs now
   renderDriver.clearMix();
   std::memset(voiceOutputs, 0, sizeof(voiceOutputs));
   messageHandOff.start();
@@ -100,10 +101,9 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
 void PluginProcessor::allNotesOff() {
   keyboardState.reset();
   // May run on a parameter thread: the voices take the release before their
-  // next block.
+  // next block, and the render empties the note memories before its next.
   for (int v = 0; v < tevra::kNumVoices; ++v) voiceRequestNoteOff(v, true);
-  heldNotes.clear();
-  releasedHeldNotes.clear();
+  noteMemoryClearRequest.store(true);
   // the arpeggiator's skip counter is reset here once the arpeggiator is in.
 }
 
@@ -120,8 +120,10 @@ void PluginProcessor::updateTempo(float bpm) {
 
 void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) {
   juce::ScopedNoDenormals noDenormals;
-  // User data swaps in here, at a block boundary, never under a running render.
+  // User data swaps in here, at a block boundary, never under a running render;
+  // so do the note-memory changes other threads asked for.
   handUserDataToVoices();
+  applyNoteMemoryRequests();
   const int n = juce::jmax(0, buffer.getNumSamples());
   const int channels = buffer.getNumChannels();
 
@@ -161,6 +163,7 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
       if (auto t = position->getTimeInSamples()) time = static_cast<double>(*t);
     float phase = lastPhase;
     runAutomation(*this, n, playing, time, renderParams.twins, lastPushedValues, phase);
+    applyNoteMemoryRequests();  // a lane on "Keyb Note Hold" applies before the notes of this block
     if (phase != lastPhase) {
       if (renderParams.phaseFeedback != nullptr) setAndNotify(*renderParams.phaseFeedback, phase);
       lastPhase = phase;

@@ -139,7 +139,14 @@ class PluginProcessor : public juce::AudioProcessor,
   // Recomputes the voices' bend from pitchBendValue and the two ranges.
   void processPitchBend();
   void updateModWheelParameter(int value);
+  // Audio thread: the note-hold rule for a change of "Keyb Note Hold".
   void processHoldNoteValueChange(bool on);
+  // Any thread: asks the render to apply a change of "Keyb Note Hold" to the
+  // note memories at the start of its next block.
+  void requestHoldNoteChange(bool on) noexcept;
+  // Audio thread (or while no render runs): applies what other threads asked
+  // of the note memories, in the order clear, then hold.
+  void applyNoteMemoryRequests() noexcept;
   void updateHoldState(bool stopped);
 
   // Written by the parameter dispatch on any thread, read by the render.
@@ -154,6 +161,7 @@ class PluginProcessor : public juce::AudioProcessor,
   std::array<int, 128> noteChannels = makeFilled<128>(-1);
   std::array<int, tevra::kNumVoices> voiceChannels{};
   tevra::ActiveVoiceList activeVoices;
+  // Written only by the audio thread; other threads post requests below.
   NoteMemory heldNotes;
   NoteMemory releasedHeldNotes;
   bool transportStopped = false;
@@ -185,7 +193,7 @@ class PluginProcessor : public juce::AudioProcessor,
   }
 
   void startPolyNote(int note, int velocity, int channel);
-  void releaseVoicesPlaying(int note, bool offAudioThread = false);
+  void releaseVoicesPlaying(int note);
   void renderVoiceBlock();
   void runAutomationStage(int numSamples, bool hasPosition, bool playing, double timeInSamples);
   void updateTempo(float bpm);
@@ -220,6 +228,12 @@ class PluginProcessor : public juce::AudioProcessor,
   juce::MidiBuffer collectorMidi;
   float lastTempo = -1.0f;
   tevra::MessageThreadHandOff messageHandOff{[this](int index) { setCurrentProgram(index); }};
+
+  // What other threads ask of the note memories, taken at the next block.
+  // holdRequests packs: bit 0 a request is pending, bit 1 the last value
+  // asked for, bits 2 and up how many requests asked for "on".
+  std::atomic<bool> noteMemoryClearRequest{false};
+  std::atomic<uint32_t> holdRequests{0};
 
  public:
   // ==== end render and MIDI ====

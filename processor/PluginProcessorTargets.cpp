@@ -51,7 +51,7 @@ void PluginProcessor::setPitchBendRanges(int up, int down) {
   pitchBendRangeDown.store(down);
 }
 void PluginProcessor::runProcessPitchBend() { processPitchBend(); }
-void PluginProcessor::runHoldNoteChange(bool on) { processHoldNoteValueChange(on); }
+void PluginProcessor::runHoldNoteChange(bool on) { requestHoldNoteChange(on); }
 
 // The arpeggiator, the output stage, MPE, the LFOs and the effects come with
 // their own parts of the audio path; until then these targets have nothing

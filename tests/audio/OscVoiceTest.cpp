@@ -256,7 +256,7 @@ TEST(OscVoice, TriggersAroundANote) {
   }
 }
 
-TEST(OscVoice, NoteHoldSwitchedOffSilencesTheVoice) {
+TEST(OscVoice, NoteHoldSwitchesOnlyTheMode) {
   Rig rig;
   rig.probe(8);
   rig.voice->setParameter(VoiceParamId::NoteHold, 1.0f);
@@ -266,11 +266,12 @@ TEST(OscVoice, NoteHoldSwitchedOffSilencesTheVoice) {
   rig.voice->setParameter(VoiceParamId::NoteHold, 1.0f);
   EXPECT_TRUE(rig.block()) << "hold on leaves a sounding note alone";
 
+  // Which notes stop when hold goes off is the processor's call (keys up);
+  // the voice itself keeps its note.
   rig.voice->setParameter(VoiceParamId::NoteHold, 0.0f);
   EXPECT_TRUE(rig.voice->isGatedMode());
-  EXPECT_FALSE(rig.block()) << "silenced before its next block";
-  EXPECT_TRUE(rig.voice->isIdle());
-  EXPECT_EQ(rig.list.size(), 0);
+  EXPECT_TRUE(rig.block()) << "a note whose key is down keeps sounding";
+  EXPECT_FALSE(rig.voice->isIdle());
 }
 
 TEST(OscVoice, HarmonicsChangeReleasesASixOpNoteOnlyInGatedMode) {

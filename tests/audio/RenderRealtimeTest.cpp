@@ -200,7 +200,7 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
     if (b % 3 == 0) p.midiCollector.addMessageToQueue(MidiMessage::noteOn(1, 90, 0.5f).withTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001));
     if (b % 4 == 0) p.keyboardState.noteOn(1, 30 + b % 12, 0.8f);
     if (b % 4 == 2) p.keyboardState.noteOff(1, 30 + (b - 2) % 12, 0.0f);
-    if (b % 10 == 0) p.processHoldNoteValueChange(b % 20 == 0);
+    if (b % 10 == 0) p.requestHoldNoteChange(b % 20 == 0);
     if (b == 60) p.polyMode = false;
     if (b == 80) p.polyMode = true;
     if (b == 90) p.arpOn = true;
