@@ -362,13 +362,9 @@ bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right
   ep.harmonics = harmonics;
   ep.accent_level = kAccent;
 
-  if (displayState != nullptr) {
-    displayState->note = (ep.pitch + 119.0f) / 239.0f;
-    displayState->timbre = ep.timbre;
-    displayState->harmonics = ep.harmonics;
-    displayState->morph = ep.morph;
-    displayState->active = !amplitudeEnvelope.isIdle();
-  }
+  if (displayState != nullptr)
+    displayState->publish((ep.pitch + 119.0f) / 239.0f, ep.timbre, ep.harmonics, ep.morph,
+                          !amplitudeEnvelope.isIdle());
 
   bool selfEnveloped = engine->output_is_enveloped;
   engine->Render(ep, mainOut, auxOut, kBlockSize, &selfEnveloped);

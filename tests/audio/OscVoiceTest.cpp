@@ -505,10 +505,10 @@ TEST(OscVoice, DisplayRecordFollowsTheBlock) {
   rig.mod.mpe.timbre = 0.25f;
   rig.noteOn(69);
   rig.blocks(2);
-  EXPECT_NEAR(display.note, (69.0f + 0.9975f * 0.0f + 119.0f) / 239.0f, 0.02f);
-  EXPECT_NEAR(display.timbre, 0.75f, 1e-6f);
-  EXPECT_NEAR(display.harmonics, 0.5f, 1e-6f);
-  EXPECT_TRUE(display.active);
+  EXPECT_NEAR(display.note.load(), (69.0f + 0.9975f * 0.0f + 119.0f) / 239.0f, 0.02f);
+  EXPECT_NEAR(display.timbre.load(), 0.75f, 1e-6f);
+  EXPECT_NEAR(display.harmonics.load(), 0.5f, 1e-6f);
+  EXPECT_TRUE(display.active.load());
 }
 
 }  // namespace
