@@ -248,24 +248,6 @@ inline int lfoSyncFractionIndex(float value) noexcept {
   return clampedTableIndex(static_cast<int>(limited + 0.5f), 18);
 }
 
-// LFO shape names by shape index (the integer part of an "LFO n Type" value).
-inline const std::array<juce::String, 6> lfoShapeNames{"Sine", "Triangle", "RampUp",
-                                                       "RampDown", "Pulse", "S&H"};
-
-// Value-to-text of the LFO type parameters: truncates; an index outside 0..5 shows "Sine".
-inline juce::String lfoShapeTextFromValue(float value, int /*maximumLength*/ = 0) {
-  int index = 0;
-  if (value >= 0.0f && value < 6.0f) index = static_cast<int>(value);
-  return lfoShapeNames[static_cast<size_t>(clampedTableIndex(index, 6))];
-}
-
-// Text-to-value of the LFO type parameters: exact, case-sensitive; unknown text gives 0.
-inline float lfoShapeValueFromText(const juce::String& text) {
-  for (size_t i = 0; i < lfoShapeNames.size(); ++i)
-    if (text == lfoShapeNames[i]) return static_cast<float>(i);
-  return 0.0f;
-}
-
 struct LFOUtils {
   // Corners of the XY modulation pad owned by LFO 1..4, in pad coordinates (y up).
   static inline const std::array<juce::Point<float>, 4> lfoPositions{

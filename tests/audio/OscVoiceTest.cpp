@@ -9,14 +9,15 @@
 
 #include "audio/ActiveVoiceList.h"
 #include "audio/OscVoice.h"
-#include "VoiceTestEngines.h"
+#include "AudioTestRig.h"
+#include "SignalMeasures.h"
 
 namespace {
 
 using tevra::OscVoice;
 using tevra::VoiceModulation;
 using tevra::VoiceParamId;
-using voicetest::ProbeEngine;
+using audiotest::ProbeEngine;
 
 constexpr int kUserVirtualAnalog = 0;
 constexpr int kUserWavetable = 5;
@@ -404,22 +405,6 @@ TEST(OscVoice, SwitchRampAfterTheFirstSelection) {
   }
 }
 
-// Frequency of the rendered left channel from interpolated rising zero
-// crossings.
-double MeasureFrequency(const std::vector<float>& x, double rate) {
-  double first = -1.0, last = -1.0;
-  int crossings = 0;
-  for (size_t i = 1; i < x.size(); ++i) {
-    if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
-      const double t = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-      if (first < 0.0) first = t;
-      else ++crossings;
-      last = t;
-    }
-  }
-  return crossings > 0 ? crossings * rate / (last - first) : 0.0;
-}
-
 TEST(OscVoice, PitchIsTheSameAtEveryRate) {
   for (float rate : {22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f}) {
     Rig rig(rate);
@@ -430,7 +415,7 @@ TEST(OscVoice, PitchIsTheSameAtEveryRate) {
     rig.blocks(static_cast<int>(rate / 12.0f));  // one second to settle
     rig.blocks(static_cast<int>(rate / 12.0f), &out);
     EXPECT_EQ(p->last.pitch, 69.0f) << rate;
-    EXPECT_NEAR(MeasureFrequency(out, rate), 441.17, 0.05) << rate;
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(out, rate), 441.17, 0.05) << rate;
   }
 }
 
@@ -447,7 +432,7 @@ TEST(OscVoice, RealEnginePitchIsTheSameAtEveryRate) {
     std::vector<float> out;
     rig.blocks(static_cast<int>(rate / 24.0f));
     rig.blocks(static_cast<int>(rate / 12.0f), &out);
-    EXPECT_NEAR(MeasureFrequency(out, rate), 441.17, 0.05) << rate;
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(out, rate), 441.17, 0.05) << rate;
   }
 }
 

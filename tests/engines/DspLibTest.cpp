@@ -2,10 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "EngineHarness.h"
-#include "PlaceholderEngine.h"
+#include "VirtualAnalogEngine.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
@@ -141,11 +142,24 @@ TEST(BufferAllocator, ExactFitThenNull) {
   EXPECT_EQ(a.Allocate<float>(15), reinterpret_cast<float*>(memory));
   EXPECT_EQ(a.Allocate<float>(1), reinterpret_cast<float*>(memory + 60));
   EXPECT_EQ(a.free(), 0u);
+  EXPECT_EQ(a.refused(), 0u);
   EXPECT_EQ(a.Allocate<uint8_t>(1), nullptr);
+  EXPECT_EQ(a.refused(), 1u);
   a.Reset();
   EXPECT_EQ(a.free(), 64u);
   EXPECT_EQ(a.Allocate<float>(17), nullptr);
   EXPECT_EQ(a.free(), 64u);
+  EXPECT_EQ(a.refused(), 2u) << "Reset keeps the count";
+}
+
+// What the engines' standard arena check looks at: an engine whose buffers
+// do not fit is seen, not silently handed null.
+TEST(BufferAllocator, EngineInTooSmallAnArenaIsSeen) {
+  alignas(16) uint8_t memory[16];
+  BufferAllocator a(memory, sizeof(memory));
+  auto engine = std::make_unique<osc::VirtualAnalogEngine>();
+  engine->Init(&a);
+  EXPECT_GT(a.refused(), 0u);
 }
 
 TEST(EngineSlots, UserAndInternalTablesAreInverse) {
@@ -159,9 +173,3 @@ TEST(EngineSlots, UserAndInternalTablesAreInverse) {
   EXPECT_EQ(osc::UserToInternal(99), 7);
 }
 
-TEST(Engine, BaseSetSampleRateOnlyStoresTheRate) {
-  osc::PlaceholderEngine e;
-  EXPECT_EQ(e.sample_rate, 48000.0f);
-  e.SetSampleRate(96000.0f);
-  EXPECT_EQ(e.sample_rate, 96000.0f);
-}

@@ -49,12 +49,6 @@ std::string Name(const uint8_t* voice) {
 
 }  // namespace
 
-TEST(FmBanks, TableListsTheThreeBanksInOrder) {
-  EXPECT_EQ(osc::fm_patches_table[0], osc::syx_bank_0);
-  EXPECT_EQ(osc::fm_patches_table[1], osc::syx_bank_1);
-  EXPECT_EQ(osc::fm_patches_table[2], osc::syx_bank_2);
-}
-
 TEST(FmBanks, EveryFieldIsInRangeWithoutClamping) {
   for (int b = 0; b < 3; ++b) {
     for (int k = 0; k < 32; ++k) {

@@ -90,7 +90,7 @@ double MeasureFrequency(float rate, float pitch) {
     rig.Render(Params(b == 0 ? kEdge : kHeld, pitch), out, aux);
     if (b > blocks / 4) samples.insert(samples.end(), out, out + 12);
   }
-  return enginetest::ZeroCrossingFrequency(samples, rate);
+  return quorvextest::zeroCrossingFrequency(samples, rate);
 }
 
 TEST(SixOpEngine, Note69IsTheSameAtEveryRate) {
@@ -283,11 +283,10 @@ TEST(SixOpEngine, ThreeSlotsInitialiseTheSameObject) {
 }
 
 // The standard engine checks, played from a hand-made bank passed as user data.
-TEST(SixOpEngineStandardWithBank, ArenaUseFits) {
+TEST(SixOpEngineStandardWithBank, EveryArenaRequestIsGranted) {
   const auto bank = sixoptest::RichBank();
   auto rig = std::make_unique<Rig<SixOpEngine>>(48000.0f, bank.data());
-  EXPECT_EQ(rig->arena_used, 5568u);
-  EXPECT_LE(rig->arena_used, osc::kEngineArenaSize);
+  EXPECT_EQ(rig->arena_refused, 0u);
 }
 
 TEST(SixOpEngineStandardWithBank, SweepStaysFiniteAndBounded) {

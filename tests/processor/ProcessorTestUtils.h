@@ -3,6 +3,7 @@
 #include <string>
 
 #include "PluginProcessor.h"
+#include "StateEnvelope.h"
 
 namespace testutil {
 
@@ -30,12 +31,8 @@ constexpr long long kTrueLength = -(1LL << 40);
 // The framework's envelope around a document text, with its true length
 // field unless another is given.
 inline juce::MemoryBlock envelope(const std::string& text, long long declaredLength = kTrueLength) {
-  juce::MemoryOutputStream out;
-  out.writeInt(0x21324356);
-  out.writeInt((int)(declaredLength == kTrueLength ? (long long)text.size() + 1 : declaredLength));
-  out.write(text.data(), text.size());
-  out.writeByte(0);
-  return out.getMemoryBlock();
+  return declaredLength == kTrueLength ? quorvextest::envelope(text.data(), text.size())
+                                       : quorvextest::envelope(text.data(), text.size(), declaredLength);
 }
 
 inline std::unique_ptr<juce::XmlElement> documentOf(const juce::MemoryBlock& block) {
