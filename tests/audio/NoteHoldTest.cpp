@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "ProcessorTestRig.h"
+#include "AudioTestRig.h"
 
 namespace {
 
 using juce::MidiMessage;
-using rendertest::ProcessorRig;
+using audiotest::ProcessorRig;
 
 constexpr double kRate = 48000.0;
 constexpr float kRelease = 0.05f;  // seconds; runs out well within kSettle
