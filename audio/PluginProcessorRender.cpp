@@ -130,7 +130,7 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
   // XY mixing of the LFO depths goes here once the LFOs are in.
 
   juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-  if (auto* playHead = getPlayHead()) position = playHead->getPosition();
+  if (auto* head = getPlayHead()) position = head->getPosition();
   if (position.hasValue()) {
     const bool playing = position->getIsPlaying();
     if (playing != wasPlaying) {

@@ -185,7 +185,7 @@ class PluginProcessor : public juce::AudioProcessor,
   float lastPhase = 0.0f;
 
  private:
-  template <int N>
+  template <size_t N>
   static std::array<int, N> makeFilled(int value) {
     std::array<int, N> a{};
     a.fill(value);
