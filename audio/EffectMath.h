@@ -19,8 +19,8 @@ inline bool nearlyEqual(float a, float b) noexcept {
          difference <= std::numeric_limits<float>::epsilon() * std::max(std::abs(a), std::abs(b));
 }
 
-// setTargetValue, but a target that is already (nearly) the current one
-// leaves a ramp in progress alone.
+// setTargetValue, except that a target (nearly) equal to the one already set
+// changes nothing: a ramp in progress runs on undisturbed.
 template <class Smoother>
 void retarget(Smoother& smoother, float target) noexcept {
   if (!nearlyEqual(target, smoother.getTargetValue())) smoother.setTargetValue(target);

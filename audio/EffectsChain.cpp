@@ -27,11 +27,12 @@ void EffectsChain::process(juce::AudioBuffer<float>& buffer, const Controls& con
     // Only the first two channels carry sound.
     juce::AudioBuffer<float> stereo(buffer.getArrayOfWritePointers(), 2, n);
     if (controls.distortionMix > 0.0f) distortion.process(stereo);
-    const auto modulation = static_cast<int>(controls.modulationSelect);
+    // The choice truncated toward zero: 0 chorus, 1 phaser, anything else neither.
+    const float select = controls.modulationSelect;
     if (controls.modulationMix > 0.0f) {
-      if (modulation == 1)
+      if (select >= 1.0f && select < 2.0f)
         phaser.process(stereo);
-      else if (modulation == 0)
+      else if (select > -1.0f && select < 1.0f)
         chorus.process(stereo);
     }
     if (controls.delayMix > 0.0f) delay.process(stereo);
