@@ -32,6 +32,7 @@ class DistortionEffect {
   // The active model over [startSample, startSample + numSamples) in place.
   void processAlgorithm(juce::AudioBuffer<float>& buffer, int numSamples, int startSample) noexcept;
 
+  float getMix() const noexcept { return mix.load(std::memory_order_relaxed); }
   int getFadeLength() const noexcept { return fadeLength; }
   int getActiveModel() const noexcept { return activeModel; }
   FadeState getFadeState() const noexcept { return static_cast<FadeState>(fadeState); }

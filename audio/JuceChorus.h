@@ -13,6 +13,7 @@ class JuceChorus {
   void setDepth(float newDepth) noexcept { depth.store(newDepth, std::memory_order_relaxed); }
   void setFeedback(float newFeedback) noexcept { feedback.store(newFeedback, std::memory_order_relaxed); }
   void setMix(float newMix) noexcept { mix.store(newMix, std::memory_order_relaxed); }
+  float getMix() const noexcept { return mix.load(std::memory_order_relaxed); }
 
   // Allocates the delay line and resets it.
   void prepare(const juce::dsp::ProcessSpec& setup);

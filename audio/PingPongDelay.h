@@ -35,6 +35,7 @@ class PingPongDelay {
   // A synced division (0..11) in milliseconds at the current tempo.
   float calculateDelayTime(int index) const noexcept;
 
+  float getMix() const noexcept { return mix.load(std::memory_order_relaxed); }
   int getRingSize() const noexcept { return left.size; }
   float getTempo() const noexcept { return tempo.load(std::memory_order_relaxed); }
   bool isCrossed() const noexcept { return crossed != 0; }

@@ -41,6 +41,7 @@ class PlateReverb {
   // "Reverb Mix": dry and wet gains of an equal-loudness-ish crossfade.
   void set_mix(float newMix) noexcept;
 
+  float getMix() const noexcept { return mix.load(std::memory_order_relaxed); }
   float getDryGain() const noexcept { return dryGain.load(std::memory_order_relaxed); }
   float getWetGain() const noexcept { return wetGain.load(std::memory_order_relaxed); }
 
