@@ -238,6 +238,7 @@ TEST(EffectsChain, ProcessAndSettersNeitherAllocateNorLock) {
   juce::AudioBuffer<float> longBuffer(2, 700);
   juce::AudioBuffer<float> voice(2, 12);
   int allocations = 0;
+  int frees = 0;
   int lockCalls = 0;
   for (int b = 0; b < 50; ++b) {
     effecttest::fillNoise(buffer, 0.7f, b + 1);
@@ -264,9 +265,11 @@ TEST(EffectsChain, ProcessAndSettersNeitherAllocateNorLock) {
       filters[v].skip(12);
     }
     allocations += probe::allocations;
+    frees += probe::frees;
     lockCalls += probe::lockCalls;
   }
   EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(frees, 0);
   EXPECT_EQ(lockCalls, 0);
 #endif
 }
