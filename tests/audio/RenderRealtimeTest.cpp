@@ -230,15 +230,18 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
   }
 
   // Parameters the render thread changes inside the measured section.
-  const char* const onRenderThread[] = {
-      "Osc Engine",     "Global Automation Len", "Global Polyphony",     "Arpeggiator",
-      "Keyb Note Hold", "MPE Keys",              "Osc Harmonics",        "Arp Mode",
-      "Keyb ModWheel",  "Keyb PitchBend",        "Keyb PitchBend Range Up", "Global Autom Active",
-      "LFO 2 Type",     "MPE pressureToTimbre",  "Filter On",            "Filter Freq",
-      "Filter Reso",    "Dist Mix",              "Dist Model",           "Dist Input",
-      "FX Modulation Select", "FX Modulation Mix", "Chorus Rate",        "Phaser Frequency",
-      "Delay Time",     "Delay Mix",             "Delay Synced",         "Delay SyncedTime",
-      "Reverb Mix",     "Reverb Time",           "Global Gain",          "Limiter On"};
+  const char* const onRenderThread[] = {"Osc Engine",     "Global Automation Len", "Global Polyphony",
+                                        "Arpeggiator",    "Keyb Note Hold",        "MPE Keys",
+                                        "Osc Harmonics",  "Arp Mode",              "Keyb ModWheel",
+                                        "Keyb PitchBend", "Keyb PitchBend Range Up", "Global Autom Active",
+                                        "Delay Time",     "LFO 2 Type",            "MPE pressureToTimbre",
+                                        // the voice filters and the output stage
+                                        "Filter On",      "Filter Freq",           "Filter Reso",
+                                        "Dist Mix",       "Dist Model",            "Dist Input",
+                                        "FX Modulation Select", "FX Modulation Mix", "Chorus Rate",
+                                        "Phaser Frequency", "Delay Mix",           "Delay Synced",
+                                        "Delay SyncedTime", "Reverb Mix",          "Reverb Time",
+                                        "Global Gain",    "Limiter On"};
   std::vector<juce::RangedAudioParameter*> renderSide;
   for (const char* id : onRenderThread)
     if (auto* x = tree.getParameter(id)) renderSide.push_back(x);
