@@ -10,11 +10,7 @@ using namespace testutil;
 
 namespace {
 
-std::array<uint8_t, 4096> pattern(uint8_t seed) {
-  std::array<uint8_t, 4096> block{};
-  for (size_t i = 0; i < block.size(); ++i) block[i] = (uint8_t)(seed + i * 7);
-  return block;
-}
+std::array<uint8_t, 4096> pattern(uint8_t seed) { return userDataPattern(seed); }
 
 // A processor with changed parameters, two recorded lanes and a wavetable.
 void dressUp(PluginProcessor& p) {
