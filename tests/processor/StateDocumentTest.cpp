@@ -174,7 +174,7 @@ TEST(StateDocument, BlocksThatAreIgnoredKeepTheCurrentState) {
       // Text the XML parser would read past, loop on, or never finish.
       {"text ending inside a UTF-8 sequence", envelope("<QuorvexParameters><PARAM id=\"\xff")},
       {"broken UTF-8 inside", envelope(documentWith(param("Osc Timbre", "0.9\xc3\x28"), {}))},
-      {"processing instruction inside an element", envelope("<QuorvexParameters><??>E")},
+      {"processing instruction inside an element", envelope("<QuorvexParameters><?\?>E")},
   };
   for (auto& c : cases) {
     PluginProcessor p;
