@@ -25,13 +25,12 @@ count_ctest() {
   passed=$((passed + ${n:-0}))
 }
 
-# Warnings are errors where our code is clean in every file the
-# configuration compiles: the engines and the tests of the sanitizer build.
-# The Release build also compiles processor/ and audio/ (QUORVEX_WERROR=OFF
-# until they are clean).
+# Warnings in our own code are errors in both builds: the Release build
+# compiles all of it (engines, processor/, audio/, tests, benchmarks), the
+# sanitizer build the engines and their tests.
 stage "Release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=ON -DQUORVEX_WERROR=OFF > /dev/null
+  -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=ON -DQUORVEX_WERROR=ON > /dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 600 | tee "$test_home/release.log"
 count_ctest "$test_home/release.log"
