@@ -43,6 +43,16 @@ function(quorvex_own_sources target)
   quorvex_juce_as_system(${target})
 endfunction()
 
+# A program or library of ours built on the plug-in's shared code (tests,
+# benchmarks, fuzzers, the stress test): its include folders and definitions,
+# and our warning set.
+function(quorvex_on_shared_code target scope)
+  target_include_directories(${target} ${scope} $<TARGET_PROPERTY:Quorvex,INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target} ${scope} $<TARGET_PROPERTY:Quorvex,INTERFACE_COMPILE_DEFINITIONS>)
+  target_link_libraries(${target} ${scope} Quorvex)
+  quorvex_own_target(${target})
+endfunction()
+
 # JUCE's module folder as a system include folder: its headers' warnings are
 # not reported in our code.
 function(quorvex_juce_as_system target)

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 #include "EngineHarness.h"
@@ -157,8 +156,8 @@ TEST(BufferAllocator, ExactFitThenNull) {
 TEST(BufferAllocator, EngineInTooSmallAnArenaIsSeen) {
   alignas(16) uint8_t memory[16];
   BufferAllocator a(memory, sizeof(memory));
-  auto engine = std::make_unique<osc::VirtualAnalogEngine>();
-  engine->Init(&a);
+  osc::VirtualAnalogEngine engine;
+  engine.Init(&a);
   EXPECT_GT(a.refused(), 0u);
 }
 
