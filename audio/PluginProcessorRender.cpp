@@ -97,8 +97,8 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
   applyNoteMemoryRequests();  // no render runs now
   renderDriver.clearMix();
   std::memset(voiceOutputs, 0, sizeof(voiceOutputs));
-  const juce::dsp::ProcessSpec voiceSpec{sampleRate, static_cast<juce::uint32>(juce::jmax(1, samplesPerBlock)), 2};
-  for (auto& filter : voiceFilters) filter.prepare(voiceSpec);
+  const juce::dsp::ProcessSpec voiceSetup{sampleRate, static_cast<juce::uint32>(juce::jmax(1, samplesPerBlock)), 2};
+  for (auto& filter : voiceFilters) filter.prepare(voiceSetup);
   messageHandOff.start();
 }
 
