@@ -35,7 +35,7 @@ bool runAutomation(PluginProcessor& p, int numSamples, bool playing, double time
     // Lane k belongs to the parameter at index k, so the dispatch takes the
     // index. A lane on "Global Automation Len" lands here too: the length
     // change is left pending (the lock is ours) and applied next block.
-    p.dispatchParameter(k, lane.outputValue);
+    p.dispatchParameter(k, quorvex::params::clampToRow(k, lane.outputValue));
     lastPushed[static_cast<size_t>(k)] = lane.outputValue;
   }
   tevra::automation::syncTransport(m, playing, timeInSamples);

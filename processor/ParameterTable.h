@@ -512,6 +512,14 @@ constexpr int rowOf(std::string_view id) {
   throw "no parameter has this ID";
 }
 
+// A plain value from outside the tree (a lane read from a state file) held
+// inside its row's range before it reaches the sound; the tree clamps its own.
+constexpr float clampToRow(int row, float value) {
+  if (row < 0 || row >= kNumFixedParameters) return value;
+  const auto& p = kFixedParameters[row];
+  return value < p.start ? p.start : (value > p.end ? p.end : value);
+}
+
 constexpr int countTwins() {
   int n = 0;
   for (const auto& p : kFixedParameters) n += p.hasTwin ? 1 : 0;

@@ -245,6 +245,37 @@ TEST(OutputStage, LanesPlayingBackAreHeard) {
   }
 }
 
+// A state file may hold lane steps far outside a parameter's range; played
+// back they must stay as harmless as the range's own ends.
+TEST(OutputStage, LaneValuesBeyondTheRangePlayAsItsEnds) {
+  struct Row {
+    const char* id;
+    float laneValue, rangeEnd;
+  };
+  const Row rows[] = {{"Global Gain", 1.0e30f, 6.0f},  {"Global Gain", -1.0e30f, -60.0f},
+                      {"Reverb Mix", 1.0e30f, 1.0f},   {"Delay Feedback", 1.0e30f, 0.95f},
+                      {"Dist Input", -1.0e30f, 1.0f},  {"Filter Reso", 1.0e30f, 5.0f}};
+  const Settings open = {{"Limiter On", 0.0f}, {"Reverb Mix", 0.3f}, {"Delay Mix", 0.3f}, {"Dist Mix", 0.5f}};
+  for (const auto& row : rows) {
+    auto withLaneOf = [&](float value) {
+      Player player(open);
+      auto& p = player.p;
+      auto document = p.createStateDocument();
+      juce::StringArray steps;
+      for (int i = 0; i < 256; ++i) steps.add(juce::String(value));
+      document->setAttribute(AutomationManager::attributeNameFor(row.id), steps.joinIntoString(", "));
+      EXPECT_TRUE(p.applyStateDocument(*document));
+      setPlain(p, "Keyb ModWheel", 1.0f);
+      setPlain(p, "Global Autom Active", 1.0f);
+      return player.play(kChord, kBlocks);
+    };
+    const auto beyond = withLaneOf(row.laneValue);
+    const auto atEnd = withLaneOf(row.rangeEnd);
+    EXPECT_EQ(largestDifference(beyond, atEnd), 0.0f) << row.id << " = " << row.laneValue;
+    EXPECT_TRUE(std::isfinite(peak(beyond))) << row.id;
+  }
+}
+
 TEST(OutputStage, DelayFollowsTheHostTempoOrTheStandaloneOne) {
   struct Head : juce::AudioPlayHead {
     juce::Optional<PositionInfo> getPosition() const override {
