@@ -13,6 +13,7 @@
 #include "engines/PlaceholderEngine.h"
 #include "engines/VirtualAnalogEngine.h"
 #include "engines/VirtualAnalogVCFEngine.h"
+#include "engines/WavetableEngine.h"
 #include "engines/WaveshapingEngine.h"
 #include "engines/sixop/FmPatchesTable.h"
 #include "engines/sixop/SixOpEngine.h"
@@ -24,7 +25,7 @@ using WaveshapingEngine = osc::WaveshapingEngine;
 using FMEngine = osc::FMEngine;
 using GrainEngine = osc::PlaceholderEngine;              // osc::GrainEngine
 using AdditiveEngine = osc::AdditiveEngine;
-using WavetableEngine = osc::PlaceholderEngine;          // osc::WavetableEngine
+using WavetableEngine = osc::WavetableEngine;
 using ChordEngine = osc::PlaceholderEngine;              // osc::ChordEngine
 using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
 using SwarmEngine = osc::PlaceholderEngine;              // osc::SwarmEngine

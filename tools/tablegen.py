@@ -17,3 +17,12 @@ def print_float_array(name, values):
     for k in range(0, len(values), 4):
         print('    ' + ', '.join(f'{f32(v)!r}f' for v in values[k:k + 4]) + ',')
     print('};')
+
+
+def print_int16_array(name, values, per_row=12):
+    """Prints `const int16_t name[n] = {...};`; every value must fit 16 bits."""
+    assert all(-32768 <= v <= 32767 for v in values)
+    print(f'const int16_t {name}[{len(values)}] = {{')
+    for k in range(0, len(values), per_row):
+        print('    ' + ', '.join(str(v) for v in values[k:k + per_row]) + ',')
+    print('};')
