@@ -13,6 +13,7 @@
 #include "engines/PlaceholderEngine.h"
 #include "engines/VirtualAnalogEngine.h"
 #include "engines/VirtualAnalogVCFEngine.h"
+#include "engines/WaveTerrainEngine.h"
 #include "engines/WavetableEngine.h"
 #include "engines/WaveshapingEngine.h"
 #include "engines/sixop/FmPatchesTable.h"
@@ -39,7 +40,7 @@ using HiHatEngine = osc::PlaceholderEngine;              // osc::HiHatEngine
 using VirtualAnalogVCFEngine = osc::VirtualAnalogVCFEngine;
 using PhaseDistortionEngine = osc::PhaseDistortionEngine;
 using SixOpEngine = osc::SixOpEngine;
-using WaveTerrainEngine = osc::PlaceholderEngine;        // osc::WaveTerrainEngine
+using WaveTerrainEngine = osc::WaveTerrainEngine;
 using StringMachineEngine = osc::PlaceholderEngine;      // osc::StringMachineEngine
 using ChiptuneEngine = osc::PlaceholderEngine;           // osc::ChiptuneEngine
 
