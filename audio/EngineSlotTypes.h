@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engines/AdditiveEngine.h"
+#include "engines/ChordEngine.h"
 #include "engines/FMEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
@@ -27,7 +28,7 @@ using FMEngine = osc::FMEngine;
 using GrainEngine = osc::PlaceholderEngine;              // osc::GrainEngine
 using AdditiveEngine = osc::AdditiveEngine;
 using WavetableEngine = osc::WavetableEngine;
-using ChordEngine = osc::PlaceholderEngine;              // osc::ChordEngine
+using ChordEngine = osc::ChordEngine;
 using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
 using SwarmEngine = osc::PlaceholderEngine;              // osc::SwarmEngine
 using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine

@@ -14,7 +14,7 @@ constexpr int kWavePeriod = 128;
 constexpr int kWaveLength = 132;
 extern const int16_t wav_integrated_waves[kNumBuiltInWaves * kWaveLength];
 
-inline const int16_t* BuiltInWave(int index) {
+constexpr const int16_t* BuiltInWave(int index) {
   return wav_integrated_waves + index * kWaveLength;
 }
 
