@@ -12,6 +12,7 @@
 #include "engines/FMEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
+#include "engines/StringMachineEngine.h"
 #include "engines/VirtualAnalogEngine.h"
 #include "engines/VirtualAnalogVCFEngine.h"
 #include "engines/WaveTerrainEngine.h"
@@ -42,7 +43,7 @@ using VirtualAnalogVCFEngine = osc::VirtualAnalogVCFEngine;
 using PhaseDistortionEngine = osc::PhaseDistortionEngine;
 using SixOpEngine = osc::SixOpEngine;
 using WaveTerrainEngine = osc::WaveTerrainEngine;
-using StringMachineEngine = osc::PlaceholderEngine;      // osc::StringMachineEngine
+using StringMachineEngine = osc::StringMachineEngine;
 using ChiptuneEngine = osc::PlaceholderEngine;           // osc::ChiptuneEngine
 
 // Built-in bank of six-operator slot 2, 3 or 4 (index 0..2).

@@ -1,5 +1,7 @@
 #include "DivideDownOscillator.h"
 
+#include <cmath>
+
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
 
@@ -17,11 +19,20 @@ void DivideDownOscillator::Render(float frequency, float gain, const float* regi
 
   float g[kNumRegistrations];
   for (int j = 0; j < kNumRegistrations; ++j) g[j] = j >= shift ? registration[j - shift] : 0.0f;
+  const float targets[4] = {(g[0] + 2.0f * g[1]) * gain, (g[2] - g[1] + 2.0f * g[3]) * gain,
+                            (g[4] - g[3] + 2.0f * g[5]) * gain, (g[6] - g[5]) * gain};
+  RenderRamped(targets, fm, out, size);
+  // A ramp to 0 ends within rounding of 0 and, block after block, would
+  // linger in denormals; settle it on 0.
+  for (int k = 0; k < 4; ++k)
+    if (targets[k] == 0.0f && std::fabs(amplitude_[k]) < 1e-20f) amplitude_[k] = 0.0f;
+}
 
-  dsplib::BlockRamp a0(&amplitude_[0], (g[0] + 2.0f * g[1]) * gain, size);
-  dsplib::BlockRamp a1(&amplitude_[1], (g[2] - g[1] + 2.0f * g[3]) * gain, size);
-  dsplib::BlockRamp a2(&amplitude_[2], (g[4] - g[3] + 2.0f * g[5]) * gain, size);
-  dsplib::BlockRamp a3(&amplitude_[3], (g[6] - g[5]) * gain, size);
+void DivideDownOscillator::RenderRamped(const float* targets, float fm, float* out, size_t size) {
+  dsplib::BlockRamp a0(&amplitude_[0], targets[0], size);
+  dsplib::BlockRamp a1(&amplitude_[1], targets[1], size);
+  dsplib::BlockRamp a2(&amplitude_[2], targets[2], size);
+  dsplib::BlockRamp a3(&amplitude_[3], targets[3], size);
   dsplib::BlockRamp master(&master_frequency_, fm, size);
 
   float phase = master_phase_;

@@ -28,6 +28,8 @@ class DivideDownOscillator {
   float amplitude(int k) const { return amplitude_[k]; }
 
  private:
+  void RenderRamped(const float* targets, float fm, float* out, size_t size);
+
   float master_phase_ = 0.0f;
   float next_sample_ = 0.0f;
   int32_t last_integer_ = 0;
