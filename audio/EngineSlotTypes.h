@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engines/AdditiveEngine.h"
+#include "engines/ChiptuneEngine.h"
 #include "engines/ChordEngine.h"
 #include "engines/FMEngine.h"
 #include "engines/PhaseDistortionEngine.h"
@@ -44,7 +45,7 @@ using PhaseDistortionEngine = osc::PhaseDistortionEngine;
 using SixOpEngine = osc::SixOpEngine;
 using WaveTerrainEngine = osc::WaveTerrainEngine;
 using StringMachineEngine = osc::StringMachineEngine;
-using ChiptuneEngine = osc::PlaceholderEngine;           // osc::ChiptuneEngine
+using ChiptuneEngine = osc::ChiptuneEngine;
 
 // Built-in bank of six-operator slot 2, 3 or 4 (index 0..2).
 inline const uint8_t* BuiltInSixOpBank(int index) {
