@@ -51,12 +51,8 @@ void ChordEngine::Render(const EngineParameters& parameters, float* out, float* 
 
   // Rows 6..7 at morph 0, row 0 from morph 1 / 2.15 on.
   const float x = std::max(0.0f, 1.0f - 2.15f * morph_smoothed_) * 6.999f;
-  const int row = std::min(static_cast<int>(x), 6);
-  const float u = x - static_cast<float>(row);
   float registration[DivideDownOscillator::kNumRegistrations];
-  for (int j = 0; j < 6; ++j)
-    registration[j] = registrations[row][j] + (registrations[row + 1][j] - registrations[row][j]) * u;
-  registration[6] = 0.0f;
+  DivideDownOscillator::InterpolateRegistration(registrations, 8, x, registration);
 
   float ratios[kNumSlots], amplitudes[kNumSlots];
   const uint32_t root_mask = chords_.ComputeChordInversion(timbre_smoothed_, ratios, amplitudes);

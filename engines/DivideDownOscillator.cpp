@@ -1,11 +1,20 @@
 #include "DivideDownOscillator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
 
 namespace osc {
+
+void DivideDownOscillator::InterpolateRegistration(const float (*rows)[6], int num_rows, float x,
+                                                   float* registration) {
+  const int i = std::min(static_cast<int>(x), num_rows - 2);
+  const float u = x - static_cast<float>(i);
+  for (int j = 0; j < 6; ++j) registration[j] = rows[i][j] + (rows[i + 1][j] - rows[i][j]) * u;
+  registration[6] = 0.0f;
+}
 
 void DivideDownOscillator::Render(float frequency, float gain, const float* registration,
                                   float* out, size_t size) {

@@ -18,6 +18,11 @@ class DivideDownOscillator {
 
   void Init() { *this = DivideDownOscillator(); }
 
+  // Blends rows floor(x) and floor(x) + 1 of a table of saw and square mixes
+  // (six columns, the saw at 8x left off) into a registration.
+  static void InterpolateRegistration(const float (*rows)[6], int num_rows, float x,
+                                      float* registration);
+
   // Adds one block at voice frequency f with gain G to out. Octaves that
   // would sound above the master rate are dropped; a note so high that the
   // master cannot run below half the rate is not rendered at all.

@@ -71,12 +71,8 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
   const int chord = chords_.SelectChord(parameters.harmonics);
 
   const float x = std::max(0.0f, morph_smoothed_) * 9.999f;
-  const int row = std::min(static_cast<int>(x), 9);
-  const float u = x - static_cast<float>(row);
   float registration[DivideDownOscillator::kNumRegistrations];
-  for (int j = 0; j < 6; ++j)
-    registration[j] = registrations[row][j] + (registrations[row + 1][j] - registrations[row][j]) * u;
-  registration[6] = 0.0f;
+  DivideDownOscillator::InterpolateRegistration(registrations, 11, x, registration);
 
   std::memset(out, 0, size * sizeof(float));
   std::memset(aux, 0, size * sizeof(float));

@@ -145,20 +145,10 @@ TEST(ChordEngine, MusicalRangeStaysNearFullScale) {
       {36.0f, false, 1.05f}, {60.0f, false, 1.05f}, {96.0f, false, 1.05f},
       {36.0f, true, 1.6f},   {60.0f, true, 1.3f},   {96.0f, true, 1.1f},
   };
-  float out[12], aux[12];
   for (const auto& c : cases)
-    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
-      Rig rig(rate);
-      float peak = 0.0f;
-      for (int b = 0; b < 12000; ++b) {
-        const float u = c.moving ? 0.5f + 0.5f * std::sin(static_cast<float>(b) * 0.0015f) : 0.7f;
-        rig.Render(Params(c.pitch, u, u, 1.0f - u), out, aux);
-        if (b < 400) continue;
-        for (size_t i = 0; i < 12; ++i) peak = std::max({peak, std::fabs(out[i]), std::fabs(aux[i])});
-      }
-      EXPECT_LE(peak, c.limit) << "pitch " << c.pitch << (c.moving ? " moving" : " held")
-                               << " at " << rate;
-    }
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+      EXPECT_LE(enginetest::PeakAtNote<ChordEngine>(rate, c.pitch, c.moving), c.limit)
+          << "pitch " << c.pitch << (c.moving ? " moving" : " held") << " at " << rate;
 }
 
 TEST(ChordEngine, ExtremeRatesStayBounded) {

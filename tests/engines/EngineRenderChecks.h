@@ -1,8 +1,9 @@
 #pragma once
 
 // Rendering checks shared by several engine tests: pitch by zero crossings,
-// size-0 renders, and blocks longer than an engine's internal pass.
+// size-0 renders, blocks longer than an engine's internal pass, and peaks.
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -95,6 +96,28 @@ float PeakAtExtremeRates() {
               peak = std::max(peak, std::fabs(v));
             }
         }
+  }
+  return peak;
+}
+
+// Peak of both outputs at one note once the engine has settled (after 400
+// blocks), with the controls held or swept as a slow LFO would sweep them.
+template <typename E>
+float PeakAtNote(float rate, float pitch, bool moving) {
+  auto rig = std::make_unique<Rig<E>>(rate);
+  float out[osc::kEngineBlockSize], aux[osc::kEngineBlockSize];
+  float peak = 0.0f;
+  for (int b = 0; b < 12000; ++b) {
+    const float u = moving ? 0.5f + 0.5f * std::sin(static_cast<float>(b) * 0.0015f) : 0.3f;
+    osc::EngineParameters p;
+    p.pitch = pitch;
+    p.timbre = u;
+    p.morph = 1.0f - u;
+    p.harmonics = u;
+    rig->Render(p, out, aux);
+    if (b < 400) continue;
+    for (size_t i = 0; i < osc::kEngineBlockSize; ++i)
+      peak = std::max(peak, std::max(std::fabs(out[i]), std::fabs(aux[i])));
   }
   return peak;
 }

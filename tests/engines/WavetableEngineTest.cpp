@@ -233,20 +233,10 @@ TEST(WavetableEngine, MusicalRangeStaysNearFullScale) {
       {36.0f, false, 1.1f}, {60.0f, false, 1.1f}, {96.0f, false, 1.1f}, {120.0f, false, 1.1f},
       {36.0f, true, 1.7f},  {60.0f, true, 1.2f},  {96.0f, true, 1.1f},
   };
-  float out[12], aux[12];
   for (const auto& c : cases)
-    for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
-      Rig rig(rate);
-      float peak = 0.0f;
-      for (int b = 0; b < 12000; ++b) {
-        const float u = c.moving ? 0.5f + 0.5f * std::sin(static_cast<float>(b) * 0.0015f) : 0.3f;
-        rig.Render(Params(c.pitch, u, 1.0f - u, u), out, aux);
-        if (b < 400) continue;  // the position settling from the restart
-        for (float v : out) peak = std::max(peak, std::fabs(v));
-      }
-      EXPECT_LE(peak, c.limit) << "pitch " << c.pitch << (c.moving ? " moving" : " held")
-                               << " at " << rate;
-    }
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+      EXPECT_LE(enginetest::PeakAtNote<WavetableEngine>(rate, c.pitch, c.moving), c.limit)
+          << "pitch " << c.pitch << (c.moving ? " moving" : " held") << " at " << rate;
 }
 
 // Under AddressSanitizer these read right up to the end of exact heap
