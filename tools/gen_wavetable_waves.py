@@ -47,7 +47,7 @@ pattern, so that crossfades between neighbours morph instead of cancelling.
 The chord engine scans waves 177, 182, 180, 48, 49, 50, 55, 167, 166, ... 160
 in this order, so those waves are chosen to grow steadily brighter along that
 chain: soft tines (bank 2 row 6, in order of rising bell content), then the
-string row (bank 0 row 6), then the driven sawtooth row walked from its
+string row (bank 0 row 6), then the resonant sawtooth row walked from its
 mellow to its bright end. The wave terrain engine reads each bank as a grid of
 64 neighbouring waves; the same continuity serves it.
 

@@ -26,6 +26,18 @@ using Rig = enginetest::Rig<StringMachineEngine>;
 using enginetest::Params;
 using enginetest::RenderBlocks;
 
+// Level of a tone of frequency f (cycles per sample) in x, Hann-windowed.
+double ToneLevel(const std::vector<float>& x, double f) {
+  double s = 0.0, c = 0.0;
+  const double n = static_cast<double>(x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / n);
+    s += w * x[i] * std::sin(2.0 * M_PI * f * static_cast<double>(i));
+    c += w * x[i] * std::cos(2.0 * M_PI * f * static_cast<double>(i));
+  }
+  return std::sqrt(s * s + c * c) / n;
+}
+
 void Scribble(StringMachineEngine& engine) {
   float* d = engine.mutable_delay_line();
   for (size_t i = 0; i < StringMachineEngine::kDelaySize; ++i) d[i] = (i % 3 ? 5.0f : -7.0f);
@@ -49,6 +61,22 @@ TEST(StringMachineEngine, TimbreSetsFiltersAndEnsemble) {
     EXPECT_FLOAT_EQ(rig.engine.ensemble_depth(), c.depth) << c.timbre;
     EXPECT_NEAR(rig.engine.filter(0).f, 6.28318531f * c.c1, 1e-6f) << c.timbre;
     EXPECT_NEAR(rig.engine.filter(1).f, 6.28318531f * c.c2, 1e-6f) << c.timbre;
+  }
+}
+
+TEST(StringMachineEngine, RootSoundsAtTheNoteAtEveryRate) {
+  // Chord 4 played at pitch 69 (441.17 Hz, lowered by the 0.998 detune): a
+  // clear line at the root, none a quarter tone either side.
+  for (float rate : {44100.0f, 48000.0f, 96000.0f}) {
+    Rig rig(rate);
+    const auto p = Params(69.0f, 0.5f, 0.0f, 4.5f / 11.22f);
+    RenderBlocks(rig, p, 400);
+    const auto r = RenderBlocks(rig, p, static_cast<int>(rate) / 12);
+    const double f = 441.17 * 0.998 / rate;
+    const double level = ToneLevel(r.out, f);
+    EXPECT_GT(level, 0.01) << rate;
+    EXPECT_GT(level, 20.0 * ToneLevel(r.out, f * 1.03)) << rate;
+    EXPECT_GT(level, 20.0 * ToneLevel(r.out, f / 1.03)) << rate;
   }
 }
 
