@@ -9,6 +9,7 @@
 
 #include "engines/AdditiveEngine.h"
 #include "engines/FMEngine.h"
+#include "engines/GrainEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
 #include "engines/VirtualAnalogEngine.h"
@@ -22,7 +23,7 @@ namespace tevra::slot_types {
 using VirtualAnalogEngine = osc::VirtualAnalogEngine;
 using WaveshapingEngine = osc::WaveshapingEngine;
 using FMEngine = osc::FMEngine;
-using GrainEngine = osc::PlaceholderEngine;              // osc::GrainEngine
+using GrainEngine = osc::GrainEngine;
 using AdditiveEngine = osc::AdditiveEngine;
 using WavetableEngine = osc::PlaceholderEngine;          // osc::WavetableEngine
 using ChordEngine = osc::PlaceholderEngine;              // osc::ChordEngine
