@@ -12,6 +12,7 @@
 #include "engines/GrainEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
+#include "engines/SwarmEngine.h"
 #include "engines/VirtualAnalogEngine.h"
 #include "engines/VirtualAnalogVCFEngine.h"
 #include "engines/WaveshapingEngine.h"
@@ -28,7 +29,7 @@ using AdditiveEngine = osc::AdditiveEngine;
 using WavetableEngine = osc::PlaceholderEngine;          // osc::WavetableEngine
 using ChordEngine = osc::PlaceholderEngine;              // osc::ChordEngine
 using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
-using SwarmEngine = osc::PlaceholderEngine;              // osc::SwarmEngine
+using SwarmEngine = osc::SwarmEngine;
 using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
 using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine
 using StringEngine = osc::PlaceholderEngine;             // osc::StringEngine

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "DenormalChecks.h"
+#include "IsolatedRenderChecks.h"
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
 #include "GrainEngine.h"

@@ -1,7 +1,9 @@
 #pragma once
 
-// Renders with flush-to-zero on (as the voice does) and off: long decays must
-// neither depend on denormals for their sound nor stop making progress.
+// Renders on a fresh thread, where the shared random generator starts from its
+// initial state, so that engines that draw from it can be compared render
+// against render: with flush-to-zero on (as the voice does) and off, and with
+// and without an empty block in the middle.
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +19,26 @@ namespace enginetest {
 // Parameters for each block of a scenario.
 using BlockParams = std::function<osc::EngineParameters(int block)>;
 
+// empty_block_at: before that block an empty render with other parameters.
 template <typename E>
 Rendered RenderWithParams(const BlockParams& params, int blocks, bool flush_denormals,
-                          float rate = 48000.0f) {
+                          int empty_block_at = -1, float rate = 48000.0f) {
   Rendered r;
-  // A fresh thread starts the shared random generator from its initial state.
   std::thread worker([&] {
     std::unique_ptr<dsplib::ScopedFlushDenormals> flush;
     if (flush_denormals) flush = std::make_unique<dsplib::ScopedFlushDenormals>();
     auto rig = std::make_unique<Rig<E>>(rate);
     float out[osc::kEngineBlockSize], aux[osc::kEngineBlockSize];
     for (int b = 0; b < blocks; ++b) {
+      if (b == empty_block_at) {
+        osc::EngineParameters other = params(b);
+        other.pitch += 12.0f;
+        other.timbre = 1.0f - other.timbre;
+        other.morph = 1.0f - other.morph;
+        other.harmonics = 1.0f - other.harmonics;
+        other.trigger_flags ^= osc::TriggerEdge;
+        rig->Render(other, nullptr, nullptr, 0);
+      }
       rig->Render(params(b), out, aux);
       r.out.insert(r.out.end(), out, out + osc::kEngineBlockSize);
       r.aux.insert(r.aux.end(), aux, aux + osc::kEngineBlockSize);
@@ -53,6 +64,13 @@ float FlushToZeroDifference(const BlockParams& params, int blocks) {
       return INFINITY;
   }
   return worst;
+}
+
+template <typename E>
+bool SizeZeroRenderChangesNothingInFreshThreads(const BlockParams& params, int blocks) {
+  const auto plain = RenderWithParams<E>(params, blocks, false);
+  const auto interrupted = RenderWithParams<E>(params, blocks, false, blocks / 2);
+  return plain.out == interrupted.out && plain.aux == interrupted.aux;
 }
 
 }  // namespace enginetest
