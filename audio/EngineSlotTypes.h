@@ -10,6 +10,7 @@
 #include "engines/AdditiveEngine.h"
 #include "engines/FMEngine.h"
 #include "engines/GrainEngine.h"
+#include "engines/ParticleEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
 #include "engines/SwarmEngine.h"
@@ -31,7 +32,7 @@ using ChordEngine = osc::PlaceholderEngine;              // osc::ChordEngine
 using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
 using SwarmEngine = osc::SwarmEngine;
 using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
-using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine
+using ParticleEngine = osc::ParticleEngine;
 using StringEngine = osc::PlaceholderEngine;             // osc::StringEngine
 using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
 using BassDrumEngine = osc::PlaceholderEngine;           // osc::BassDrumEngine
