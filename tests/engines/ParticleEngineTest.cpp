@@ -215,7 +215,8 @@ TEST(ReverbAllPassNetwork, FirstSampleOfAnImpulseAndItsEchoes) {
   // Until the first echo (all-pass 1 hears its own write 125 samples later)
   // only the damping low-pass rings on, losing three quarters per sample.
   for (int i = 2; i < 40; ++i) ASSERT_NEAR(x[i] / x[i - 1], 0.25f, 1e-5f) << i;
-  EXPECT_GT(std::fabs(x[125] / x[124]), 1e3f);
+  EXPECT_LT(std::fabs(x[124]), 1e-30f);
+  EXPECT_GT(std::fabs(x[125]), 1e-3f);
 }
 
 TEST(ReverbAllPassNetwork, StoredSamplesSaturateAtTheInt16Range) {
