@@ -19,12 +19,6 @@ using namespace enginetest;
 // (the sweep peaks near 1.9).
 QUORVEX_STANDARD_ENGINE_TESTS(GrainEngine, 2.5f)
 
-namespace {
-
-double NoteHz(double pitch) { return 13.7866675 * std::pow(2.0, (pitch - 9.0) / 12.0); }
-
-}  // namespace
-
 TEST(GrainEngine, TakesNothingFromTheArena) {
   Rig<GrainEngine> rig;
   EXPECT_EQ(rig.arena_used, 0u);

@@ -25,16 +25,20 @@ QUORVEX_STANDARD_ENGINE_TESTS(ParticleEngine, 64.0f)
 
 namespace {
 
-double NoteHz(double pitch) { return 13.7866675 * std::pow(2.0, (pitch - 9.0) / 12.0); }
-
-osc::EngineParameters WithTrigger(osc::EngineParameters p, int32_t flags) {
-  p.trigger_flags = flags;
-  return p;
-}
-
 // The shared generator restarts from a known state, so that two renders on
 // this thread draw alike.
 void RestartRandom() { dsplib::Random::rng_state_ = 33; }
+
+// A reverb in an arena of its own, cleared.
+struct ReverbRig {
+  std::unique_ptr<Arena> arena = std::make_unique<Arena>();
+  dsplib::BufferAllocator allocator{arena->bytes, sizeof(arena->bytes)};
+  ReverbAllPassNetwork reverb;
+  ReverbRig() {
+    reverb.Init(&allocator);
+    reverb.Reset();
+  }
+};
 
 size_t CountNonZero(const std::vector<float>& x) {
   size_t n = 0;
@@ -164,15 +168,12 @@ TEST(ParticleEngine, RendersAsSixParticlesThenThePostFilterThenTheReverb) {
     for (size_t size : {size_t{12}, size_t{5}, size_t{30}}) {
       const float timbre = 0.8f, harmonics = 0.6f, pitch = 55.0f;
       auto rig = std::make_unique<Rig<ParticleEngine>>();
-      auto arena = std::make_unique<Arena>();
-      dsplib::BufferAllocator allocator(arena->bytes, sizeof(arena->bytes));
       Particle particles[6];
       for (auto& particle : particles) particle.Init();
       dsplib::StateVariableFilter post;
       post.Init();
-      ReverbAllPassNetwork reverb;
-      reverb.Init(&allocator);
-      reverb.Reset();
+      ReverbRig reference;
+      ReverbAllPassNetwork& reverb = reference.reverb;
 
       std::vector<float> out(size), aux(size), ref_out(size), ref_aux(size);
       for (int b = 0; b < 300; ++b) {
@@ -198,11 +199,8 @@ TEST(ParticleEngine, RendersAsSixParticlesThenThePostFilterThenTheReverb) {
 }
 
 TEST(ReverbAllPassNetwork, FirstSampleOfAnImpulseAndItsEchoes) {
-  auto arena = std::make_unique<Arena>();
-  dsplib::BufferAllocator allocator(arena->bytes, sizeof(arena->bytes));
-  ReverbAllPassNetwork reverb;
-  reverb.Init(&allocator);
-  reverb.Reset();
+  ReverbRig rig;
+  ReverbAllPassNetwork& reverb = rig.reverb;
   std::vector<float> x(200, 0.0f);
   x[0] = 1.0f;
   reverb.Process(1.0f, x.data(), x.size());
@@ -220,11 +218,8 @@ TEST(ReverbAllPassNetwork, FirstSampleOfAnImpulseAndItsEchoes) {
 }
 
 TEST(ReverbAllPassNetwork, StoredSamplesSaturateAtTheInt16Range) {
-  auto arena = std::make_unique<Arena>();
-  dsplib::BufferAllocator allocator(arena->bytes, sizeof(arena->bytes));
-  ReverbAllPassNetwork reverb;
-  reverb.Init(&allocator);
-  reverb.Reset();
+  ReverbRig rig;
+  ReverbAllPassNetwork& reverb = rig.reverb;
   std::vector<float> x(20000);
   for (size_t i = 0; i < x.size(); ++i) x[i] = (i / 300) % 2 ? 100.0f : -100.0f;
   reverb.Process(1.0f, x.data(), x.size());

@@ -19,13 +19,6 @@ QUORVEX_STANDARD_ENGINE_TESTS(SwarmEngine, 1.05f)
 
 namespace {
 
-double NoteHz(double pitch) { return 13.7866675 * std::pow(2.0, (pitch - 9.0) / 12.0); }
-
-osc::EngineParameters WithTrigger(osc::EngineParameters p, int32_t flags) {
-  p.trigger_flags = flags;
-  return p;
-}
-
 // Renders one voice alone for the given number of blocks.
 void RenderVoice(SwarmVoice& v, float f0, float density, bool burst, bool start, float spread,
                  float size_ratio, int blocks = 1) {
