@@ -45,14 +45,19 @@ void GrainEngine::Render(const EngineParameters& p, float* out, float* aux, size
 
   grainlets_[0].Render(f0, f1, shape, bleed, out, size);
   grainlets_[1].Render(f0, f2, shape, bleed, aux, size);
-  const float g = dsplib::FastTanPiCoarse(0.3f * f0);
-  main_filter_.Set(g);
-  for (size_t i = 0; i < size; ++i) out[i] = main_filter_.Process(out[i] + aux[i]);
+  for (size_t i = 0; i < size; ++i) out[i] += aux[i];
 
   z_.Render(f0, dsplib::NoteToCyclesPerSample(p.pitch + 96.0f * p.timbre, sample_rate), p.morph,
             p.harmonics, aux, size);
+
+  // Both high-passes in one loop, so that their dependency chains overlap.
+  const float g = dsplib::FastTanPiCoarse(0.3f * f0);
+  main_filter_.Set(g);
   aux_filter_.Set(g);
-  for (size_t i = 0; i < size; ++i) aux[i] = aux_filter_.Process(aux[i]);
+  for (size_t i = 0; i < size; ++i) {
+    out[i] = main_filter_.Process(out[i]);
+    aux[i] = aux_filter_.Process(aux[i]);
+  }
 }
 
 }  // namespace osc

@@ -43,11 +43,17 @@ void SwarmEngine::Render(const EngineParameters& p, float* out, float* aux, size
   const float spread = h * h * h;
   const bool burst_mode = (p.trigger_flags & TriggerFreeRunning) == 0;
   const bool start_burst = (p.trigger_flags & TriggerEdge) != 0;
+  // Voice after voice, as the draws of the grain steps must come in that
+  // order; then the oscillators of all voices side by side, which adds into
+  // each sample in the same order as rendering voice after voice would.
+  SwarmVoice::Steps steps[kNumVoices];
   float size_ratio = SizeRatio(p.morph);
-  for (int i = 0; i < kNumVoices; ++i) {
-    voices_[i].Render(f0, density, burst_mode, start_burst, spread, size_ratio, out, aux, size);
+  for (int v = 0; v < kNumVoices; ++v) {
+    steps[v] = voices_[v].BeginBlock(f0, density, burst_mode, start_burst, spread, size_ratio, size);
     size_ratio *= 0.97f;
   }
+  for (size_t i = 0; i < size; ++i)
+    for (int v = 0; v < kNumVoices; ++v) voices_[v].Tick(steps[v], out + i, aux + i);
 }
 
 }  // namespace osc

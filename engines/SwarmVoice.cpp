@@ -6,7 +6,6 @@
 
 #include "dsplib/Pitch.h"
 #include "dsplib/Random.h"
-#include "dsplib/Ramp.h"
 #include "dsplib/Sine.h"
 
 namespace osc {
@@ -33,8 +32,9 @@ void SwarmVoice::StartGrain(bool burst_mode) {
   rate_multiplier_ = burst_mode ? rate_multiplier_ * (0.8f + 0.2f * u) : 0.5f + 1.5f * u;
 }
 
-void SwarmVoice::Render(float f0, float density, bool burst_mode, bool start_burst, float spread,
-                        float size_ratio, float* saw, float* sine, size_t size) {
+SwarmVoice::Steps SwarmVoice::BeginBlock(float f0, float density, bool burst_mode,
+                                         bool start_burst, float spread, float size_ratio,
+                                         size_t size) {
   if (start_burst) {
     phase_ = 0.5f;
     rate_multiplier_ = 16.0f;
@@ -65,61 +65,25 @@ void SwarmVoice::Render(float f0, float density, bool burst_mode, bool start_bur
   const float detune = spread * rank_;
   const float frequency = f0 * dsplib::PitchRatioFromSemitones(48.0f * detune * offset) *
                           (1.0f + 0.25f * detune * (rank_ + 0.01f));
-  RenderSaw(frequency, saw, size);
-  RenderSine(frequency, sine, size);
-}
 
-void SwarmVoice::RenderSaw(float frequency, float* saw, size_t size) {
-  dsplib::BlockRamp f(&saw_frequency_, std::min(frequency, 0.25f), size);
-  dsplib::BlockRamp gain(&saw_gain_, amplitude_ * 0.125f, size);
-  float phase = saw_phase_;
-  float next_sample = saw_next_sample_;
-  for (size_t i = 0; i < size; ++i) {
-    const float fi = f.Next();
-    const float g = gain.Next();
-    phase += fi;
-    float this_sample = next_sample;
-    if (phase >= 1.0f) {
-      phase -= 1.0f;
-      const float t = phase / fi;
-      this_sample -= 0.5f * t * t;
-      const float u = 1.0f - t;
-      next_sample = phase + 0.5f * u * u;
-    } else {
-      next_sample = phase;
-    }
-    saw[i] += (2.0f * this_sample - 1.0f) * g;
-  }
-  saw_phase_ = phase;
-  saw_next_sample_ = next_sample;
-}
-
-void SwarmVoice::RenderSine(float frequency, float* sine, size_t size) {
   const bool audible = frequency < 0.25f;
   const float w = audible ? frequency * 3.14159265f : 0.7853982f;
-  dsplib::BlockRamp step(&sine_step_, w * (2.0f - 0.32f * w * w), size);
-  dsplib::BlockRamp amplitude(&sine_amplitude_,
-                              audible ? amplitude_ * 0.125f * (1.0f - 4.0f * frequency) : 0.0f,
-                              size);
-  float x = sine_x_;
-  float y = sine_y_;
+  const float sine_amplitude = audible ? amplitude_ * 0.125f * (1.0f - 4.0f * frequency) : 0.0f;
   // The recurrence drifts in magnitude; renormalise only when it has drifted
   // far.
-  const float n = x * x + y * y;
+  const float n = sine_x_ * sine_x_ + sine_y_ * sine_y_;
   if (n <= 0.5f || n >= 2.0f) {
     const float s = FastInverseSquareRoot(n);
-    x *= s;
-    y *= s;
+    sine_x_ *= s;
+    sine_y_ *= s;
   }
-  for (size_t i = 0; i < size; ++i) {
-    const float e = step.Next();
-    const float a = amplitude.Next();
-    x += e * y;
-    y -= e * x;
-    sine[i] += a * x;
-  }
-  sine_x_ = x;
-  sine_y_ = y;
+
+  // Linear ramps to the targets over the block.
+  auto step = [size](float from, float to) {
+    return size == 0 ? 0.0f : (to - from) / static_cast<float>(size);
+  };
+  return {step(saw_frequency_, std::min(frequency, 0.25f)), step(saw_gain_, amplitude_ * 0.125f),
+          step(sine_step_, w * (2.0f - 0.32f * w * w)), step(sine_amplitude_, sine_amplitude)};
 }
 
 }  // namespace osc

@@ -9,6 +9,8 @@
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
 #include "SwarmEngine.h"
+#include "dsplib/Pitch.h"
+#include "dsplib/Random.h"
 
 using osc::SwarmEngine;
 using osc::SwarmVoice;
@@ -201,6 +203,40 @@ TEST(SwarmEngine, QuadratureSineStaysNormalised) {
         ASSERT_LT(rig.engine.voices()[i].sine_magnitude_squared(), 8.0f) << pitch;
     }
     EXPECT_LT(peak, 1.0f) << pitch;
+  }
+}
+
+TEST(SwarmEngine, RendersAsEightVoicesOneAfterAnother) {
+  // The engine runs its voices' oscillators side by side; the result must be
+  // that of each voice rendering its whole block in turn.
+  for (size_t size : {size_t{12}, size_t{7}, size_t{40}}) {
+    auto rig = std::make_unique<Rig<SwarmEngine>>();
+    std::vector<SwarmVoice> voices;
+    for (int v = 0; v < SwarmEngine::kNumVoices; ++v)
+      voices.emplace_back(static_cast<float>(v - 3) / 3.0f);
+    std::vector<float> out(size), aux(size), ref_out(size), ref_aux(size);
+    for (int b = 0; b < 2000; ++b) {
+      const float x = static_cast<float>(b) / 2000.0f;
+      const auto p = WithTrigger(Params(30.0f + 60.0f * x, x, 1.0f - x, 0.3f + 0.7f * x),
+                                 b % 300 == 0 ? osc::TriggerEdge : (b < 1000 ? 0 : osc::TriggerFreeRunning));
+      const uint32_t state = dsplib::Random::rng_state_;
+      rig->Render(p, out.data(), aux.data(), size);
+      dsplib::Random::rng_state_ = state;
+      std::fill(ref_out.begin(), ref_out.end(), 0.0f);
+      std::fill(ref_aux.begin(), ref_aux.end(), 0.0f);
+      const float f0 = dsplib::NoteToCyclesPerSample(p.pitch, 48000.0f);
+      float ratio = SwarmEngine::SizeRatio(p.morph);
+      for (auto& voice : voices) {
+        voice.Render(f0, SwarmEngine::Density(p.timbre, size, 48000.0f),
+                     (p.trigger_flags & osc::TriggerFreeRunning) == 0,
+                     (p.trigger_flags & osc::TriggerEdge) != 0,
+                     p.harmonics * p.harmonics * p.harmonics, ratio, ref_out.data(),
+                     ref_aux.data(), size);
+        ratio *= 0.97f;
+      }
+      ASSERT_EQ(out, ref_out) << "size " << size << " block " << b;
+      ASSERT_EQ(aux, ref_aux) << "size " << size << " block " << b;
+    }
   }
 }
 
