@@ -62,7 +62,8 @@ void ParticleEngine::Render(const EngineParameters& p, float* out, float* aux, s
   // One loop, so that the reverb of one sample overlaps the post filter's
   // dependency chain into the next.
   const auto settings = ReverbAllPassNetwork::SettingsFor(ReverbAmount(p.morph));
-  for (size_t i = 0; i < size; ++i) out[i] = reverb_.Tick(post_filter_.Process(out[i]).lp, settings);
+  for (size_t i = 0; i < size; ++i)
+    out[i] = reverb_.Tick(post_filter_.Process(out[i]).lp, settings);
 }
 
 }  // namespace osc

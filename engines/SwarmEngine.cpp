@@ -49,7 +49,8 @@ void SwarmEngine::Render(const EngineParameters& p, float* out, float* aux, size
   SwarmVoice::Steps steps[kNumVoices];
   float size_ratio = SizeRatio(p.morph);
   for (int v = 0; v < kNumVoices; ++v) {
-    steps[v] = voices_[v].BeginBlock(f0, density, burst_mode, start_burst, spread, size_ratio, size);
+    steps[v] =
+        voices_[v].BeginBlock(f0, density, burst_mode, start_burst, spread, size_ratio, size);
     size_ratio *= 0.97f;
   }
   for (size_t i = 0; i < size; ++i)

@@ -82,7 +82,8 @@ class ZOscillator {
       }
       out[i] = this_sample;
       const float shape = shape_ramp.Next();
-      next_sample += Z(carrier_phase_, discontinuity_phase_, formant_phase_, shape, mode_ramp.Next());
+      next_sample +=
+          Z(carrier_phase_, discontinuity_phase_, formant_phase_, shape, mode_ramp.Next());
     }
     next_sample_ = next_sample;
   }

@@ -129,7 +129,8 @@ TEST(GrainletOscillator, FrequenciesAreClampedAndTheOutputRepeatsEveryCarrierPer
   for (size_t b = 0; b < x.size() / 12; ++b)
     grainlet.Render(0.01f, 0.0437f, 0.4f, 0.2f, x.data() + 12 * b, 12);
   float worst = 0.0f;
-  for (size_t i = 1000; i + 100 < x.size(); ++i) worst = std::max(worst, std::fabs(x[i] - x[i + 100]));
+  for (size_t i = 1000; i + 100 < x.size(); ++i)
+    worst = std::max(worst, std::fabs(x[i] - x[i + 100]));
   EXPECT_LT(worst, 2e-3f);
 
   float out[12];

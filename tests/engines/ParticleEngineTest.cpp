@@ -122,7 +122,8 @@ TEST(ParticleEngine, ATriggerFiresAllSixParticlesOnTheFirstSample) {
   for (float timbre : {0.0f, 0.5f, 1.0f}) {
     Rig<ParticleEngine> rig;
     RenderBlocks(rig, Params(60, timbre, 0.3f, 0.0f), 20);
-    const auto r = RenderBlocks(rig, WithTrigger(Params(60, timbre, 0.3f, 0.0f), osc::TriggerEdge), 1);
+    const auto r =
+        RenderBlocks(rig, WithTrigger(Params(60, timbre, 0.3f, 0.0f), osc::TriggerEdge), 1);
     EXPECT_NEAR(r.aux[0], 6.0f, 1e-5f) << timbre;
     // Harmonics 0: every particle rings exactly at the note.
     const float g = dsplib::FastTanPiCoarse(dsplib::NoteToCyclesPerSample(60, 48000));
@@ -154,9 +155,8 @@ TEST(ParticleEngine, ParticleFiltersAreRetunedAtTheFirstFiringOnly) {
     }
     const double fp = lo;
     EXPECT_NEAR(f.r, 1.0 / 1024.5, 1e-9) << k;
-    EXPECT_NEAR(rig.engine.particle(k).pre_gain(), 0.5 / std::sqrt(fp * 1024.5 * std::sqrt(density)),
-                1e-4 * rig.engine.particle(k).pre_gain())
-        << k;
+    const float pre_gain = rig.engine.particle(k).pre_gain();
+    EXPECT_NEAR(pre_gain, 0.5 / std::sqrt(fp * 1024.5 * std::sqrt(density)), 1e-4 * pre_gain) << k;
   }
 }
 
@@ -284,7 +284,9 @@ TEST(ParticleEngine, OutOfRangeControlsStayFinite) {
   }
 }
 
-TEST(ParticleEngine, BoundedAt22And192kHz) { EXPECT_LE(PeakAtExtremeRates<ParticleEngine>(), 64.0f); }
+TEST(ParticleEngine, BoundedAt22And192kHz) {
+  EXPECT_LE(PeakAtExtremeRates<ParticleEngine>(), 64.0f);
+}
 
 TEST(ParticleEngine, DecayingTailSoundsTheSameWithFlushToZero) {
   // One trigger, then the sparsest dust into the longest reverb at a low

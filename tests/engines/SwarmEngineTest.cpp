@@ -217,8 +217,10 @@ TEST(SwarmEngine, RendersAsEightVoicesOneAfterAnother) {
     std::vector<float> out(size), aux(size), ref_out(size), ref_aux(size);
     for (int b = 0; b < 2000; ++b) {
       const float x = static_cast<float>(b) / 2000.0f;
-      const auto p = WithTrigger(Params(30.0f + 60.0f * x, x, 1.0f - x, 0.3f + 0.7f * x),
-                                 b % 300 == 0 ? osc::TriggerEdge : (b < 1000 ? 0 : osc::TriggerFreeRunning));
+      // Bursts first, then free running.
+      const int32_t flags =
+          b % 300 == 0 ? osc::TriggerEdge : (b < 1000 ? 0 : osc::TriggerFreeRunning);
+      const auto p = WithTrigger(Params(30.0f + 60.0f * x, x, 1.0f - x, 0.3f + 0.7f * x), flags);
       const uint32_t state = dsplib::Random::rng_state_;
       rig->Render(p, out.data(), aux.data(), size);
       dsplib::Random::rng_state_ = state;
