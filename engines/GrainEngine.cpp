@@ -16,7 +16,8 @@ void GrainEngine::Init(dsplib::BufferAllocator*) {
 
 namespace {
 // Out of range, harmonics would read past the pitch table and could make the
-// bleed -1, a division by zero.
+// bleed -1, a division by zero; a huge morph would overflow the window's
+// family index.
 float ClampUnit(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
 }  // namespace
 
@@ -32,7 +33,7 @@ float GrainEngine::Bleed(float harmonics) {
 
 // High notes pull the shape towards 0.33, where the window is widest.
 float GrainEngine::CarrierShape(float morph, float f0) {
-  return 0.33f + (morph - 0.33f) * std::max(0.0f, 1.0f - 24.0f * f0);
+  return 0.33f + (ClampUnit(morph) - 0.33f) * std::max(0.0f, 1.0f - 24.0f * f0);
 }
 
 void GrainEngine::Render(const EngineParameters& p, float* out, float* aux, size_t size, bool*) {

@@ -83,7 +83,8 @@ TEST(GrainEngine, HighNotesFreezeTheCarrierShape) {
   struct Case { float morph, f0, shape; };
   const Case cases[] = {{1.0f, 0.0f, 1.0f},       {0.0f, 0.0f, 0.0f},
                         {1.0f, 1.0f / 48.0f, 0.665f}, {0.0f, 1.0f / 24.0f, 0.33f},
-                        {1.0f, 0.1f, 0.33f}};
+                        {1.0f, 0.1f, 0.33f},      {-5.0f, 0.0f, 0.0f},
+                        {1e12f, 0.0f, 1.0f}};
   for (const auto& c : cases)
     EXPECT_NEAR(GrainEngine::CarrierShape(c.morph, c.f0), c.shape, 1e-6f) << c.morph << " " << c.f0;
 
