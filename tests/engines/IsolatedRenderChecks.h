@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "EngineHarness.h"
@@ -47,8 +48,6 @@ Rendered RenderWithParams(const BlockParams& params, int blocks, bool flush_deno
   worker.join();
   return r;
 }
-
-inline bool IsDenormal(float v) { return v != 0.0f && std::fabs(v) < 1.17549435e-38f; }
 
 // Largest difference between the renders with and without flush-to-zero.
 template <typename E>
