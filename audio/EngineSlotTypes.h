@@ -11,9 +11,12 @@
 #include "engines/ChiptuneEngine.h"
 #include "engines/ChordEngine.h"
 #include "engines/FMEngine.h"
+#include "engines/GrainEngine.h"
+#include "engines/ParticleEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
 #include "engines/StringMachineEngine.h"
+#include "engines/SwarmEngine.h"
 #include "engines/VirtualAnalogEngine.h"
 #include "engines/VirtualAnalogVCFEngine.h"
 #include "engines/WaveTerrainEngine.h"
@@ -27,14 +30,14 @@ namespace tevra::slot_types {
 using VirtualAnalogEngine = osc::VirtualAnalogEngine;
 using WaveshapingEngine = osc::WaveshapingEngine;
 using FMEngine = osc::FMEngine;
-using GrainEngine = osc::PlaceholderEngine;              // osc::GrainEngine
+using GrainEngine = osc::GrainEngine;
 using AdditiveEngine = osc::AdditiveEngine;
 using WavetableEngine = osc::WavetableEngine;
 using ChordEngine = osc::ChordEngine;
 using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
-using SwarmEngine = osc::PlaceholderEngine;              // osc::SwarmEngine
+using SwarmEngine = osc::SwarmEngine;
 using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
-using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine
+using ParticleEngine = osc::ParticleEngine;
 using StringEngine = osc::PlaceholderEngine;             // osc::StringEngine
 using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
 using BassDrumEngine = osc::PlaceholderEngine;           // osc::BassDrumEngine

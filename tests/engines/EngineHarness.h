@@ -151,6 +151,13 @@ inline osc::EngineParameters Params(float pitch, float timbre, float morph, floa
   return p;
 }
 
+constexpr int32_t kNoteOn = osc::TriggerEdge | osc::TriggerGateHigh;
+
+inline osc::EngineParameters WithTrigger(osc::EngineParameters p, int32_t flags) {
+  p.trigger_flags = flags;
+  return p;
+}
+
 struct Rendered {
   std::vector<float> out, aux;
 };
@@ -187,6 +194,9 @@ inline double ZeroCrossingFrequency(const std::vector<float>& x, double rate) {
   }
   return count > 0 ? rate * count / (last - first) : 0.0;
 }
+
+// The note's frequency in Hz, worked out in double precision.
+inline double NoteHz(double pitch) { return 13.7866675 * std::pow(2.0, (pitch - 9.0) / 12.0); }
 
 }  // namespace enginetest
 
