@@ -11,6 +11,7 @@
 #include "engines/FMEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
+#include "engines/StringEngine.h"
 #include "engines/VirtualAnalogEngine.h"
 #include "engines/VirtualAnalogVCFEngine.h"
 #include "engines/WaveshapingEngine.h"
@@ -30,7 +31,7 @@ using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
 using SwarmEngine = osc::PlaceholderEngine;              // osc::SwarmEngine
 using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
 using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine
-using StringEngine = osc::PlaceholderEngine;             // osc::StringEngine
+using StringEngine = osc::StringEngine;
 using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
 using BassDrumEngine = osc::PlaceholderEngine;           // osc::BassDrumEngine
 using SnareDrumEngine = osc::PlaceholderEngine;          // osc::SnareDrumEngine

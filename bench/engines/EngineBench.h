@@ -20,6 +20,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace enginebench {
@@ -40,6 +41,15 @@ inline double NominalGHz() {
 struct alignas(16) Arena {
   uint8_t bytes[osc::kEngineArenaSize];
 };
+
+inline void ReportCycles(benchmark::State& state, uint64_t cycles, double ns, double samples) {
+  state.counters["ns_per_sample"] = ns / samples;
+  const bool tsc = Cycles() != 0;
+  state.counters["cycles_per_sample"] =
+      tsc ? static_cast<double>(cycles) / samples : ns * NominalGHz() / samples;
+  state.counters["cycles_source"] = tsc ? 1 : 0;
+  state.SetItemsProcessed(static_cast<int64_t>(samples));
+}
 
 template <typename E>
 void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr,
@@ -76,12 +86,68 @@ void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr
     cycles += Cycles() - c0;
     ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   }
-  const double samples = static_cast<double>(state.iterations()) * 48000.0;
-  state.counters["ns_per_sample"] = ns / samples;
-  const bool tsc = Cycles() != 0;
-  state.counters["cycles_per_sample"] = tsc ? cycles / samples : ns * NominalGHz() / samples;
-  state.counters["cycles_source"] = tsc ? 1 : 0;
-  state.SetItemsProcessed(static_cast<int64_t>(samples));
+  ReportCycles(state, cycles, ns, static_cast<double>(state.iterations()) * 48000.0);
+}
+
+// Flush-to-zero and denormals-are-zero on or off for the benchmark's thread.
+class ScopedFlushToZero {
+ public:
+  explicit ScopedFlushToZero(bool on) {
+#if defined(__x86_64__) || defined(__i386__)
+    saved_ = _mm_getcsr();
+    _mm_setcsr(on ? (saved_ | 0x8040u) : (saved_ & ~0x8040u));
+#else
+    (void)on;
+#endif
+  }
+  ~ScopedFlushToZero() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_setcsr(saved_);
+#endif
+  }
+
+ private:
+  unsigned saved_ = 0;
+};
+
+// One note start, then `seconds` of ringing out without a gate, at 48 kHz
+// in 12-sample blocks; the argument switches flush-to-zero on (1) or off (0).
+// A decay that falls into subnormal numbers shows up as a higher cost with
+// flush-to-zero off.
+template <typename E>
+void RenderDecayingTail(benchmark::State& state, int seconds, float pitch, float timbre,
+                        float morph, float harmonics) {
+  ScopedFlushToZero mode(state.range(0) != 0);
+  auto arena = std::make_unique<Arena>();
+  dsplib::BufferAllocator allocator(arena->bytes, sizeof(arena->bytes));
+  auto engine = std::make_unique<E>();
+  engine->Init(&allocator);
+  const int blocks = seconds * 48000 / 12;
+  float out[12], aux[12];
+  uint64_t cycles = 0;
+  double ns = 0.0;
+  for (auto _ : state) {
+    engine->LoadUserData(nullptr);
+    engine->SetSampleRate(48000.0f);
+    engine->Reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    const uint64_t c0 = Cycles();
+    for (int b = 0; b < blocks; ++b) {
+      osc::EngineParameters p;
+      p.pitch = pitch;
+      p.timbre = timbre;
+      p.morph = morph;
+      p.harmonics = harmonics;
+      p.trigger_flags = b == 0 ? (osc::TriggerEdge | osc::TriggerGateHigh) : 0;
+      bool enveloped = engine->output_is_enveloped;
+      engine->Render(p, out, aux, 12, &enveloped);
+      benchmark::DoNotOptimize(out);
+      benchmark::DoNotOptimize(aux);
+    }
+    cycles += Cycles() - c0;
+    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  }
+  ReportCycles(state, cycles, ns, static_cast<double>(state.iterations()) * blocks * 12.0);
 }
 
 }  // namespace enginebench

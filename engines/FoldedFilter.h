@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+#include "dsplib/StateVariableFilter.h"
+
+namespace osc {
+
+// The state-variable filter step of the resonator engines, with the damping
+// and the cutoff folded into one coefficient r + g; low-pass output.
+inline float FoldedLowPass(dsplib::StateVariableFilter& f, float r_plus_g, float x) {
+  const float hp = (x - r_plus_g * f.s1 - f.s2) * f.h;
+  const float bp = f.g * hp + f.s1;
+  f.s1 = f.g * hp + bp;
+  const float lp = f.g * bp + f.s2;
+  f.s2 = f.g * bp + lp;
+  return lp;
+}
+
+// Low-passes a block in place with the filter's current coefficients.
+inline void FoldedLowPassInPlace(dsplib::StateVariableFilter& f, float* buffer, size_t size) {
+  dsplib::StateVariableFilter local = f;
+  const float r_plus_g = local.r + local.g;
+  for (size_t i = 0; i < size; ++i) buffer[i] = FoldedLowPass(local, r_plus_g, buffer[i]);
+  f = local;
+}
+
+}  // namespace osc
