@@ -9,6 +9,7 @@
 
 #include "engines/AdditiveEngine.h"
 #include "engines/FMEngine.h"
+#include "engines/ModalEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
 #include "engines/StringEngine.h"
@@ -32,7 +33,7 @@ using SwarmEngine = osc::PlaceholderEngine;              // osc::SwarmEngine
 using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
 using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine
 using StringEngine = osc::StringEngine;
-using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
+using ModalEngine = osc::ModalEngine;
 using BassDrumEngine = osc::PlaceholderEngine;           // osc::BassDrumEngine
 using SnareDrumEngine = osc::PlaceholderEngine;          // osc::SnareDrumEngine
 using HiHatEngine = osc::PlaceholderEngine;              // osc::HiHatEngine
