@@ -10,6 +10,7 @@
 #include "engines/AdditiveEngine.h"
 #include "engines/FMEngine.h"
 #include "engines/ModalEngine.h"
+#include "engines/NoiseEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
 #include "engines/StringEngine.h"
@@ -30,7 +31,7 @@ using WavetableEngine = osc::PlaceholderEngine;          // osc::WavetableEngine
 using ChordEngine = osc::PlaceholderEngine;              // osc::ChordEngine
 using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
 using SwarmEngine = osc::PlaceholderEngine;              // osc::SwarmEngine
-using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
+using NoiseEngine = osc::NoiseEngine;
 using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine
 using StringEngine = osc::StringEngine;
 using ModalEngine = osc::ModalEngine;
