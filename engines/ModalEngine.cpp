@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "FoldedFilter.h"
+#include "RenderPasses.h"
+#include "ResonatorDsp.h"
 #include "ResonatorTables.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Denormals.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
-#include "dsplib/Random.h"
 
 namespace osc {
 
@@ -26,7 +26,6 @@ void ModalEngine::Init(dsplib::BufferAllocator* allocator) {
 
 void ModalEngine::Reset() {
   excitation_filter_.Init();
-  num_modes_ = kNumModes;
   // 0.125 (1 + cos(k w)) with cos w = 0.9964, by the cosine recurrence in
   // single precision: the higher modes start a little quieter.
   float previous = 0.4982f;
@@ -68,16 +67,9 @@ void ModalEngine::ComputeModes(float f0, float structure, float brightness, floa
 
 void ModalEngine::Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
                          bool*) {
-  // A note starts once, in the first pass.
-  EngineParameters p = parameters;
-  do {
-    const size_t pass = std::min(size, kMaxBlock);
-    RenderBlock(p, out, aux, pass);
-    p.trigger_flags &= ~TriggerEdge;
-    out += pass;
-    aux += pass;
-    size -= pass;
-  } while (size > 0);
+  RenderInPasses(
+      parameters, out, aux, size, kMaxBlock,
+      [this](const EngineParameters& p, float* o, float* a, size_t n) { RenderBlock(p, o, a, n); });
 }
 
 void ModalEngine::RenderBlock(const EngineParameters& p, float* out, float* aux, size_t size) {
@@ -108,11 +100,7 @@ void ModalEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
     // Dust: sparse impulses whose density follows the raw timbre.
     const float t2 = timbre * timbre;
     const float density = 0.99995f * t2 * t2 + 0.00005f;
-    const float scale = (4.0f - 3.0f * density) * accent;
-    for (size_t s = 0; s < size; ++s) {
-      const float u = dsplib::DrawUnitFloat();
-      excitation[s] = scale * (u < density ? u / density : 0.0f);
-    }
+    RenderDust(density, (4.0f - 3.0f * density) * accent, excitation, size);
   } else {
     std::fill(excitation, excitation + size, 0.0f);
     if (p.trigger_flags & TriggerEdge)

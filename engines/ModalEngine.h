@@ -12,7 +12,7 @@ namespace osc {
 // object, excited by a filtered impulse per note or by continuous dust.
 // Harmonics spaces the modes (compressed, harmonic, stretched), timbre sets
 // the brightness, morph the damping. Main: the modes; aux: the excitation.
-class ModalEngine : public Engine {
+class ModalEngine final : public Engine {
  public:
   static constexpr int kNumModes = 24;
   static constexpr int kLanes = 4;
@@ -47,7 +47,6 @@ class ModalEngine : public Engine {
   void RenderModes(const Modes& modes, const float* excitation, float* out, size_t size);
 
   dsplib::StateVariableFilter excitation_filter_;
-  int32_t num_modes_ = kNumModes;
   float amplitude_[kNumModes] = {};
   // Per group of four modes: the four first states, then the four second.
   alignas(16) float state_[kNumGroups][2][kLanes] = {};

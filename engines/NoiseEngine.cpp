@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "RenderPasses.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Polyblep.h"
@@ -59,16 +60,9 @@ void NoiseEngine::Init(dsplib::BufferAllocator* allocator) {
 
 void NoiseEngine::Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
                          bool*) {
-  // A note start resynchronises the clocks once, in the first pass.
-  EngineParameters p = parameters;
-  do {
-    const size_t pass = std::min(size, kMaxBlock);
-    RenderBlock(p, out, aux, pass);
-    p.trigger_flags &= ~TriggerEdge;
-    out += pass;
-    aux += pass;
-    size -= pass;
-  } while (size > 0);
+  RenderInPasses(
+      parameters, out, aux, size, kMaxBlock,
+      [this](const EngineParameters& p, float* o, float* a, size_t n) { RenderBlock(p, o, a, n); });
 }
 
 void NoiseEngine::RenderBlock(const EngineParameters& p, float* out, float* aux, size_t size) {

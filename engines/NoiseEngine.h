@@ -13,7 +13,7 @@ namespace osc {
 // tuned to the note. Main: the first noise through a filter morphing from
 // low-pass through band-pass to high-pass; aux: two band-passes, one at the
 // note, one on the second noise two octaves below to two above it.
-class NoiseEngine : public Engine {
+class NoiseEngine final : public Engine {
  public:
   // The second noise's buffer length: longer calls are rendered in passes.
   static constexpr size_t kMaxBlock = 24;

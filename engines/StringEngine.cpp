@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "RenderPasses.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Pitch.h"
 
@@ -37,16 +38,9 @@ void StringEngine::SetSampleRate(float rate) {
 
 void StringEngine::Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
                           bool*) {
-  // A note starts once, in the first pass.
-  EngineParameters p = parameters;
-  do {
-    const size_t pass = std::min(size, kMaxBlock);
-    RenderBlock(p, out, aux, pass);
-    p.trigger_flags &= ~TriggerEdge;
-    out += pass;
-    aux += pass;
-    size -= pass;
-  } while (size > 0);
+  RenderInPasses(
+      parameters, out, aux, size, kMaxBlock,
+      [this](const EngineParameters& p, float* o, float* a, size_t n) { RenderBlock(p, o, a, n); });
 }
 
 void StringEngine::RenderBlock(const EngineParameters& p, float* out, float* aux, size_t size) {

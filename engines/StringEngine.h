@@ -11,7 +11,7 @@ namespace osc {
 // Three strings take the notes in turn, so a new note leaves the previous
 // ones ringing. Main: the strings; aux: their filtered excitation. The
 // engine shapes its own amplitude: plucks decay, bowing sustains.
-class StringEngine : public Engine {
+class StringEngine final : public Engine {
  public:
   static constexpr int kNumVoices = 3;
   // The excitation buffer's length: longer calls are rendered in passes.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "FoldedFilter.h"
+#include "ResonatorDsp.h"
 #include "ResonatorTables.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Denormals.h"
@@ -33,29 +33,30 @@ inline float ReadHermite(const float* line, int32_t write, float position) {
 }  // namespace
 
 void StringVoice::Init(dsplib::BufferAllocator* allocator, float rate) {
-  string_line_ = allocator ? allocator->Allocate<float>(kStringLength) : nullptr;
-  dispersion_line_ = allocator ? allocator->Allocate<float>(kDispersionLength) : nullptr;
-  rate_ = rate;
-  excitation_filter_.Init();
-  delay_ = 100.0f;
-  burst_remaining_ = 0;
+  state_.string_line = allocator ? allocator->Allocate<float>(kStringLength) : nullptr;
+  state_.dispersion_line = allocator ? allocator->Allocate<float>(kDispersionLength) : nullptr;
+  state_.rate = rate;
+  state_.excitation_filter.Init();
+  state_.delay = 100.0f;
+  state_.burst_remaining = 0;
   Reset();
 }
 
 void StringVoice::Reset() {
-  if (string_line_) std::memset(string_line_, 0, kStringLength * sizeof(float));
-  if (dispersion_line_) std::memset(dispersion_line_, 0, kDispersionLength * sizeof(float));
-  string_write_ = 0;
-  dispersion_write_ = 0;
-  loop_filter_.Init();
-  dc_pole_ = 1.0f - 20.0f / rate_;
-  dc_input_ = 0.0f;
-  dc_output_ = 0.0f;
-  dispersion_noise_ = 0.0f;
-  curved_bridge_ = 0.0f;
-  clock_phase_ = 0.0f;
-  current_sample_ = 0.0f;
-  previous_sample_ = 0.0f;
+  State& s = state_;
+  if (s.string_line) std::memset(s.string_line, 0, kStringLength * sizeof(float));
+  if (s.dispersion_line) std::memset(s.dispersion_line, 0, kDispersionLength * sizeof(float));
+  s.string_write = 0;
+  s.dispersion_write = 0;
+  s.loop_filter.Init();
+  s.dc_pole = 1.0f - 20.0f / s.rate;
+  s.dc_input = 0.0f;
+  s.dc_output = 0.0f;
+  s.dispersion_noise = 0.0f;
+  s.curved_bridge = 0.0f;
+  s.clock_phase = 0.0f;
+  s.current_sample = 0.0f;
+  s.previous_sample = 0.0f;
 }
 
 void StringVoice::Render(bool sustain, bool trigger, float accent, float f0, float structure,
@@ -74,6 +75,7 @@ void StringVoice::Render(bool sustain, bool trigger, float accent, float f0, flo
 bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, float structure,
                           float brightness, float damping, float* excitation, float* jitter,
                           size_t size) {
+  State& st = state_;
   // The accent brightens and lengthens the note.
   const float a = accent * 0.25f;
   float bright = brightness + a * (1.0f - brightness);
@@ -83,23 +85,19 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
     const float cutoff = std::min(
         f0 * 4.0f * dsplib::PitchRatioFromSemitones((bright * (2.0f - bright) - 0.5f) * 72.0f),
         0.499f);
-    excitation_filter_.Set(dsplib::FastTanPiCoarse(cutoff), sustain ? 1.0f : 2.0f);
-    burst_remaining_ = static_cast<uint64_t>(1.0f / f0);
+    st.excitation_filter.Set(dsplib::FastTanPiCoarse(cutoff), sustain ? 1.0f : 2.0f);
+    st.burst_remaining = static_cast<uint64_t>(1.0f / f0);
   }
   if (size == 0 || !ready()) return false;
 
   if (sustain) {
-    // Dust: sparse impulses whose density follows the raw brightness.
+    // Sparse impulses whose density follows the raw brightness.
     const float b2 = brightness * brightness;
     const float density = 0.99995f * b2 * b2 + 0.00005f;
-    const float scale = (8.0f - 6.0f * density) * accent;
-    for (size_t s = 0; s < size; ++s) {
-      const float u = dsplib::DrawUnitFloat();
-      excitation[s] = scale * (u < density ? u / density : 0.0f);
-    }
+    RenderDust(density, (8.0f - 6.0f * density) * accent, excitation, size);
   } else {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(burst_remaining_, size));
-    burst_remaining_ -= n;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(st.burst_remaining, size));
+    st.burst_remaining -= n;
     for (size_t s = 0; s < n; ++s) excitation[s] = 2.0f * dsplib::DrawUnitFloat() - 1.0f;
     std::fill(excitation + n, excitation + size, 0.0f);
   }
@@ -117,7 +115,7 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
   float clock = delay * f0;
   if (clock >= 0.9999f) {
     clock = 1.0f;
-    clock_phase_ = 1.0f;
+    st.clock_phase = 1.0f;
   }
 
   float c = std::min(12.0f + 60.0f * damp * damp + 24.0f * bright, 84.0f);
@@ -129,7 +127,7 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
     cutoff += t * (0.4999f - cutoff);
     c += t * (128.0f - c);
   }
-  loop_filter_.Set(dsplib::FastTanPiFine(cutoff), 2.0f);
+  st.loop_filter.Set(dsplib::FastTanPiFine(cutoff), 2.0f);
 
   // The loop filter delays the fundamental; the line is shortened to match.
   const float delay_target = delay * dsplib::TableLerp(lut_svf_shift, c);
@@ -137,7 +135,7 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
   BlockSetup& b = block_;
   b.dispersion = nonlinearity > 0.0f;
   b.clock = clock;
-  b.delay_step = (delay_target - delay_) / static_cast<float>(size);
+  b.delay_step = (delay_target - st.delay) / static_cast<float>(size);
   // Dispersion: part of the loop runs through an all-pass delay whose length
   // jitters with low-passed noise when the stiffness is high.
   const float d = nonlinearity;
@@ -150,14 +148,14 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
   b.noise_coefficient = 0.06f + 0.94f * bright * bright;
   b.allpass = -0.618f * d / (std::fabs(d) + 0.15f);
   b.correction = 0.408f - 0.308f * b.stretch_point;
-  b.stretch = Clamp(delay * 160.0f / rate_, 1.0f, 2.1f);
+  b.stretch = Clamp(delay * 160.0f / st.rate, 1.0f, 2.1f);
   // Curved bridge: large amplitudes shorten the loop.
   b.bridge_amount = 0.01f * nonlinearity * nonlinearity;
 
   if (b.dispersion) {
     // One draw per string step, taken now so that the random sequence is
     // the same however the strings are interleaved.
-    float phase = clock_phase_;
+    float phase = st.clock_phase;
     size_t steps = 0;
     for (size_t s = 0; s < size; ++s) {
       phase += clock;
@@ -170,107 +168,74 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
   return true;
 }
 
-// The state one string's loop carries through a block, held in locals.
+// One string's state, held in locals through a block.
 struct StringVoice::Lane {
-  dsplib::StateVariableFilter excitation_filter;
+  State v;
   float excitation_r_plus_g;
-  dsplib::StateVariableFilter loop_filter;
   float loop_r_plus_g;
-  float* line;
-  float* dispersion;
-  int32_t write;
-  int32_t dispersion_write;
-  float pole, dc_input, dc_output;
-  float phase, delay, noise, bridge, current, previous;
   const float* excitation;
   const float* jitter;
   BlockSetup b;
 
-  void Load(const StringVoice& v, const float* e, const float* j) {
-    excitation_filter = v.excitation_filter_;
-    excitation_r_plus_g = excitation_filter.r + excitation_filter.g;
-    loop_filter = v.loop_filter_;
-    loop_r_plus_g = loop_filter.r + loop_filter.g;
-    line = v.string_line_;
-    dispersion = v.dispersion_line_;
-    write = v.string_write_;
-    dispersion_write = v.dispersion_write_;
-    pole = v.dc_pole_;
-    dc_input = v.dc_input_;
-    dc_output = v.dc_output_;
-    phase = v.clock_phase_;
-    delay = v.delay_;
-    noise = v.dispersion_noise_;
-    bridge = v.curved_bridge_;
-    current = v.current_sample_;
-    previous = v.previous_sample_;
+  void Load(const StringVoice& string, const float* e, const float* j) {
+    v = string.state_;
+    excitation_r_plus_g = v.excitation_filter.r + v.excitation_filter.g;
+    loop_r_plus_g = v.loop_filter.r + v.loop_filter.g;
     excitation = e;
     jitter = j;
-    b = v.block_;
-  }
-
-  void Store(StringVoice& v) const {
-    v.excitation_filter_ = excitation_filter;
-    v.loop_filter_ = loop_filter;
-    v.string_write_ = write;
-    v.dispersion_write_ = dispersion_write;
-    v.dc_input_ = dc_input;
-    v.dc_output_ = dc_output;
-    v.clock_phase_ = phase;
-    v.delay_ = delay;
-    v.dispersion_noise_ = noise;
-    v.curved_bridge_ = bridge;
-    v.current_sample_ = current;
-    v.previous_sample_ = previous;
+    b = string.block_;
   }
 
   // Adds this string's sample s to the running sums of out and aux.
   template <bool kDispersion>
   void Step(size_t s, float& out, float& aux) {
-    const float e = FoldedLowPass(excitation_filter, excitation_r_plus_g, excitation[s]);
+    const float e = FoldedLowPass(v.excitation_filter, excitation_r_plus_g, excitation[s]);
     aux += e;
-    phase += b.clock;
-    if (phase > 1.0f) {
-      phase -= 1.0f;
-      delay += b.delay_step;
+    v.clock_phase += b.clock;
+    if (v.clock_phase > 1.0f) {
+      v.clock_phase -= 1.0f;
+      v.delay += b.delay_step;
+      float* const line = v.string_line;
       float result;
       if (kDispersion) {
-        noise += b.noise_coefficient * (*jitter++ - 0.5f - noise);
-        const float length = delay * (1.0f + noise * b.noise_amount);
+        v.dispersion_noise += b.noise_coefficient * (*jitter++ - 0.5f - v.dispersion_noise);
+        const float length = v.delay * (1.0f + v.dispersion_noise * b.noise_amount);
         const float stretched = b.stretch_point * length;
         const float main = length - stretched * b.correction * b.stretch;
         if (stretched >= 4.0f && main >= 4.0f) {
           const int32_t whole = static_cast<int32_t>(main);
           const float t = main - static_cast<float>(whole);
-          const float x0 = line[(write + whole) & kStringMask];
-          const float x1 = line[(write + whole + 1) & kStringMask];
-          const float v = x0 + (x1 - x0) * t;
+          const float x0 = line[(v.string_write + whole) & kStringMask];
+          const float x1 = line[(v.string_write + whole + 1) & kStringMask];
+          const float a = x0 + (x1 - x0) * t;
+          float* const dispersion = v.dispersion_line;
           const float w =
-              dispersion[(dispersion_write + static_cast<int32_t>(stretched)) & kDispersionMask];
-          const float stored = v + b.allpass * w;
-          dispersion[dispersion_write] = dsplib::FlushQuiet(stored);
-          dispersion_write = (dispersion_write - 1) & kDispersionMask;
+              dispersion[(v.dispersion_write + static_cast<int32_t>(stretched)) & kDispersionMask];
+          const float stored = a + b.allpass * w;
+          dispersion[v.dispersion_write] = dsplib::FlushQuiet(stored);
+          v.dispersion_write = (v.dispersion_write - 1) & kDispersionMask;
           result = w - b.allpass * stored;
         } else {
-          result = ReadHermite(line, write, length);
+          result = ReadHermite(line, v.string_write, length);
         }
       } else {
-        const float v = ReadHermite(line, write, delay * (1.0f - bridge * b.bridge_amount));
-        const float excess = std::fabs(v) - 0.025f;
-        bridge = (v > 0.0f ? 1.0f : -1.5f) * (excess + std::fabs(excess));
-        result = v;
+        const float a =
+            ReadHermite(line, v.string_write, v.delay * (1.0f - v.curved_bridge * b.bridge_amount));
+        const float excess = std::fabs(a) - 0.025f;
+        v.curved_bridge = (a > 0.0f ? 1.0f : -1.5f) * (excess + std::fabs(excess));
+        result = a;
       }
       const float x = Clamp(result + e, -20.0f, 20.0f);
-      const float y = x - dc_input + pole * dc_output;
-      dc_input = x;
-      dc_output = y;
-      const float sample = dsplib::FlushQuiet(FoldedLowPass(loop_filter, loop_r_plus_g, y));
-      line[write] = sample;
-      write = (write - 1) & kStringMask;
-      previous = current;
-      current = sample;
+      const float y = x - v.dc_input + v.dc_pole * v.dc_output;
+      v.dc_input = x;
+      v.dc_output = y;
+      const float sample = dsplib::FlushQuiet(FoldedLowPass(v.loop_filter, loop_r_plus_g, y));
+      line[v.string_write] = sample;
+      v.string_write = (v.string_write - 1) & kStringMask;
+      v.previous_sample = v.current_sample;
+      v.current_sample = sample;
     }
-    out += previous + (current - previous) * phase;
+    out += v.previous_sample + (v.current_sample - v.previous_sample) * v.clock_phase;
   }
 };
 
@@ -297,7 +262,7 @@ void StringVoice::RenderLanes(StringVoice* const* strings, const float* const* e
   for (size_t s = 0; s < size; ++s)
     StepLanes<kDispersion>(lanes, s, out, aux, std::make_index_sequence<N>());
   for (int v = 0; v < N; ++v) {
-    lanes[v].Store(*strings[v]);
+    strings[v]->state_ = lanes[v].v;
     strings[v]->FlushQuietState();
   }
 }
@@ -318,8 +283,10 @@ template void StringVoice::RenderPrepared<3>(StringVoice* const*, const float* c
                                              const float* const*, float*, float*, size_t);
 
 void StringVoice::FlushQuietState() {
-  for (float* x : {&excitation_filter_.s1, &excitation_filter_.s2, &loop_filter_.s1,
-                   &loop_filter_.s2, &dc_input_, &dc_output_, &current_sample_, &previous_sample_})
+  State& s = state_;
+  for (float* x :
+       {&s.excitation_filter.s1, &s.excitation_filter.s2, &s.loop_filter.s1, &s.loop_filter.s2,
+        &s.dc_input, &s.dc_output, &s.current_sample, &s.previous_sample})
     dsplib::FlushQuietInPlace(*x);
 }
 

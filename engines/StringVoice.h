@@ -28,7 +28,7 @@ class StringVoice {
   // Clears the lines and the loop; keeps the excitation filter, the delay
   // ramp and the burst count, so a note glides on from where it was.
   void Reset();
-  void SetRate(float rate) { rate_ = rate; }
+  void SetRate(float rate) { state_.rate = rate; }
 
   // Adds size samples (at most kMaxBlock) of the string to out and of its
   // filtered excitation to aux. The excitation buffer (size floats, shared
@@ -49,13 +49,13 @@ class StringVoice {
   static void RenderPrepared(StringVoice* const* strings, const float* const* excitation,
                              const float* const* jitter, float* out, float* aux, size_t size);
 
-  bool ready() const { return string_line_ != nullptr && dispersion_line_ != nullptr; }
-  uint64_t burst_remaining() const { return burst_remaining_; }
-  float delay() const { return delay_; }
-  const float* string_line() const { return string_line_; }
-  const float* dispersion_line() const { return dispersion_line_; }
-  const dsplib::StateVariableFilter& excitation_filter() const { return excitation_filter_; }
-  const dsplib::StateVariableFilter& loop_filter() const { return loop_filter_; }
+  bool ready() const { return state_.string_line != nullptr && state_.dispersion_line != nullptr; }
+  uint64_t burst_remaining() const { return state_.burst_remaining; }
+  float delay() const { return state_.delay; }
+  const float* string_line() const { return state_.string_line; }
+  const float* dispersion_line() const { return state_.dispersion_line; }
+  const dsplib::StateVariableFilter& excitation_filter() const { return state_.excitation_filter; }
+  const dsplib::StateVariableFilter& loop_filter() const { return state_.loop_filter; }
 
  private:
   struct Lane;
@@ -64,23 +64,25 @@ class StringVoice {
                           const float* const* jitter, float* out, float* aux, size_t size);
   void FlushQuietState();
 
-  dsplib::StateVariableFilter excitation_filter_;
-  int32_t string_write_ = 0;
-  float* string_line_ = nullptr;
-  int32_t dispersion_write_ = 0;
-  float* dispersion_line_ = nullptr;
-  dsplib::StateVariableFilter loop_filter_;
-  float dc_pole_ = 0.0f;
-  float dc_input_ = 0.0f;
-  float dc_output_ = 0.0f;
-  float delay_ = 100.0f;
-  float dispersion_noise_ = 0.0f;
-  float curved_bridge_ = 0.0f;
-  float rate_ = 48000.0f;
-  float clock_phase_ = 0.0f;
-  float current_sample_ = 0.0f;
-  float previous_sample_ = 0.0f;
-  uint64_t burst_remaining_ = 0;
+  struct State {
+    dsplib::StateVariableFilter excitation_filter;
+    int32_t string_write = 0;
+    float* string_line = nullptr;
+    int32_t dispersion_write = 0;
+    float* dispersion_line = nullptr;
+    dsplib::StateVariableFilter loop_filter;
+    float dc_pole = 0.0f;
+    float dc_input = 0.0f;
+    float dc_output = 0.0f;
+    float delay = 100.0f;  // loop length in string-clock samples, ramped
+    float dispersion_noise = 0.0f;
+    float curved_bridge = 0.0f;
+    float rate = 48000.0f;
+    float clock_phase = 0.0f;
+    float current_sample = 0.0f;
+    float previous_sample = 0.0f;
+    uint64_t burst_remaining = 0;
+  } state_;
 
   // Set by Prepare for the block being rendered.
   struct BlockSetup {

@@ -152,6 +152,13 @@ inline osc::EngineParameters Params(float pitch, float timbre, float morph, floa
   return p;
 }
 
+constexpr int32_t kNoteOn = osc::TriggerEdge | osc::TriggerGateHigh;
+
+inline osc::EngineParameters WithTrigger(osc::EngineParameters p, int32_t flags) {
+  p.trigger_flags = flags;
+  return p;
+}
+
 struct Rendered {
   std::vector<float> out, aux;
 };
@@ -208,4 +215,13 @@ inline double ZeroCrossingFrequency(const std::vector<float>& x, double rate) {
     const auto b = enginetest::RenderScenario<EngineType>();                    \
     ASSERT_EQ(a.size(), b.size());                                              \
     EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)));    \
+  }
+
+// The sweep at 22.05 and 192 kHz with the four trigger sequences, for
+// engines that stay silent until a note starts them.
+#define QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(EngineType, Limit)                              \
+  TEST(EngineType##Standard, SweepAtExtremeRatesStaysFiniteAndBounded) {                         \
+    const auto r = enginetest::Sweep<EngineType>(40, nullptr, {22050.0f, 192000.0f});            \
+    EXPECT_TRUE(r.finite) << r.worst;                                                            \
+    EXPECT_LE(r.peak, (Limit));                                                                  \
   }

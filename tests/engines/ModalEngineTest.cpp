@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "DenormalChecks.h"
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
+#include "FreshThreadChecks.h"
 #include "ModalEngine.h"
 #include "ResonatorTables.h"
 #include "dsplib/Pitch.h"
@@ -19,30 +19,22 @@ using osc::ModalEngine;
 // they build up to a few hundred over tens of seconds, which the voice's
 // peak limiter takes. A strike stays far lower.
 QUORVEX_STANDARD_ENGINE_TESTS(ModalEngine, 400.0f)
+QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(ModalEngine, 400.0f)
 
 namespace {
 
 using Rig = enginetest::Rig<ModalEngine>;
+using enginetest::kNoteOn;
 using enginetest::Params;
 using enginetest::RenderBlocks;
-
-constexpr int kNoteOn = osc::TriggerEdge | osc::TriggerGateHigh;
-
-osc::EngineParameters With(osc::EngineParameters p, int32_t flags) {
-  p.trigger_flags = flags;
-  return p;
-}
+using enginetest::WithTrigger;
 
 // Renders enough blocks for the structure glide to settle.
-void Settle(Rig& rig, const osc::EngineParameters& p) { RenderBlocks(rig, With(p, 0), 2000); }
+void Settle(Rig& rig, const osc::EngineParameters& p) {
+  RenderBlocks(rig, WithTrigger(p, 0), 2000);
+}
 
 }  // namespace
-
-TEST(ModalEngineStandard, SweepAtExtremeRatesStaysFiniteAndBounded) {
-  const auto r = enginetest::Sweep<ModalEngine>(40, nullptr, {22050.0f, 192000.0f});
-  EXPECT_TRUE(r.finite) << r.worst;
-  EXPECT_LE(r.peak, 400.0f);
-}
 
 TEST(ModalEngine, TakesItsExcitationBufferFromTheArena) {
   Rig rig;
@@ -56,7 +48,11 @@ TEST(ModalEngine, ModeAmplitudesFallAlongACosine) {
   // exact cosine, within 2e-6 of other roundings of the same recurrence.
   Rig rig;
   const float* a = rig.engine.amplitudes();
-  struct Case { int k; float value; float tolerance; };
+  struct Case {
+    int k;
+    float value;
+    float tolerance;
+  };
   const Case cases[] = {{0, 0.25f, 0.0f},
                         {1, 0.24955f, 1e-7f},
                         {2, 0.2482032f, 1e-7f},
@@ -145,7 +141,7 @@ TEST(ModalEngine, StrikeIsOneFilteredImpulse) {
   // impulse through the excitation low-pass (triggered: M = 2, S = 60, Q 1.5).
   Rig rig;
   const auto p = Params(60.0f, 0.5f, 0.5f, 0.5f);
-  const auto r = RenderBlocks(rig, With(p, kNoteOn), 1);
+  const auto r = RenderBlocks(rig, WithTrigger(p, kNoteOn), 1);
   const float accent = 0.8f;
   const float brightness = 0.5f + 0.25f * accent * 0.5f;
   const float damping = brightness;
@@ -162,7 +158,7 @@ TEST(ModalEngine, StrikeIsOneFilteredImpulse) {
 
   // Without a note start nothing more enters: a fresh engine stays silent.
   Rig quiet;
-  const auto q = RenderBlocks(quiet, With(p, osc::TriggerGateHigh), 50);
+  const auto q = RenderBlocks(quiet, WithTrigger(p, osc::TriggerGateHigh), 50);
   for (size_t i = 0; i < q.out.size(); ++i) ASSERT_EQ(q.out[i] + q.aux[i], 0.0f) << i;
 }
 
@@ -173,10 +169,10 @@ TEST(ModalEngine, HarmonicModesSoundTheNoteAtEveryRate) {
       Rig rig(rate);
       const auto p = Params(pitch, 0.0f, 0.5f, 0.27f);
       Settle(rig, p);
-      RenderBlocks(rig, With(p, kNoteOn), 1);
-      RenderBlocks(rig, With(p, osc::TriggerGateHigh), static_cast<int>(rate / 48.0f));
+      RenderBlocks(rig, WithTrigger(p, kNoteOn), 1);
+      RenderBlocks(rig, WithTrigger(p, osc::TriggerGateHigh), static_cast<int>(rate / 48.0f));
       const auto r =
-          RenderBlocks(rig, With(p, osc::TriggerGateHigh), static_cast<int>(rate / 16.0f));
+          RenderBlocks(rig, WithTrigger(p, osc::TriggerGateHigh), static_cast<int>(rate / 16.0f));
       const double expected = 13.7866675 * std::pow(2.0, (pitch - 9.0) / 12.0);
       const double cents =
           1200.0 * std::log2(enginetest::ZeroCrossingFrequency(r.out, rate) / expected);
@@ -196,8 +192,8 @@ TEST(ModalEngine, DampingSetsHowLongTheModesRing) {
     Rig rig;
     const auto p = Params(48.0f, 0.5f, c.morph, 0.27f);
     Settle(rig, p);
-    RenderBlocks(rig, With(p, kNoteOn), 1);
-    const auto r = RenderBlocks(rig, With(p, 0), 3 * 4000);
+    RenderBlocks(rig, WithTrigger(p, kNoteOn), 1);
+    const auto r = RenderBlocks(rig, WithTrigger(p, 0), 3 * 4000);
     const float first = enginetest::Rms(r.out.data() + 12000, 12000);
     const float later = enginetest::Rms(r.out.data() + 60000, 12000);
     const float db_per_s = 20.0f * std::log10(std::max(later, 1e-30f) / first);
@@ -208,7 +204,7 @@ TEST(ModalEngine, DampingSetsHowLongTheModesRing) {
 
 TEST(ModalEngine, BowingWithoutAccentIsSilent) {
   Rig rig;
-  auto p = With(Params(60.0f, 0.8f, 0.5f, 0.5f), osc::TriggerFreeRunning);
+  auto p = WithTrigger(Params(60.0f, 0.8f, 0.5f, 0.5f), osc::TriggerFreeRunning);
   p.accent_level = 0.0f;
   const auto r = RenderBlocks(rig, p, 100);
   for (size_t i = 0; i < r.out.size(); ++i) ASSERT_EQ(r.out[i] + r.aux[i], 0.0f) << i;
@@ -220,14 +216,14 @@ TEST(ModalEngine, BowingWithoutAccentIsSilent) {
 TEST(ModalEngine, SizeZeroOnlyGlidesTheStructure) {
   Rig rig;
   const auto p = Params(60.0f, 0.5f, 0.5f, 0.5f);
-  RenderBlocks(rig, With(p, kNoteOn), 3);
+  RenderBlocks(rig, WithTrigger(p, kNoteOn), 3);
   float states[48];
   for (int i = 0; i < 24; ++i) {
     states[2 * i] = rig.engine.mode_state(i, 0);
     states[2 * i + 1] = rig.engine.mode_state(i, 1);
   }
   const float structure = rig.engine.structure();
-  rig.Render(With(Params(60.0f, 0.5f, 0.5f, 1.0f), kNoteOn), nullptr, nullptr, 0);
+  rig.Render(WithTrigger(Params(60.0f, 0.5f, 0.5f, 1.0f), kNoteOn), nullptr, nullptr, 0);
   EXPECT_FLOAT_EQ(rig.engine.structure(), structure + 0.01f * (1.0f - structure));
   for (int i = 0; i < 24; ++i) {
     EXPECT_EQ(rig.engine.mode_state(i, 0), states[2 * i]) << i;
@@ -235,8 +231,8 @@ TEST(ModalEngine, SizeZeroOnlyGlidesTheStructure) {
   }
   // The note start of the empty call is lost.
   Rig fresh;
-  fresh.Render(With(p, kNoteOn), nullptr, nullptr, 0);
-  const auto r = RenderBlocks(fresh, With(p, osc::TriggerGateHigh), 20);
+  fresh.Render(WithTrigger(p, kNoteOn), nullptr, nullptr, 0);
+  const auto r = RenderBlocks(fresh, WithTrigger(p, osc::TriggerGateHigh), 20);
   for (size_t i = 0; i < r.out.size(); ++i) ASSERT_EQ(r.out[i], 0.0f) << i;
 }
 
@@ -255,10 +251,10 @@ TEST(ModalEngine, OverwrittenArenaDoesNotReachTheSound) {
   // written before it is read in every block.
   Rig rig;
   const auto p = Params(60.0f, 0.5f, 0.5f, 0.5f);
-  RenderBlocks(rig, With(p, kNoteOn), 1);
+  RenderBlocks(rig, WithTrigger(p, kNoteOn), 1);
   for (int b = 0; b < 50; ++b) {
     std::memset(rig.arena.bytes, 0xFF, sizeof(rig.arena.bytes));  // NaN pattern
-    const auto r = RenderBlocks(rig, With(p, b % 10 == 0 ? kNoteOn : 0), 1);
+    const auto r = RenderBlocks(rig, WithTrigger(p, b % 10 == 0 ? kNoteOn : 0), 1);
     for (size_t i = 0; i < r.out.size(); ++i)
       ASSERT_TRUE(std::isfinite(r.out[i]) && std::isfinite(r.aux[i])) << b;
   }
@@ -280,6 +276,6 @@ TEST(ModalEngine, TailsFallToExactSilenceAlikeWithAndWithoutFlushToZero) {
 }
 
 TEST(ModalEngine, LongBlockRendersAsChunks) {
-  EXPECT_TRUE(enginetest::LongBlockRendersAsChunks<ModalEngine>(
-      With(Params(60.0f, 0.7f, 0.3f, 0.8f), osc::TriggerGateHigh), 24));
+  EXPECT_TRUE(enginetest::LongBlockRendersAsChunksOnFreshThreads<ModalEngine>(
+      WithTrigger(Params(60.0f, 0.7f, 0.3f, 0.8f), osc::TriggerFreeRunning), 24));
 }

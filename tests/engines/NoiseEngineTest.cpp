@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "DenormalChecks.h"
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
+#include "FreshThreadChecks.h"
 #include "NoiseEngine.h"
 #include "dsplib/Pitch.h"
 
@@ -18,17 +18,15 @@ using osc::NoiseEngine;
 // nearly all of the noise with that gain: a few hundred at pitch -119. Both
 // outputs go through the voice's peak limiter.
 QUORVEX_STANDARD_ENGINE_TESTS(NoiseEngine, 1000.0f)
+QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(NoiseEngine, 1000.0f)
 
 namespace {
 
 using Rig = enginetest::Rig<NoiseEngine>;
+using enginetest::kNoteOn;
 using enginetest::Params;
 using enginetest::RenderBlocks;
-
-osc::EngineParameters With(osc::EngineParameters p, int32_t flags) {
-  p.trigger_flags = flags;
-  return p;
-}
+using enginetest::WithTrigger;
 
 // Power of x at f cycles per sample (Goertzel), per sample.
 double PowerAt(const std::vector<float>& x, double f) {
@@ -52,12 +50,6 @@ std::vector<float> RenderAux(float rate, const osc::EngineParameters& p, int blo
 }
 
 }  // namespace
-
-TEST(NoiseEngineStandard, SweepAtExtremeRatesStaysFiniteAndBounded) {
-  const auto r = enginetest::Sweep<NoiseEngine>(40, nullptr, {22050.0f, 192000.0f});
-  EXPECT_TRUE(r.finite) << r.worst;
-  EXPECT_LE(r.peak, 1000.0f);
-}
 
 TEST(NoiseEngine, TakesTheSecondNoiseBufferFromTheArena) {
   Rig rig;
@@ -83,7 +75,7 @@ TEST(NoiseEngine, TimbreSetsTheNoiseClock) {
   };
   for (const auto& c : cases) {
     Rig rig(c.rate);
-    RenderBlocks(rig, With(Params(60.0f, c.timbre, 0.5f, 0.5f), c.flags), 1);
+    RenderBlocks(rig, WithTrigger(Params(60.0f, c.timbre, 0.5f, 0.5f), c.flags), 1);
     const float clock = dsplib::NoteToCyclesPerSample(c.clock_pitch, c.rate);
     EXPECT_NEAR(clock, c.clock, 0.003f * c.clock) << c.rate << " " << c.timbre;
     EXPECT_NEAR(rig.engine.noise(0).frequency, clock, 1e-5f * clock);
@@ -115,12 +107,12 @@ TEST(NoiseEngine, NoteStartTakesANewValueInBothNoises) {
   // Played notes at timbre 0: a 2 Hz clock holds each value for 0.5 s.
   Rig rig;
   const auto p = Params(60.0f, 0.0f, 0.5f, 0.5f);
-  RenderBlocks(rig, With(p, osc::TriggerGateHigh), 200);
+  RenderBlocks(rig, WithTrigger(p, osc::TriggerGateHigh), 200);
   const float held[] = {rig.engine.noise(0).sample, rig.engine.noise(1).sample};
-  RenderBlocks(rig, With(p, osc::TriggerGateHigh), 10);
+  RenderBlocks(rig, WithTrigger(p, osc::TriggerGateHigh), 10);
   EXPECT_EQ(rig.engine.noise(0).sample, held[0]);
   EXPECT_EQ(rig.engine.noise(1).sample, held[1]);
-  RenderBlocks(rig, With(p, osc::TriggerEdge | osc::TriggerGateHigh), 1);
+  RenderBlocks(rig, WithTrigger(p, osc::TriggerEdge | osc::TriggerGateHigh), 1);
   for (int n = 0; n < 2; ++n) {
     EXPECT_NE(rig.engine.noise(n).sample, held[n]) << n;
     // The tick fell on the block's first sample.
@@ -136,10 +128,12 @@ TEST(NoiseEngine, HarmonicsMorphsTheResponseFromLowToHighPass) {
   double power[3][3];  // harmonics 0, 0.5, 1 at f1 / 4, f1, 4 f1
   const float harmonics[] = {0.0f, 0.5f, 1.0f};
   for (int h = 0; h < 3; ++h) {
-    Rig rig;
-    const auto p = With(Params(60.0f, 1.0f, 0.45f, harmonics[h]), osc::TriggerFreeRunning);
-    RenderBlocks(rig, p, 100);
-    const auto r = RenderBlocks(rig, p, 4000);
+    const auto r = enginetest::OnFreshThread([&] {
+      Rig rig;
+      const auto p = WithTrigger(Params(60.0f, 1.0f, 0.45f, harmonics[h]), osc::TriggerFreeRunning);
+      RenderBlocks(rig, p, 100);
+      return RenderBlocks(rig, p, 4000);
+    });
     const double at[] = {f1 / 4.0, f1, 4.0 * f1};
     for (int k = 0; k < 3; ++k) power[h][k] = PowerAt(r.out, at[k]);
   }
@@ -151,10 +145,12 @@ TEST(NoiseEngine, HarmonicsMorphsTheResponseFromLowToHighPass) {
 TEST(NoiseEngine, SecondBandPassFollowsHarmonics) {
   // Harmonics 1: the second band-pass two octaves above the note.
   const float f1 = dsplib::NoteToCyclesPerSample(48.0f, 48000.0f);
-  Rig rig;
-  const auto p = With(Params(48.0f, 1.0f, 0.6f, 1.0f), osc::TriggerFreeRunning);
-  RenderBlocks(rig, p, 100);
-  const auto r = RenderBlocks(rig, p, 4000);
+  const auto r = enginetest::OnFreshThread([] {
+    Rig rig;
+    const auto p = WithTrigger(Params(48.0f, 1.0f, 0.6f, 1.0f), osc::TriggerFreeRunning);
+    RenderBlocks(rig, p, 100);
+    return RenderBlocks(rig, p, 4000);
+  });
   EXPECT_GT(PowerAt(r.aux, 4.0 * f1), 10.0 * PowerAt(r.aux, 2.0 * f1));
   EXPECT_GT(PowerAt(r.aux, f1), 10.0 * PowerAt(r.aux, 2.0 * f1));
 }
@@ -164,8 +160,8 @@ TEST(NoiseEngine, SecondFilterIsHeldBelowHalfTheRate) {
   // harmonics 0.8 (0.875 cycles per sample) and 1 (0.959). Both are held at
   // the same cutoff, and both second noises run at the top clock, so once
   // the first block's ramp has rung out the two aux outputs agree.
-  const auto a = RenderAux(22050.0f, With(Params(120.0f, 1.0f, 0.0f, 0.8f), 2), 400);
-  const auto b = RenderAux(22050.0f, With(Params(120.0f, 1.0f, 0.0f, 1.0f), 2), 400);
+  const auto a = RenderAux(22050.0f, WithTrigger(Params(120.0f, 1.0f, 0.0f, 0.8f), 2), 400);
+  const auto b = RenderAux(22050.0f, WithTrigger(Params(120.0f, 1.0f, 0.0f, 1.0f), 2), 400);
   const float level = enginetest::Rms(a.data(), a.size());
   EXPECT_GT(level, 0.01f);
   for (size_t i = 2400; i < a.size(); ++i) ASSERT_NEAR(a[i], b[i], 1e-4f * level) << i;
@@ -202,7 +198,8 @@ TEST(NoiseEngine, SameWithAndWithoutFlushToZero) {
         for (int seq = 0; seq < 4; ++seq)
           for (int b = 0; b < 2000; ++b) {
             const auto r = RenderBlocks(
-                rig, With(Params(pitch, 0.3f, morph, 0.7f), enginetest::TriggerFor(seq, b)), 1);
+                rig, WithTrigger(Params(pitch, 0.3f, morph, 0.7f), enginetest::TriggerFor(seq, b)),
+                1);
             samples.insert(samples.end(), r.out.begin(), r.out.end());
             samples.insert(samples.end(), r.aux.begin(), r.aux.end());
           }
@@ -216,19 +213,6 @@ TEST(NoiseEngine, SameWithAndWithoutFlushToZero) {
 }
 
 TEST(NoiseEngine, LongBlockRendersAsChunks) {
-  // Rendered on fresh threads: the noise draws from the shared generator.
-  const auto p = Params(60.0f, 0.7f, 0.3f, 0.8f);
-  const auto render = [&p](size_t chunk) {
-    return [p, chunk](Rig& rig, std::vector<float>& samples) {
-      std::vector<float> out(48), aux(48);
-      for (int k = 0; k < 8; ++k) {
-        for (size_t start = 0; start < 48; start += chunk)
-          rig.Render(p, out.data() + start, aux.data() + start, chunk);
-        samples.insert(samples.end(), out.begin(), out.end());
-        samples.insert(samples.end(), aux.begin(), aux.end());
-      }
-    };
-  };
-  EXPECT_EQ(enginetest::RenderWithFlushToZero<NoiseEngine>(false, 48000.0f, render(48)),
-            enginetest::RenderWithFlushToZero<NoiseEngine>(false, 48000.0f, render(24)));
+  EXPECT_TRUE(enginetest::LongBlockRendersAsChunksOnFreshThreads<NoiseEngine>(
+      Params(60.0f, 0.7f, 0.3f, 0.8f), 24));
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "dsplib/Random.h"
 #include "dsplib/StateVariableFilter.h"
 
 namespace osc {
@@ -23,6 +24,15 @@ inline void FoldedLowPassInPlace(dsplib::StateVariableFilter& f, float* buffer, 
   const float r_plus_g = local.r + local.g;
   for (size_t i = 0; i < size; ++i) buffer[i] = FoldedLowPass(local, r_plus_g, buffer[i]);
   f = local;
+}
+
+// Dust, the bowing excitation: one draw u per sample; an impulse of
+// scale x u / density where u < density, else silence.
+inline void RenderDust(float density, float scale, float* out, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    const float u = dsplib::DrawUnitFloat();
+    out[i] = scale * (u < density ? u / density : 0.0f);
+  }
 }
 
 }  // namespace osc

@@ -1,8 +1,10 @@
 #pragma once
 
-// Rendering with the thread's flush-to-zero and denormals-are-zero modes on
-// and off: long decays must give the same result either way and never leave
-// subnormal values behind.
+// Renders on fresh threads, where the shared random generator starts from
+// its initial state, so engines that draw from it can be compared run
+// against run; and with the thread's flush-to-zero and denormals-are-zero
+// modes on or off: long decays must give the same result either way and
+// never leave subnormal values behind.
 
 #include <cmath>
 #include <cstdint>
@@ -45,19 +47,27 @@ class ScopedFlushToZero {
   unsigned saved_ = 0;
 };
 
+// Runs f on a fresh thread and returns its result.
+template <typename F>
+auto OnFreshThread(F&& f) -> decltype(f()) {
+  decltype(f()) result;
+  std::thread worker([&] { result = f(); });
+  worker.join();
+  return result;
+}
+
 // Runs a render on a fresh thread (random generator at its initial state)
 // with flush-to-zero on or off; the scenario appends what it renders.
 template <typename E>
 std::vector<float> RenderWithFlushToZero(
     bool ftz, float rate, const std::function<void(Rig<E>&, std::vector<float>&)>& scenario) {
-  std::vector<float> samples;
-  std::thread worker([&] {
+  return OnFreshThread([&] {
     ScopedFlushToZero mode(ftz);
+    std::vector<float> samples;
     auto rig = std::make_unique<Rig<E>>(rate);
     scenario(*rig, samples);
+    return samples;
   });
-  worker.join();
-  return samples;
 }
 
 // One note start at block 0, then `blocks` blocks without a gate; out and aux
@@ -68,12 +78,35 @@ std::function<void(Rig<E>&, std::vector<float>&)> PluckAndRing(osc::EngineParame
   return [p, blocks](Rig<E>& rig, std::vector<float>& samples) mutable {
     float out[osc::kEngineBlockSize], aux[osc::kEngineBlockSize];
     for (int b = 0; b < blocks; ++b) {
-      p.trigger_flags = b == 0 ? (osc::TriggerEdge | osc::TriggerGateHigh) : 0;
+      p.trigger_flags = b == 0 ? kNoteOn : 0;
       rig.Render(p, out, aux);
       samples.insert(samples.end(), out, out + osc::kEngineBlockSize);
       samples.insert(samples.end(), aux, aux + osc::kEngineBlockSize);
     }
   };
+}
+
+// One call of 48 samples renders like calls of `chunk` samples, each run on
+// a fresh thread.
+template <typename E>
+bool LongBlockRendersAsChunksOnFreshThreads(const osc::EngineParameters& p, size_t chunk,
+                                            float rate = 48000.0f) {
+  const auto render = [&p](size_t n) {
+    return [p, n](Rig<E>& rig, std::vector<float>& samples) {
+      std::vector<float> out(48), aux(48);
+      for (int k = 0; k < 8; ++k) {
+        for (size_t start = 0; start < 48; start += n)
+          rig.Render(p, out.data() + start, aux.data() + start, n);
+        samples.insert(samples.end(), out.begin(), out.end());
+        samples.insert(samples.end(), aux.begin(), aux.end());
+      }
+    };
+  };
+  const auto whole = RenderWithFlushToZero<E>(false, rate, render(48));
+  const auto split = RenderWithFlushToZero<E>(false, rate, render(chunk));
+  for (float v : whole)
+    if (!std::isfinite(v)) return false;
+  return whole == split;
 }
 
 inline size_t CountSubnormals(const std::vector<float>& x) {
