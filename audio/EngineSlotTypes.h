@@ -12,9 +12,12 @@
 #include "engines/ChordEngine.h"
 #include "engines/FMEngine.h"
 #include "engines/GrainEngine.h"
+#include "engines/ModalEngine.h"
+#include "engines/NoiseEngine.h"
 #include "engines/ParticleEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
+#include "engines/StringEngine.h"
 #include "engines/StringMachineEngine.h"
 #include "engines/SwarmEngine.h"
 #include "engines/VirtualAnalogEngine.h"
@@ -22,8 +25,12 @@
 #include "engines/WaveTerrainEngine.h"
 #include "engines/WavetableEngine.h"
 #include "engines/WaveshapingEngine.h"
+#include "engines/drums/BassDrumEngine.h"
+#include "engines/drums/HiHatEngine.h"
+#include "engines/drums/SnareDrumEngine.h"
 #include "engines/sixop/FmPatchesTable.h"
 #include "engines/sixop/SixOpEngine.h"
+#include "engines/speech/SpeechEngine.h"
 
 namespace tevra::slot_types {
 
@@ -34,15 +41,15 @@ using GrainEngine = osc::GrainEngine;
 using AdditiveEngine = osc::AdditiveEngine;
 using WavetableEngine = osc::WavetableEngine;
 using ChordEngine = osc::ChordEngine;
-using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
+using SpeechEngine = osc::SpeechEngine;
 using SwarmEngine = osc::SwarmEngine;
-using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
+using NoiseEngine = osc::NoiseEngine;
 using ParticleEngine = osc::ParticleEngine;
-using StringEngine = osc::PlaceholderEngine;             // osc::StringEngine
-using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
-using BassDrumEngine = osc::PlaceholderEngine;           // osc::BassDrumEngine
-using SnareDrumEngine = osc::PlaceholderEngine;          // osc::SnareDrumEngine
-using HiHatEngine = osc::PlaceholderEngine;              // osc::HiHatEngine
+using StringEngine = osc::StringEngine;
+using ModalEngine = osc::ModalEngine;
+using BassDrumEngine = osc::BassDrumEngine;
+using SnareDrumEngine = osc::SnareDrumEngine;
+using HiHatEngine = osc::HiHatEngine;
 using VirtualAnalogVCFEngine = osc::VirtualAnalogVCFEngine;
 using PhaseDistortionEngine = osc::PhaseDistortionEngine;
 using SixOpEngine = osc::SixOpEngine;
