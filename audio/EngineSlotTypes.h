@@ -14,6 +14,7 @@
 #include "engines/VirtualAnalogEngine.h"
 #include "engines/VirtualAnalogVCFEngine.h"
 #include "engines/WaveshapingEngine.h"
+#include "engines/drums/BassDrumEngine.h"
 #include "engines/sixop/FmPatchesTable.h"
 #include "engines/sixop/SixOpEngine.h"
 
@@ -32,7 +33,7 @@ using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
 using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine
 using StringEngine = osc::PlaceholderEngine;             // osc::StringEngine
 using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
-using BassDrumEngine = osc::PlaceholderEngine;           // osc::BassDrumEngine
+using BassDrumEngine = osc::BassDrumEngine;
 using SnareDrumEngine = osc::PlaceholderEngine;          // osc::SnareDrumEngine
 using HiHatEngine = osc::PlaceholderEngine;              // osc::HiHatEngine
 using VirtualAnalogVCFEngine = osc::VirtualAnalogVCFEngine;

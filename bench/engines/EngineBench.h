@@ -21,6 +21,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
 #endif
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace enginebench {
 
@@ -76,6 +79,59 @@ void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr
     cycles += Cycles() - c0;
     ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   }
+  const double samples = static_cast<double>(state.iterations()) * 48000.0;
+  state.counters["ns_per_sample"] = ns / samples;
+  const bool tsc = Cycles() != 0;
+  state.counters["cycles_per_sample"] = tsc ? cycles / samples : ns * NominalGHz() / samples;
+  state.counters["cycles_source"] = tsc ? 1 : 0;
+  state.SetItemsProcessed(static_cast<int64_t>(samples));
+}
+
+// One strike, then the tail: skip_seconds are rendered untimed, then every
+// iteration times one more second of the same tail, by then deep in the
+// range where decaying states would turn subnormal. With flush_to_zero off
+// the FPU computes subnormals in full, which is slow unless the engine keeps
+// its states out of that range.
+template <typename E>
+void RenderDecayingTail(benchmark::State& state, osc::EngineParameters p, float skip_seconds,
+                        bool flush_to_zero) {
+#if defined(__SSE__)
+  const unsigned saved_csr = _mm_getcsr();
+  const unsigned ftz_daz = 0x8040u;
+  _mm_setcsr(flush_to_zero ? (saved_csr | ftz_daz) : (saved_csr & ~ftz_daz));
+#endif
+  auto arena = std::make_unique<Arena>();
+  dsplib::BufferAllocator allocator(arena->bytes, sizeof(arena->bytes));
+  auto engine = std::make_unique<E>();
+  engine->Init(&allocator);
+  engine->LoadUserData(nullptr);
+  engine->SetSampleRate(48000.0f);
+  engine->Reset();
+  float out[12], aux[12];
+  auto render = [&](int blocks) {
+    for (int b = 0; b < blocks; ++b) {
+      bool enveloped = engine->output_is_enveloped;
+      engine->Render(p, out, aux, 12, &enveloped);
+      p.trigger_flags = 0;
+      benchmark::DoNotOptimize(out);
+      benchmark::DoNotOptimize(aux);
+    }
+  };
+  p.trigger_flags = osc::TriggerEdge | osc::TriggerGateHigh;
+  render(static_cast<int>(skip_seconds * 4000.0f));
+  constexpr int kBlocks = 48000 / 12;
+  uint64_t cycles = 0;
+  double ns = 0.0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const uint64_t c0 = Cycles();
+    render(kBlocks);
+    cycles += Cycles() - c0;
+    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  }
+#if defined(__SSE__)
+  _mm_setcsr(saved_csr);
+#endif
   const double samples = static_cast<double>(state.iterations()) * 48000.0;
   state.counters["ns_per_sample"] = ns / samples;
   const bool tsc = Cycles() != 0;

@@ -1,0 +1,188 @@
+#pragma once
+
+// Checks shared by the drum engines: a struck drum dies away, free-running
+// mode holds a level, and long tails end in zeros rather than subnormals
+// with and without the FPU flushing them.
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+#include "EngineHarness.h"
+#include "drums/DrumControls.h"
+#include "dsplib/Random.h"
+
+namespace enginetest {
+
+// Sets or clears flush-to-zero and denormals-are-zero for the scope.
+class ScopedFlushToZero {
+ public:
+  explicit ScopedFlushToZero(bool on) {
+#if defined(__SSE__)
+    saved_ = _mm_getcsr();
+    const unsigned bits = 0x8040u;  // FTZ | DAZ
+    _mm_setcsr(on ? (saved_ | bits) : (saved_ & ~bits));
+#else
+    (void)on;
+#endif
+  }
+  ~ScopedFlushToZero() {
+#if defined(__SSE__)
+    _mm_setcsr(saved_);
+#endif
+  }
+  ScopedFlushToZero(const ScopedFlushToZero&) = delete;
+  ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
+
+  static bool Supported() {
+#if defined(__SSE__)
+    return true;
+#else
+    return false;
+#endif
+  }
+
+ private:
+  unsigned saved_ = 0;
+};
+
+struct TwoOutputs {
+  float out, aux;
+};
+
+// A note struck at block 0, held for 100 ms and released: RMS of 0.9-1.0 s
+// over RMS of the first 50 ms, per output.
+template <typename E>
+TwoOutputs DecayRatio(const osc::EngineParameters& controls, float rate = 48000.0f) {
+  auto rig = std::make_unique<Rig<E>>(rate);
+  const int blocks = static_cast<int>(rate) / 12;
+  const int held = blocks / 10;
+  std::vector<float> out, aux;
+  float o[12], a[12];
+  for (int b = 0; b < blocks; ++b) {
+    osc::EngineParameters p = controls;
+    p.trigger_flags =
+        b == 0 ? (osc::TriggerEdge | osc::TriggerGateHigh) : (b < held ? osc::TriggerGateHigh : 0);
+    rig->Render(p, o, a);
+    out.insert(out.end(), o, o + 12);
+    aux.insert(aux.end(), a, a + 12);
+  }
+  const size_t head = static_cast<size_t>(0.05f * rate);
+  const size_t tail = static_cast<size_t>(0.9f * rate);
+  const size_t tail_length = out.size() - tail;
+  return {Rms(out.data() + tail, tail_length) / Rms(out.data(), head),
+          Rms(aux.data() + tail, tail_length) / Rms(aux.data(), head)};
+}
+
+// Free-running mode for 2 s: RMS of each 100 ms window after the first 0.5 s,
+// per output.
+template <typename E>
+std::vector<TwoOutputs> FreeRunningWindows(const osc::EngineParameters& controls,
+                                           float rate = 48000.0f) {
+  auto rig = std::make_unique<Rig<E>>(rate);
+  osc::EngineParameters p = controls;
+  p.trigger_flags = osc::TriggerFreeRunning;
+  const auto r = RenderBlocks(*rig, p, 2 * static_cast<int>(rate) / 12);
+  const size_t window = static_cast<size_t>(0.1f * rate);
+  std::vector<TwoOutputs> levels;
+  for (size_t start = 5 * window; start + window <= r.out.size(); start += window)
+    levels.push_back({Rms(r.out.data() + start, window), Rms(r.aux.data() + start, window)});
+  return levels;
+}
+
+struct TailResult {
+  bool finite = true;
+  bool subnormal = false;
+  bool silent = false;  // both outputs exactly 0 by the end
+  std::vector<float> samples;
+};
+
+// One strike, then up to max_seconds of tail.
+template <typename E>
+TailResult RenderTail(const osc::EngineParameters& controls, bool flush_to_zero, float max_seconds,
+                      float rate = 48000.0f) {
+  TailResult result;
+  ScopedFlushToZero ftz(flush_to_zero);
+  auto rig = std::make_unique<Rig<E>>(rate);
+  dsplib::Random::rng_state_ = 33u;
+  float o[12], a[12];
+  const long blocks = static_cast<long>(max_seconds * rate) / 12;
+  long last_sound = 0;
+  for (long b = 0; b < blocks; ++b) {
+    osc::EngineParameters p = controls;
+    p.trigger_flags = b == 0 ? (osc::TriggerEdge | osc::TriggerGateHigh) : 0;
+    rig->Render(p, o, a);
+    for (int i = 0; i < 12; ++i)
+      for (float v : {o[i], a[i]}) {
+        result.finite = result.finite && std::isfinite(v);
+        result.subnormal = result.subnormal || std::fpclassify(v) == FP_SUBNORMAL;
+        if (v != 0.0f) last_sound = b;
+      }
+    if (b % 64 == 0) result.samples.insert(result.samples.end(), {o[0], a[0]});
+  }
+  result.silent = last_sound < blocks - 1;
+  return result;
+}
+
+}  // namespace enginetest
+
+namespace enginetest {
+
+// A drum struck, left and selected again (the voice's switch calls
+// SetSampleRate and Reset) picks its decay up where it was.
+template <typename E>
+bool SwitchResumesTheDecay(const osc::EngineParameters& controls) {
+  Rig<E> a, b;
+  osc::EngineParameters p = controls;
+  float oa[12], xa[12], ob[12], xb[12];
+  for (int k = 0; k < 400; ++k) {
+    p.trigger_flags = k == 0 ? osc::TriggerEdge : 0;
+    if (k == 200) {
+      b.engine.LoadUserData(nullptr);
+      b.engine.SetSampleRate(48000.0f);
+      b.engine.Reset();
+    }
+    const uint32_t seed = dsplib::Random::rng_state_;
+    a.Render(p, oa, xa);
+    dsplib::Random::rng_state_ = seed;
+    b.Render(p, ob, xb);
+    if (std::memcmp(oa, ob, sizeof(oa)) != 0 || std::memcmp(xa, xb, sizeof(xa)) != 0) return false;
+  }
+  return true;
+}
+
+// Controls outside 0..1 render like the nearest ones inside.
+template <typename E>
+bool OutOfRangeControlsActAsClamped() {
+  const float odd[][4] = {
+      {2.0f, -1.0f, 5.0f, 1.5f}, {-3.0f, 4.0f, -0.5f, -1.0f}, {NAN, NAN, NAN, NAN}};
+  for (const auto& c : odd) {
+    Rig<E> a, b;
+    osc::EngineParameters wild = Params(40.0f, c[0], c[1], c[2]);
+    wild.accent_level = c[3];
+    osc::EngineParameters tame = Params(40.0f, osc::drums::Clamp01(c[0]), osc::drums::Clamp01(c[1]),
+                                        osc::drums::Clamp01(c[2]));
+    tame.accent_level = osc::drums::Clamp01(c[3]);
+    for (int seq : {3, 0}) {
+      for (int k = 0; k < 200; ++k) {
+        wild.trigger_flags = tame.trigger_flags = TriggerFor(seq, k);
+        float oa[12], xa[12], ob[12], xb[12];
+        dsplib::Random::rng_state_ = 1234u + static_cast<uint32_t>(k);
+        a.Render(wild, oa, xa);
+        dsplib::Random::rng_state_ = 1234u + static_cast<uint32_t>(k);
+        b.Render(tame, ob, xb);
+        if (std::memcmp(oa, ob, sizeof(oa)) != 0 || std::memcmp(xa, xb, sizeof(xa)) != 0)
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace enginetest
