@@ -15,6 +15,7 @@
 #include "engines/VirtualAnalogVCFEngine.h"
 #include "engines/WaveshapingEngine.h"
 #include "engines/drums/BassDrumEngine.h"
+#include "engines/drums/SnareDrumEngine.h"
 #include "engines/sixop/FmPatchesTable.h"
 #include "engines/sixop/SixOpEngine.h"
 
@@ -34,7 +35,7 @@ using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine
 using StringEngine = osc::PlaceholderEngine;             // osc::StringEngine
 using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
 using BassDrumEngine = osc::BassDrumEngine;
-using SnareDrumEngine = osc::PlaceholderEngine;          // osc::SnareDrumEngine
+using SnareDrumEngine = osc::SnareDrumEngine;
 using HiHatEngine = osc::PlaceholderEngine;              // osc::HiHatEngine
 using VirtualAnalogVCFEngine = osc::VirtualAnalogVCFEngine;
 using PhaseDistortionEngine = osc::PhaseDistortionEngine;

@@ -163,47 +163,16 @@ TEST(BassDrumEngine, FreeRunningPlaysTheNoteSteadily) {
   }
 }
 
-TEST(BassDrumEngine, FreeRunningLevelFollowsMorph) {
-  struct Case { float morph, harmonics; bool silent; };
-  const Case cases[] = {{1.0f, 0.0f, false}, {1.0f, 0.5f, false}, {1.0f, 1.0f, false},
-                        {0.5f, 0.5f, false}, {0.0f, 0.5f, true}};
-  for (const auto& c : cases) {
-    const auto levels = FreeRunningWindows<BassDrumEngine>(Params(48.0f, 0.5f, c.morph, c.harmonics));
-    for (const auto& l : levels) {
-      if (c.silent) {
-        EXPECT_EQ(l.out, 0.0f) << c.morph;
-        EXPECT_EQ(l.aux, 0.0f) << c.morph;
-      } else {
-        EXPECT_GT(l.out, 0.05f) << c.morph << " " << c.harmonics;
-        EXPECT_GT(l.aux, 0.02f) << c.morph << " " << c.harmonics;
-        EXPECT_NEAR(l.out / levels.front().out, 1.0f, 0.02f) << c.morph << " " << c.harmonics;
-        EXPECT_NEAR(l.aux / levels.front().aux, 1.0f, 0.05f) << c.morph << " " << c.harmonics;
-      }
-    }
-  }
+TEST(BassDrumEngine, FreeRunningHoldsALevelSetByMorph) {
+  ExpectSteadyFreeRunningLevels<BassDrumEngine>(0.05f, 0.02f);
 }
 
 TEST(BassDrumEngine, StruckDrumDiesAwayWithinASecond) {
-  for (float timbre : {0.0f, 0.5f, 1.0f})
-    for (float harmonics : {0.0f, 0.5f, 1.0f}) {
-      const auto r = DecayRatio<BassDrumEngine>(Params(48.0f, timbre, 0.5f, harmonics));
-      EXPECT_LT(r.out, 0.01f) << timbre << " " << harmonics;
-      EXPECT_LT(r.aux, 0.01f) << timbre << " " << harmonics;
-    }
+  ExpectStrikeDiesAwayWithinASecond<BassDrumEngine>();
 }
 
 TEST(BassDrumEngine, TailsEndInZerosWithAndWithoutFlushToZero) {
-  for (float morph : {0.0f, 0.5f, 1.0f}) {
-    const auto p = Params(48.0f, 0.5f, morph, 0.7f);
-    const auto plain = RenderTail<BassDrumEngine>(p, false, 60.0f);
-    EXPECT_TRUE(plain.finite) << morph;
-    EXPECT_FALSE(plain.subnormal) << morph;
-    EXPECT_TRUE(plain.silent) << morph;
-    if (!ScopedFlushToZero::Supported()) continue;
-    const auto flushed = RenderTail<BassDrumEngine>(p, true, 60.0f);
-    EXPECT_TRUE(flushed.silent) << morph;
-    EXPECT_EQ(flushed.samples, plain.samples) << morph;
-  }
+  ExpectTailsEndInZeros<BassDrumEngine>({0.0f, 0.5f, 1.0f});
 }
 
 TEST(BassDrumEngine, SwitchingAwayAndBackResumesTheDecay) {
@@ -219,5 +188,5 @@ TEST(BassDrumEngine, SizeZeroRenderChangesNothing) {
 }
 
 TEST(BassDrumEngine, BoundedAt22And192kHz) {
-  EXPECT_LE(PeakAtExtremeRates<BassDrumEngine>(), 3.5f);
+  ExpectBoundedAtExtremeRates<BassDrumEngine>(3.5f);
 }

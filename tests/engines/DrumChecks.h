@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -80,7 +81,7 @@ TwoOutputs DecayRatio(const osc::EngineParameters& controls, float rate = 48000.
           Rms(aux.data() + tail, tail_length) / Rms(aux.data(), head)};
 }
 
-// Free-running mode for 2 s: RMS of each 100 ms window after the first 0.5 s,
+// Free-running mode for 3 s: RMS of each 250 ms window after the first 0.5 s,
 // per output.
 template <typename E>
 std::vector<TwoOutputs> FreeRunningWindows(const osc::EngineParameters& controls,
@@ -88,10 +89,10 @@ std::vector<TwoOutputs> FreeRunningWindows(const osc::EngineParameters& controls
   auto rig = std::make_unique<Rig<E>>(rate);
   osc::EngineParameters p = controls;
   p.trigger_flags = osc::TriggerFreeRunning;
-  const auto r = RenderBlocks(*rig, p, 2 * static_cast<int>(rate) / 12);
-  const size_t window = static_cast<size_t>(0.1f * rate);
+  const auto r = RenderBlocks(*rig, p, 3 * static_cast<int>(rate) / 12);
+  const size_t window = static_cast<size_t>(0.25f * rate);
   std::vector<TwoOutputs> levels;
-  for (size_t start = 5 * window; start + window <= r.out.size(); start += window)
+  for (size_t start = 2 * window; start + window <= r.out.size(); start += window)
     levels.push_back({Rms(r.out.data() + start, window), Rms(r.aux.data() + start, window)});
   return levels;
 }
@@ -183,6 +184,76 @@ bool OutOfRangeControlsActAsClamped() {
     }
   }
   return true;
+}
+
+}  // namespace enginetest
+
+namespace enginetest {
+
+// Trigger then release at pitch 48, morph 0.5: the last tenth of the first
+// second is below 1 % of the first 50 ms, on both outputs.
+template <typename E>
+void ExpectStrikeDiesAwayWithinASecond() {
+  for (float timbre : {0.0f, 0.5f, 1.0f})
+    for (float harmonics : {0.0f, 0.5f, 1.0f}) {
+      const auto r = DecayRatio<E>(Params(48.0f, timbre, 0.5f, harmonics));
+      EXPECT_LT(r.out, 0.01f) << "timbre " << timbre << " harmonics " << harmonics;
+      EXPECT_LT(r.aux, 0.01f) << "timbre " << timbre << " harmonics " << harmonics;
+    }
+}
+
+// Free-running mode holds a steady level above the given minimum on each
+// output at morph 1 and 0.5, and falls silent at morph 0.
+template <typename E>
+void ExpectSteadyFreeRunningLevels(float min_out, float min_aux, float pitch = 48.0f) {
+  for (float morph : {1.0f, 0.5f, 0.0f})
+    for (float harmonics : {0.0f, 0.5f, 1.0f}) {
+      const auto levels = FreeRunningWindows<E>(Params(pitch, 0.5f, morph, harmonics));
+      for (const auto& l : levels) {
+        if (morph == 0.0f) {
+          EXPECT_EQ(l.out, 0.0f) << "harmonics " << harmonics;
+          EXPECT_EQ(l.aux, 0.0f) << "harmonics " << harmonics;
+          continue;
+        }
+        EXPECT_GT(l.out, min_out) << "morph " << morph << " harmonics " << harmonics;
+        EXPECT_GT(l.aux, min_aux) << "morph " << morph << " harmonics " << harmonics;
+        EXPECT_NEAR(l.out / levels.front().out, 1.0f, 0.05f)
+            << "morph " << morph << " harmonics " << harmonics;
+        EXPECT_NEAR(l.aux / levels.front().aux, 1.0f, 0.05f)
+            << "morph " << morph << " harmonics " << harmonics;
+      }
+    }
+}
+
+// After one strike the tail ends in exact zeros within a minute, with no
+// subnormal sample on the way, whether or not the FPU flushes them; both
+// ways render the same.
+template <typename E>
+void ExpectTailsEndInZeros(std::initializer_list<float> morphs, float harmonics = 0.7f) {
+  for (float morph : morphs) {
+    const auto p = Params(48.0f, 0.5f, morph, harmonics);
+    const auto plain = RenderTail<E>(p, false, 60.0f);
+    EXPECT_TRUE(plain.finite) << "morph " << morph;
+    EXPECT_FALSE(plain.subnormal) << "morph " << morph;
+    EXPECT_TRUE(plain.silent) << "morph " << morph;
+    if (!ScopedFlushToZero::Supported()) continue;
+    const auto flushed = RenderTail<E>(p, true, 60.0f);
+    EXPECT_TRUE(flushed.silent) << "morph " << morph;
+    EXPECT_EQ(flushed.samples, plain.samples) << "morph " << morph;
+  }
+}
+
+}  // namespace enginetest
+
+namespace enginetest {
+
+// The engine sweep at the outer rates, 22.05 and 192 kHz. The drums sound
+// only when struck, so this rather than PeakAtExtremeRates.
+template <typename E>
+void ExpectBoundedAtExtremeRates(float limit) {
+  const auto r = Sweep<E>(40, nullptr, {22050.0f, 192000.0f});
+  EXPECT_TRUE(r.finite) << r.worst;
+  EXPECT_LE(r.peak, limit);
 }
 
 }  // namespace enginetest

@@ -69,12 +69,13 @@ struct SweepResult {
   std::string worst;
 };
 
-// Pitch -119..120, each control at 0, 0.5 and 1, three sample rates and four
-// trigger sequences: the output stays finite and below the limit.
+// Pitch -119..120, each control at 0, 0.5 and 1, three sample rates (or the
+// given ones) and four trigger sequences: the output stays finite and below
+// the limit.
 template <typename E>
-SweepResult Sweep(int blocks_per_case = 40, const uint8_t* user_data = nullptr) {
+SweepResult Sweep(int blocks_per_case = 40, const uint8_t* user_data = nullptr,
+                  std::vector<float> rates = {44100.0f, 48000.0f, 96000.0f}) {
   SweepResult result;
-  const float rates[] = {44100.0f, 48000.0f, 96000.0f};
   const float pitches[] = {-119.0f, -60.0f, 0.0f, 36.0f, 60.0f, 69.0f, 96.0f, 120.0f};
   const float controls[] = {0.0f, 0.5f, 1.0f};
   float out[osc::kEngineBlockSize];
