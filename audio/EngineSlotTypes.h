@@ -15,6 +15,7 @@
 #include "engines/VirtualAnalogVCFEngine.h"
 #include "engines/WaveshapingEngine.h"
 #include "engines/drums/BassDrumEngine.h"
+#include "engines/drums/HiHatEngine.h"
 #include "engines/drums/SnareDrumEngine.h"
 #include "engines/sixop/FmPatchesTable.h"
 #include "engines/sixop/SixOpEngine.h"
@@ -36,7 +37,7 @@ using StringEngine = osc::PlaceholderEngine;             // osc::StringEngine
 using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
 using BassDrumEngine = osc::BassDrumEngine;
 using SnareDrumEngine = osc::SnareDrumEngine;
-using HiHatEngine = osc::PlaceholderEngine;              // osc::HiHatEngine
+using HiHatEngine = osc::HiHatEngine;
 using VirtualAnalogVCFEngine = osc::VirtualAnalogVCFEngine;
 using PhaseDistortionEngine = osc::PhaseDistortionEngine;
 using SixOpEngine = osc::SixOpEngine;

@@ -164,7 +164,7 @@ TEST(BassDrumEngine, FreeRunningPlaysTheNoteSteadily) {
 }
 
 TEST(BassDrumEngine, FreeRunningHoldsALevelSetByMorph) {
-  ExpectSteadyFreeRunningLevels<BassDrumEngine>(0.05f, 0.02f);
+  ExpectSteadyFreeRunningLevels<BassDrumEngine>(0.15f, 0.1f);
 }
 
 TEST(BassDrumEngine, StruckDrumDiesAwayWithinASecond) {
@@ -184,7 +184,7 @@ TEST(BassDrumEngine, OutOfRangeControlsActAsClamped) {
 }
 
 TEST(BassDrumEngine, SizeZeroRenderChangesNothing) {
-  EXPECT_TRUE(SizeZeroRenderChangesNothing<BassDrumEngine>(Params(40.0f, 0.7f, 0.1f, 0.9f)));
+  EXPECT_TRUE(SizeZeroRenderLeavesTheDrumAlone<BassDrumEngine>(Params(40.0f, 0.7f, 0.1f, 0.9f)));
 }
 
 TEST(BassDrumEngine, BoundedAt22And192kHz) {

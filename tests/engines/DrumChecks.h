@@ -257,3 +257,32 @@ void ExpectBoundedAtExtremeRates(float limit) {
 }
 
 }  // namespace enginetest
+
+namespace enginetest {
+
+// A struck drum rendered with and without a size-0 call (carrying another
+// strike and other controls) in the middle, each block from the same random
+// state: the same sound.
+template <typename E>
+bool SizeZeroRenderLeavesTheDrumAlone(const osc::EngineParameters& controls) {
+  Rig<E> a, b;
+  float oa[12], xa[12], ob[12], xb[12];
+  osc::EngineParameters p = controls;
+  for (int k = 0; k < 40; ++k) {
+    if (k == 10) {
+      osc::EngineParameters other =
+          Params(p.pitch + 12.0f, 1.0f - p.timbre, 1.0f - p.morph, 1.0f - p.harmonics);
+      other.trigger_flags = osc::TriggerEdge | osc::TriggerFreeRunning;
+      a.Render(other, nullptr, nullptr, 0);
+    }
+    p.trigger_flags = k == 0 ? osc::TriggerEdge : 0;
+    const uint32_t seed = dsplib::Random::rng_state_;
+    a.Render(p, oa, xa);
+    dsplib::Random::rng_state_ = seed;
+    b.Render(p, ob, xb);
+    if (std::memcmp(oa, ob, sizeof(oa)) != 0 || std::memcmp(xa, xb, sizeof(xa)) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace enginetest

@@ -179,7 +179,7 @@ TEST(SnareDrumEngine, OutOfRangeControlsActAsClamped) {
 }
 
 TEST(SnareDrumEngine, SizeZeroRenderChangesNothing) {
-  EXPECT_TRUE(SizeZeroRenderChangesNothing<SnareDrumEngine>(Params(50.0f, 0.7f, 0.1f, 0.9f)));
+  EXPECT_TRUE(SizeZeroRenderLeavesTheDrumAlone<SnareDrumEngine>(Params(50.0f, 0.7f, 0.1f, 0.9f)));
 }
 
 TEST(SnareDrumEngine, BoundedAt22And192kHz) {
