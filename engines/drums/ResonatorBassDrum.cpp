@@ -83,7 +83,8 @@ void ResonatorBassDrum::Render(const EngineParameters& p, float f0, float tone, 
     if (free_running) fm_target = 0.0f;
     dsplib::OnePoleSmooth(fm_pulse_lp_, fm_target, pulse_smoothing);
 
-    const float y = SoftClipNegative(10.0f * resonator_lp_output_ - 1.0f);
+    // Without self modulation its term is an exact zero: skip the clipper.
+    const float y = self_fm > 0.0f ? SoftClipNegative(10.0f * resonator_lp_output_ - 1.0f) : 0.0f;
     const float f = drums::Clamp(
         f0 * (1.0f + 1.7f * attack_fm * fm_pulse_lp_ + 0.08f * self_fm * (y + 0.7f)), 0.0f, 0.4f);
 
