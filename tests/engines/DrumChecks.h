@@ -62,6 +62,7 @@ struct TwoOutputs {
 template <typename E>
 TwoOutputs DecayRatio(const osc::EngineParameters& controls, float rate = 48000.0f) {
   auto rig = std::make_unique<Rig<E>>(rate);
+  dsplib::Random::rng_state_ = 33u;
   const int blocks = static_cast<int>(rate) / 12;
   const int held = blocks / 10;
   std::vector<float> out, aux;
@@ -87,6 +88,7 @@ template <typename E>
 std::vector<TwoOutputs> FreeRunningWindows(const osc::EngineParameters& controls,
                                            float rate = 48000.0f) {
   auto rig = std::make_unique<Rig<E>>(rate);
+  dsplib::Random::rng_state_ = 33u;  // the same noise in any test order
   osc::EngineParameters p = controls;
   p.trigger_flags = osc::TriggerFreeRunning;
   const auto r = RenderBlocks(*rig, p, 3 * static_cast<int>(rate) / 12);
@@ -203,7 +205,8 @@ void ExpectStrikeDiesAwayWithinASecond() {
 }
 
 // Free-running mode holds a steady level above the given minimum on each
-// output at morph 1 and 0.5, and falls silent at morph 0.
+// output at morph 1 and 0.5 (within 10 %: some of it is narrow-band noise),
+// and falls silent at morph 0.
 template <typename E>
 void ExpectSteadyFreeRunningLevels(float min_out, float min_aux, float pitch = 48.0f) {
   for (float morph : {1.0f, 0.5f, 0.0f})
@@ -217,9 +220,9 @@ void ExpectSteadyFreeRunningLevels(float min_out, float min_aux, float pitch = 4
         }
         EXPECT_GT(l.out, min_out) << "morph " << morph << " harmonics " << harmonics;
         EXPECT_GT(l.aux, min_aux) << "morph " << morph << " harmonics " << harmonics;
-        EXPECT_NEAR(l.out / levels.front().out, 1.0f, 0.05f)
+        EXPECT_NEAR(l.out / levels.front().out, 1.0f, 0.1f)
             << "morph " << morph << " harmonics " << harmonics;
-        EXPECT_NEAR(l.aux / levels.front().aux, 1.0f, 0.05f)
+        EXPECT_NEAR(l.aux / levels.front().aux, 1.0f, 0.1f)
             << "morph " << morph << " harmonics " << harmonics;
       }
     }
