@@ -44,47 +44,70 @@ struct alignas(16) Arena {
   uint8_t bytes[osc::kEngineArenaSize];
 };
 
+// An engine in its own arena, switched to 48 kHz the way the voice does it.
 template <typename E>
-void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr,
-                     int32_t trigger_every_blocks = 400) {
-  auto arena = std::make_unique<Arena>();
-  dsplib::BufferAllocator allocator(arena->bytes, sizeof(arena->bytes));
-  auto engine = std::make_unique<E>();
-  engine->Init(&allocator);
-  engine->LoadUserData(user_data);
-  engine->SetSampleRate(48000.0f);
-  engine->Reset();
-  constexpr int kBlocks = 48000 / 12;
+struct BenchEngine {
+  std::unique_ptr<Arena> arena = std::make_unique<Arena>();
+  dsplib::BufferAllocator allocator{arena->bytes, sizeof(arena->bytes)};
+  std::unique_ptr<E> engine = std::make_unique<E>();
   float out[12], aux[12];
+
+  explicit BenchEngine(const uint8_t* user_data = nullptr) {
+    engine->Init(&allocator);
+    engine->LoadUserData(user_data);
+    engine->SetSampleRate(48000.0f);
+    engine->Reset();
+  }
+
+  void Render(const osc::EngineParameters& p) {
+    bool enveloped = engine->output_is_enveloped;
+    engine->Render(p, out, aux, 12, &enveloped);
+    benchmark::DoNotOptimize(out);
+    benchmark::DoNotOptimize(aux);
+  }
+};
+
+// Times render_second() once per iteration, each one second of audio at
+// 48 kHz, and reports the cost per sample.
+template <typename RenderSecond>
+void TimeSeconds(benchmark::State& state, RenderSecond render_second) {
   uint64_t cycles = 0;
   double ns = 0.0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     const uint64_t c0 = Cycles();
-    for (int b = 0; b < kBlocks; ++b) {
-      osc::EngineParameters p;
-      const float x = static_cast<float>(b) / kBlocks;
-      p.pitch = 36.0f + 48.0f * x;
-      p.timbre = x;
-      p.morph = 1.0f - x;
-      p.harmonics = 0.5f + 0.5f * std::sin(6.2831853f * 3.0f * x);
-      p.trigger_flags = (b % trigger_every_blocks == 0)
-                            ? (osc::TriggerEdge | osc::TriggerGateHigh)
-                            : osc::TriggerGateHigh;
-      bool enveloped = engine->output_is_enveloped;
-      engine->Render(p, out, aux, 12, &enveloped);
-      benchmark::DoNotOptimize(out);
-      benchmark::DoNotOptimize(aux);
-    }
+    render_second();
     cycles += Cycles() - c0;
     ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   }
   const double samples = static_cast<double>(state.iterations()) * 48000.0;
   state.counters["ns_per_sample"] = ns / samples;
   const bool tsc = Cycles() != 0;
-  state.counters["cycles_per_sample"] = tsc ? cycles / samples : ns * NominalGHz() / samples;
+  state.counters["cycles_per_sample"] =
+      tsc ? static_cast<double>(cycles) / samples : ns * NominalGHz() / samples;
   state.counters["cycles_source"] = tsc ? 1 : 0;
   state.SetItemsProcessed(static_cast<int64_t>(samples));
+}
+
+constexpr int kBlocksPerSecond = 48000 / 12;
+
+template <typename E>
+void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr,
+                     int32_t trigger_every_blocks = 400) {
+  BenchEngine<E> bench(user_data);
+  TimeSeconds(state, [&] {
+    for (int b = 0; b < kBlocksPerSecond; ++b) {
+      osc::EngineParameters p;
+      const float x = static_cast<float>(b) / kBlocksPerSecond;
+      p.pitch = 36.0f + 48.0f * x;
+      p.timbre = x;
+      p.morph = 1.0f - x;
+      p.harmonics = 0.5f + 0.5f * std::sin(6.2831853f * 3.0f * x);
+      p.trigger_flags = (b % trigger_every_blocks == 0) ? (osc::TriggerEdge | osc::TriggerGateHigh)
+                                                        : osc::TriggerGateHigh;
+      bench.Render(p);
+    }
+  });
 }
 
 // One strike, then the tail: skip_seconds are rendered untimed, then every
@@ -100,44 +123,18 @@ void RenderDecayingTail(benchmark::State& state, osc::EngineParameters p, float 
   const unsigned ftz_daz = 0x8040u;
   _mm_setcsr(flush_to_zero ? (saved_csr | ftz_daz) : (saved_csr & ~ftz_daz));
 #endif
-  auto arena = std::make_unique<Arena>();
-  dsplib::BufferAllocator allocator(arena->bytes, sizeof(arena->bytes));
-  auto engine = std::make_unique<E>();
-  engine->Init(&allocator);
-  engine->LoadUserData(nullptr);
-  engine->SetSampleRate(48000.0f);
-  engine->Reset();
-  float out[12], aux[12];
-  auto render = [&](int blocks) {
-    for (int b = 0; b < blocks; ++b) {
-      bool enveloped = engine->output_is_enveloped;
-      engine->Render(p, out, aux, 12, &enveloped);
-      p.trigger_flags = 0;
-      benchmark::DoNotOptimize(out);
-      benchmark::DoNotOptimize(aux);
-    }
-  };
+  BenchEngine<E> bench;
   p.trigger_flags = osc::TriggerEdge | osc::TriggerGateHigh;
-  render(static_cast<int>(skip_seconds * 4000.0f));
-  constexpr int kBlocks = 48000 / 12;
-  uint64_t cycles = 0;
-  double ns = 0.0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const uint64_t c0 = Cycles();
-    render(kBlocks);
-    cycles += Cycles() - c0;
-    ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-  }
+  bench.Render(p);
+  p.trigger_flags = 0;
+  const int skip_blocks = static_cast<int>(skip_seconds * static_cast<float>(kBlocksPerSecond));
+  for (int b = 1; b < skip_blocks; ++b) bench.Render(p);
+  TimeSeconds(state, [&] {
+    for (int b = 0; b < kBlocksPerSecond; ++b) bench.Render(p);
+  });
 #if defined(__SSE__)
   _mm_setcsr(saved_csr);
 #endif
-  const double samples = static_cast<double>(state.iterations()) * 48000.0;
-  state.counters["ns_per_sample"] = ns / samples;
-  const bool tsc = Cycles() != 0;
-  state.counters["cycles_per_sample"] = tsc ? cycles / samples : ns * NominalGHz() / samples;
-  state.counters["cycles_source"] = tsc ? 1 : 0;
-  state.SetItemsProcessed(static_cast<int64_t>(samples));
 }
 
 }  // namespace enginebench

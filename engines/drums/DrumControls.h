@@ -27,6 +27,17 @@ inline int32_t SamplesIn(float seconds, float sample_rate) {
   return static_cast<int32_t>(seconds * sample_rate);
 }
 
+// The strike pulse of the resonator drums, one sample on: flat at its height,
+// a step of 1 down on its last sample, then an exponential fall.
+inline void AdvanceStrikePulse(int32_t& remaining, float& pulse, float height, float decay) {
+  if (remaining > 0) {
+    --remaining;
+    pulse = remaining == 0 ? height - 1.0f : height;
+  } else {
+    pulse *= decay;
+  }
+}
+
 inline bool IsFreeRunning(const EngineParameters& p) {
   return (p.trigger_flags & TriggerFreeRunning) != 0;
 }

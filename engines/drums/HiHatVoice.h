@@ -104,7 +104,6 @@ class HiHatVoice {
 
   float envelope() const { return envelope_; }
   const dsplib::StateVariableFilter& band_pass() const { return band_pass_; }
-  const MetallicNoise& metallic() const { return metallic_; }
 
  private:
   float envelope_ = 0.0f;

@@ -21,8 +21,6 @@ class OscillatorBassDrum {
 
   float phase() const { return phase_; }
   float body_envelope() const { return body_envelope_; }
-  int32_t hold_remaining() const { return hold_remaining_; }
-  int32_t phase_hold_remaining() const { return phase_hold_remaining_; }
   const dsplib::StateVariableFilter& click_filter() const { return click_filter_; }
 
  private:

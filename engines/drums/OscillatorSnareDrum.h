@@ -38,7 +38,6 @@ class OscillatorSnareDrum {
 
   float drum_amplitude() const { return drum_amplitude_; }
   float snare_amplitude() const { return snare_amplitude_; }
-  int32_t hold_remaining() const { return hold_remaining_; }
 
  private:
   float phase_1_ = 0.0f;

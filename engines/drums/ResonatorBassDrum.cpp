@@ -61,12 +61,7 @@ void ResonatorBassDrum::Render(const EngineParameters& p, float f0, float tone, 
   dsplib::BlockRamp level(&free_running_level_, p.accent_level * p.morph, size);
 
   for (size_t i = 0; i < size; ++i) {
-    if (pulse_remaining_ > 0) {
-      --pulse_remaining_;
-      pulse_ = pulse_remaining_ == 0 ? pulse_height_ - 1.0f : pulse_height_;
-    } else {
-      pulse_ *= pulse_decay;
-    }
+    drums::AdvanceStrikePulse(pulse_remaining_, pulse_, pulse_height_, pulse_decay);
     const float x = free_running ? 0.0f : pulse_;
     dsplib::OnePoleSmooth(pulse_lp_, x, pulse_smoothing);
     const float shaped = SoftClipNegative(0.044f * x + (x - pulse_lp_));

@@ -19,8 +19,6 @@ class ResonatorBassDrum {
   // f0 in cycles per sample; tone is the output one-pole's coefficient.
   void Render(const EngineParameters& p, float f0, float tone, float* out, size_t size);
 
-  int32_t pulse_remaining() const { return pulse_remaining_; }
-  int32_t fm_pulse_remaining() const { return fm_pulse_remaining_; }
   float pulse() const { return pulse_; }
   float retrigger_pulse() const { return retrigger_pulse_; }
   const dsplib::StateVariableFilter& resonator() const { return resonator_; }

@@ -82,12 +82,7 @@ void ResonatorSnareDrum::Render(const EngineParameters& p, float f0, float snapp
   const float modes_share = 1.0f - snappiness;
 
   for (size_t i = 0; i < size; ++i) {
-    if (pulse_remaining_ > 0) {
-      --pulse_remaining_;
-      pulse_ = pulse_remaining_ == 0 ? pulse_height_ - 1.0f : pulse_height_;
-    } else {
-      pulse_ *= pulse_decay;
-    }
+    drums::AdvanceStrikePulse(pulse_remaining_, pulse_, pulse_height_, pulse_decay);
     const float free_level = level.Next();
     dsplib::OnePoleSmooth(pulse_lp_, pulse_, 0.75f);
 

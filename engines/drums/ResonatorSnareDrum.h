@@ -24,10 +24,7 @@ class ResonatorSnareDrum {
   // three, which stay silent below two thirds.
   static void ModeGains(float timbre, float gains[kNumModes]);
 
-  int32_t pulse_remaining() const { return pulse_remaining_; }
   float pulse() const { return pulse_; }
-  float noise_envelope() const { return noise_envelope_; }
-  const dsplib::StateVariableFilter& mode(int k) const { return modes_[k]; }
 
  private:
   int32_t pulse_remaining_ = 0;

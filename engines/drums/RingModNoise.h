@@ -21,8 +21,6 @@ class RingModNoise {
   static void RenderPair(Oscillator* oscillators, const float* frequencies, float* temporary_1,
                          float* temporary_2, float* out, size_t size);
 
-  const Oscillator& oscillator(int k) const { return oscillators_[k]; }
-
  private:
   Oscillator oscillators_[kNumOscillators];
   // The pair frequencies are fixed in Hz at this rate.

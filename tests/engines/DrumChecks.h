@@ -133,9 +133,50 @@ TailResult RenderTail(const osc::EngineParameters& controls, bool flush_to_zero,
   return result;
 }
 
-}  // namespace enginetest
+// A strike and the blocks after it, the generator started from seed.
+template <typename E>
+Rendered Strike(osc::EngineParameters p, int blocks, uint32_t seed) {
+  auto rig = std::make_unique<Rig<E>>();
+  dsplib::Random::rng_state_ = seed;
+  p.trigger_flags = osc::TriggerEdge;
+  Rendered r = RenderBlocks(*rig, p, 1);
+  p.trigger_flags = 0;
+  const Rendered rest = RenderBlocks(*rig, p, blocks - 1);
+  r.out.insert(r.out.end(), rest.out.begin(), rest.out.end());
+  r.aux.insert(r.aux.end(), rest.aux.begin(), rest.aux.end());
+  return r;
+}
 
-namespace enginetest {
+// Two strikes, with other controls or other noise, that should or should
+// not sound alike on both outputs.
+struct StrikePair {
+  const char* name;
+  osc::EngineParameters a, b;
+  uint32_t seed_a, seed_b;
+  bool same;
+};
+
+template <typename E>
+void ExpectStrikesAlikeOrNot(std::initializer_list<StrikePair> cases) {
+  for (const auto& c : cases) {
+    const auto a = Strike<E>(c.a, 200, c.seed_a);
+    const auto b = Strike<E>(c.b, 200, c.seed_b);
+    EXPECT_EQ(a.out == b.out, c.same) << c.name;
+    EXPECT_EQ(a.aux == b.aux, c.same) << c.name;
+  }
+}
+
+// One block of each rig from the same random state: the same samples?
+template <typename E>
+bool RenderAlike(Rig<E>& a, const osc::EngineParameters& pa, Rig<E>& b,
+                 const osc::EngineParameters& pb) {
+  float oa[12], xa[12], ob[12], xb[12];
+  const uint32_t seed = dsplib::Random::rng_state_;
+  a.Render(pa, oa, xa);
+  dsplib::Random::rng_state_ = seed;
+  b.Render(pb, ob, xb);
+  return std::memcmp(oa, ob, sizeof(oa)) == 0 && std::memcmp(xa, xb, sizeof(xa)) == 0;
+}
 
 // A drum struck, left and selected again (the voice's switch calls
 // SetSampleRate and Reset) picks its decay up where it was.
@@ -143,7 +184,6 @@ template <typename E>
 bool SwitchResumesTheDecay(const osc::EngineParameters& controls) {
   Rig<E> a, b;
   osc::EngineParameters p = controls;
-  float oa[12], xa[12], ob[12], xb[12];
   for (int k = 0; k < 400; ++k) {
     p.trigger_flags = k == 0 ? osc::TriggerEdge : 0;
     if (k == 200) {
@@ -151,11 +191,7 @@ bool SwitchResumesTheDecay(const osc::EngineParameters& controls) {
       b.engine.SetSampleRate(48000.0f);
       b.engine.Reset();
     }
-    const uint32_t seed = dsplib::Random::rng_state_;
-    a.Render(p, oa, xa);
-    dsplib::Random::rng_state_ = seed;
-    b.Render(p, ob, xb);
-    if (std::memcmp(oa, ob, sizeof(oa)) != 0 || std::memcmp(xa, xb, sizeof(xa)) != 0) return false;
+    if (!RenderAlike(a, p, b, p)) return false;
   }
   return true;
 }
@@ -175,22 +211,12 @@ bool OutOfRangeControlsActAsClamped() {
     for (int seq : {3, 0}) {
       for (int k = 0; k < 200; ++k) {
         wild.trigger_flags = tame.trigger_flags = TriggerFor(seq, k);
-        float oa[12], xa[12], ob[12], xb[12];
-        dsplib::Random::rng_state_ = 1234u + static_cast<uint32_t>(k);
-        a.Render(wild, oa, xa);
-        dsplib::Random::rng_state_ = 1234u + static_cast<uint32_t>(k);
-        b.Render(tame, ob, xb);
-        if (std::memcmp(oa, ob, sizeof(oa)) != 0 || std::memcmp(xa, xb, sizeof(xa)) != 0)
-          return false;
+        if (!RenderAlike(a, wild, b, tame)) return false;
       }
     }
   }
   return true;
 }
-
-}  // namespace enginetest
-
-namespace enginetest {
 
 // Trigger then release at pitch 48, morph 0.5: the last tenth of the first
 // second is below 1 % of the first 50 ms, on both outputs.
@@ -246,10 +272,6 @@ void ExpectTailsEndInZeros(std::initializer_list<float> morphs, float harmonics 
   }
 }
 
-}  // namespace enginetest
-
-namespace enginetest {
-
 // The engine sweep at the outer rates, 22.05 and 192 kHz. The drums sound
 // only when struck, so this rather than PeakAtExtremeRates.
 template <typename E>
@@ -259,17 +281,12 @@ void ExpectBoundedAtExtremeRates(float limit) {
   EXPECT_LE(r.peak, limit);
 }
 
-}  // namespace enginetest
-
-namespace enginetest {
-
 // A struck drum rendered with and without a size-0 call (carrying another
 // strike and other controls) in the middle, each block from the same random
 // state: the same sound.
 template <typename E>
 bool SizeZeroRenderLeavesTheDrumAlone(const osc::EngineParameters& controls) {
   Rig<E> a, b;
-  float oa[12], xa[12], ob[12], xb[12];
   osc::EngineParameters p = controls;
   for (int k = 0; k < 40; ++k) {
     if (k == 10) {
@@ -279,11 +296,7 @@ bool SizeZeroRenderLeavesTheDrumAlone(const osc::EngineParameters& controls) {
       a.Render(other, nullptr, nullptr, 0);
     }
     p.trigger_flags = k == 0 ? osc::TriggerEdge : 0;
-    const uint32_t seed = dsplib::Random::rng_state_;
-    a.Render(p, oa, xa);
-    dsplib::Random::rng_state_ = seed;
-    b.Render(p, ob, xb);
-    if (std::memcmp(oa, ob, sizeof(oa)) != 0 || std::memcmp(xa, xb, sizeof(xa)) != 0) return false;
+    if (!RenderAlike(a, p, b, p)) return false;
   }
   return true;
 }

@@ -22,19 +22,6 @@ namespace {
 
 using HatRig = Rig<HiHatEngine>;
 
-Rendered Strike(float timbre, float morph, float harmonics, int blocks, uint32_t seed) {
-  HatRig rig;
-  dsplib::Random::rng_state_ = seed;
-  auto p = Params(60.0f, timbre, morph, harmonics);
-  p.trigger_flags = osc::TriggerEdge;
-  Rendered r = RenderBlocks(rig, p, 1);
-  p.trigger_flags = 0;
-  const Rendered rest = RenderBlocks(rig, p, blocks - 1);
-  r.out.insert(r.out.end(), rest.out.begin(), rest.out.end());
-  r.aux.insert(r.aux.end(), rest.aux.begin(), rest.aux.end());
-  return r;
-}
-
 // Draws of the shared generator between two of its states.
 long DrawsBetween(uint32_t from, uint32_t to) {
   long n = 0;
@@ -121,14 +108,12 @@ TEST(HiHatEngine, HarmonicsClockTheHeldNoise) {
 }
 
 TEST(HiHatEngine, HarmonicsZeroHasNoClockedNoise) {
-  const auto a = Strike(0.6f, 0.4f, 0.0f, 100, 1u);
-  const auto b = Strike(0.6f, 0.4f, 0.0f, 100, 987654321u);
-  EXPECT_EQ(a.out, b.out);
-  EXPECT_EQ(a.aux, b.aux);
-  const auto c = Strike(0.6f, 0.4f, 0.2f, 100, 1u);
-  const auto d = Strike(0.6f, 0.4f, 0.2f, 100, 987654321u);
-  EXPECT_NE(c.out, d.out);
-  EXPECT_NE(c.aux, d.aux);
+  ExpectStrikesAlikeOrNot<HiHatEngine>({
+      {"no held noise", Params(60, 0.6f, 0.4f, 0.0f), Params(60, 0.6f, 0.4f, 0.0f), 1, 987654321,
+       true},
+      {"some held noise", Params(60, 0.6f, 0.4f, 0.2f), Params(60, 0.6f, 0.4f, 0.2f), 1, 987654321,
+       false},
+  });
 }
 
 TEST(HiHatEngine, FreeRunningHoldsALevelSetByMorph) {

@@ -15,29 +15,10 @@
 using osc::SnareDrumEngine;
 using namespace enginetest;
 
-// The modes pass a soft saturator; the rectified noise band rings up to about 2.2.
+// The modes pass a soft saturator; the noise bands peak near 3.2.
 QUORVEX_STANDARD_ENGINE_TESTS(SnareDrumEngine, 3.5f)
 
-namespace {
-
 using SnareRig = Rig<SnareDrumEngine>;
-
-// Both outputs of a strike followed by blocks, with the random generator
-// started from a fixed state.
-Rendered Strike(float timbre, float morph, float harmonics, int blocks, uint32_t seed) {
-  SnareRig rig;
-  dsplib::Random::rng_state_ = seed;
-  auto p = Params(50.0f, timbre, morph, harmonics);
-  p.trigger_flags = osc::TriggerEdge;
-  Rendered r = RenderBlocks(rig, p, 1);
-  p.trigger_flags = 0;
-  const Rendered rest = RenderBlocks(rig, p, blocks - 1);
-  r.out.insert(r.out.end(), rest.out.begin(), rest.out.end());
-  r.aux.insert(r.aux.end(), rest.aux.begin(), rest.aux.end());
-  return r;
-}
-
-}  // namespace
 
 TEST(SnareDrumEngine, StrikePulseAndSnareHoldLengths) {
   struct Case { float rate, morph; int pulse, hold; };
@@ -88,30 +69,17 @@ TEST(SnareDrumEngine, SnappinessFromHarmonics) {
   for (const auto& c : cases) EXPECT_NEAR(SnareDrumEngine::Snappiness(c[0]), c[1], 1e-6f) << c[0];
 }
 
-TEST(SnareDrumEngine, HarmonicsZeroHasNoNoise) {
-  // Without snappiness neither output draws on the noise it generates.
-  const auto a = Strike(0.7f, 0.4f, 0.0f, 200, 1u);
-  const auto b = Strike(0.7f, 0.4f, 0.0f, 200, 987654321u);
-  EXPECT_EQ(a.out, b.out);
-  EXPECT_EQ(a.aux, b.aux);
-  // With some, they do.
-  const auto c = Strike(0.7f, 0.4f, 0.3f, 200, 1u);
-  const auto d = Strike(0.7f, 0.4f, 0.3f, 200, 987654321u);
-  EXPECT_NE(c.out, d.out);
-  EXPECT_NE(c.aux, d.aux);
-}
-
-TEST(SnareDrumEngine, HarmonicsOneIsNoiseAlone) {
-  // Full snappiness: the modes and the oscillators are gone, so the mode
-  // gains, drum decay and folding (all from timbre) change nothing.
-  const auto a = Strike(0.0f, 0.4f, 1.0f, 200, 77u);
-  const auto b = Strike(1.0f, 0.4f, 1.0f, 200, 77u);
-  EXPECT_EQ(a.out, b.out);
-  EXPECT_EQ(a.aux, b.aux);
-  const auto c = Strike(0.0f, 0.4f, 0.8f, 200, 77u);
-  const auto d = Strike(1.0f, 0.4f, 0.8f, 200, 77u);
-  EXPECT_NE(c.out, d.out);
-  EXPECT_NE(c.aux, d.aux);
+TEST(SnareDrumEngine, HarmonicsMovesBetweenDrumAndNoise) {
+  // Harmonics 0: neither output draws on the noise it generates. Harmonics
+  // 1: the modes and oscillators are gone, so the mode gains, drum decay and
+  // folding (all from timbre) change nothing.
+  ExpectStrikesAlikeOrNot<SnareDrumEngine>({
+      {"no noise", Params(50, 0.7f, 0.4f, 0.0f), Params(50, 0.7f, 0.4f, 0.0f), 1, 987654321, true},
+      {"some noise", Params(50, 0.7f, 0.4f, 0.3f), Params(50, 0.7f, 0.4f, 0.3f), 1, 987654321,
+       false},
+      {"noise alone", Params(50, 0.0f, 0.4f, 1.0f), Params(50, 1.0f, 0.4f, 1.0f), 77, 77, true},
+      {"mostly noise", Params(50, 0.0f, 0.4f, 0.8f), Params(50, 1.0f, 0.4f, 0.8f), 77, 77, false},
+  });
 }
 
 TEST(SnareDrumEngine, QuietDrumDecaysOnEverySecondSampleOfABlock) {
