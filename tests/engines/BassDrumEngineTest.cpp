@@ -39,6 +39,10 @@ int SamplesUntil(BassRig& rig, Done done) {
 
 }  // namespace
 
+TEST(BassDrumEngine, TakesNothingFromTheArena) {
+  EXPECT_EQ(std::make_unique<Rig<osc::BassDrumEngine>>()->arena_used, 0u);
+}
+
 TEST(BassDrumEngine, PulseAndHoldLengthsFollowTheRate) {
   struct Case { float rate; int pulse, fm_pulse, hold, phase_hold; };
   const Case cases[] = {{48000.0f, 48, 288, 48, 62}, {44100.0f, 44, 264, 44, 57}};

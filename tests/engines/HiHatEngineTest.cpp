@@ -6,7 +6,6 @@
 
 #include "DrumChecks.h"
 #include "EngineHarness.h"
-#include "EngineRenderChecks.h"
 #include "drums/HiHatEngine.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Random.h"

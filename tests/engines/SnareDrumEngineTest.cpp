@@ -20,6 +20,10 @@ QUORVEX_STANDARD_ENGINE_TESTS(SnareDrumEngine, 3.5f)
 
 using SnareRig = Rig<SnareDrumEngine>;
 
+TEST(SnareDrumEngine, TakesNothingFromTheArena) {
+  EXPECT_EQ(std::make_unique<Rig<osc::SnareDrumEngine>>()->arena_used, 0u);
+}
+
 TEST(SnareDrumEngine, StrikePulseAndSnareHoldLengths) {
   struct Case { float rate, morph; int pulse, hold; };
   const Case cases[] = {{48000.0f, 0.0f, 48, 1920},
