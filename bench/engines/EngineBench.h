@@ -17,10 +17,10 @@
 #include "Engine.h"
 #include "EngineSlots.h"
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/ScopedFlushDenormals.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
-#include <xmmintrin.h>
 #endif
 
 namespace enginebench {
@@ -59,7 +59,7 @@ struct BenchEngine {
   std::unique_ptr<E> engine = std::make_unique<E>();
   float out[12], aux[12];
 
-  explicit BenchEngine(const uint8_t* user_data) {
+  explicit BenchEngine(const uint8_t* user_data = nullptr) {
     engine->Init(&allocator);
     Switch(user_data);
   }
@@ -93,14 +93,24 @@ void TimeBlocks(benchmark::State& state, int blocks, Prepare&& prepare, Block&& 
   ReportCycles(state, cycles, ns, static_cast<double>(state.iterations()) * blocks * 12.0);
 }
 
+constexpr int kBlocksPerSecond = 48000 / 12;
+
+inline osc::EngineParameters Params(float pitch, float timbre, float morph, float harmonics) {
+  osc::EngineParameters p;
+  p.pitch = pitch;
+  p.timbre = timbre;
+  p.morph = morph;
+  p.harmonics = harmonics;
+  return p;
+}
+
 template <typename E>
 void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr,
                      int32_t trigger_every_blocks = 400) {
   BenchEngine<E> bench(user_data);
-  constexpr int kBlocks = 48000 / 12;
-  TimeBlocks(state, kBlocks, [] {}, [&](int b) {
+  TimeBlocks(state, kBlocksPerSecond, [] {}, [&](int b) {
     osc::EngineParameters p;
-    const float x = static_cast<float>(b) / kBlocks;
+    const float x = static_cast<float>(b) / kBlocksPerSecond;
     p.pitch = 36.0f + 48.0f * x;
     p.timbre = x;
     p.morph = 1.0f - x;
@@ -112,45 +122,35 @@ void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr
   });
 }
 
-// Flush-to-zero and denormals-are-zero on or off for the benchmark's thread.
-class ScopedFlushToZero {
- public:
-  explicit ScopedFlushToZero(bool on) {
-#if defined(__x86_64__) || defined(__i386__)
-    saved_ = _mm_getcsr();
-    _mm_setcsr(on ? (saved_ | 0x8040u) : (saved_ & ~0x8040u));
-#else
-    (void)on;
-#endif
-  }
-  ~ScopedFlushToZero() {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_setcsr(saved_);
-#endif
-  }
-
- private:
-  unsigned saved_ = 0;
-};
-
-// One note start, then `seconds` of ringing out without a gate, at 48 kHz
-// in 12-sample blocks; the argument switches flush-to-zero on (1) or off (0).
-// A decay that falls into subnormal numbers shows up as a higher cost with
-// flush-to-zero off.
+// One note start, then its tail without a gate, with flush-to-zero off
+// (argument 0) or on (1). The first skip_seconds render untimed; then every
+// iteration times one more second of the same tail, by then deep in the range
+// where decaying states would turn subnormal. With flush-to-zero off the FPU
+// computes subnormals in full, which is slow unless the engine keeps its
+// states out of that range. With skip_seconds 0 every iteration starts the
+// note again and times its first second instead, the head to compare with.
 template <typename E>
-void RenderDecayingTail(benchmark::State& state, int seconds, float pitch, float timbre,
-                        float morph, float harmonics) {
-  ScopedFlushToZero mode(state.range(0) != 0);
-  BenchEngine<E> bench(nullptr);
-  osc::EngineParameters p;
-  p.pitch = pitch;
-  p.timbre = timbre;
-  p.morph = morph;
-  p.harmonics = harmonics;
-  TimeBlocks(state, seconds * 48000 / 12, [&] { bench.Switch(nullptr); }, [&](int b) {
-    p.trigger_flags = b == 0 ? (osc::TriggerEdge | osc::TriggerGateHigh) : 0;
+void RenderDecayingTail(benchmark::State& state, osc::EngineParameters p, float skip_seconds) {
+  dsplib::ScopedFlushDenormals mode(state.range(0) != 0);
+  BenchEngine<E> bench;
+  const auto strike = [&] {
+    p.trigger_flags = osc::TriggerEdge | osc::TriggerGateHigh;
     bench.Render(p);
-  });
+    p.trigger_flags = 0;
+  };
+  const int skip_blocks = static_cast<int>(skip_seconds * static_cast<float>(kBlocksPerSecond));
+  if (skip_blocks > 0) {
+    strike();
+    for (int b = 1; b < skip_blocks; ++b) bench.Render(p);
+  }
+  TimeBlocks(
+      state, kBlocksPerSecond,
+      [&] {
+        if (skip_blocks > 0) return;
+        bench.Switch(nullptr);
+        strike();
+      },
+      [&](int) { bench.Render(p); });
 }
 
 }  // namespace enginebench

@@ -6,10 +6,11 @@ static void BM_ModalEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_ModalEngine);
 
-// A damped strike falls silent within a few seconds; 20 s of it run through
-// the range where the modes would otherwise turn subnormal. With
+// A damped strike falls silent within a few seconds; the seconds after 10 s,
+// where the modes would otherwise have turned subnormal, are timed. With
 // flush-to-zero off (arg 0) and on (arg 1) the cost must be the same.
 static void BM_ModalEngineTail(benchmark::State& state) {
-  enginebench::RenderDecayingTail<osc::ModalEngine>(state, 20, 48.0f, 0.5f, 0.0f, 0.5f);
+  enginebench::RenderDecayingTail<osc::ModalEngine>(
+      state, enginebench::Params(48.0f, 0.5f, 0.0f, 0.5f), 10.0f);
 }
 BENCHMARK(BM_ModalEngineTail)->Arg(0)->Arg(1);

@@ -8,21 +8,33 @@
 
 namespace dsplib {
 
-// Flushes denormal results and inputs to zero while in scope, as the voice's
-// render does (flush-to-zero and denormals-are-zero on x86-64, FZ on arm64).
-// For tests and benchmarks that must render the way the voice does.
+// Sets (by default) or clears flushing of denormal results and inputs to zero
+// while in scope: flush-to-zero and denormals-are-zero on x86-64, FZ on arm64.
+// The voice renders with them set; tests and benchmarks use this to render
+// the way it does, or to show that an engine does not depend on it.
 class ScopedFlushDenormals {
  public:
-  ScopedFlushDenormals() {
+#if defined(__SSE__) || defined(__x86_64__) || defined(__aarch64__)
+  static constexpr bool kSupported = true;
+#else
+  static constexpr bool kSupported = false;
+#endif
+
+  explicit ScopedFlushDenormals(bool on = true) {
 #if defined(__SSE__) || defined(__x86_64__)
-    saved_ = _mm_getcsr();
-    _mm_setcsr(static_cast<unsigned>(saved_) | 0x8040u);
+    constexpr unsigned kFtzDaz = 0x8040u;
+    const unsigned csr = _mm_getcsr();
+    saved_ = csr;
+    _mm_setcsr(on ? (csr | kFtzDaz) : (csr & ~kFtzDaz));
 #elif defined(__aarch64__)
+    constexpr uint64_t kFz = uint64_t{1} << 24;
     uint64_t fpcr;
     asm volatile("mrs %0, fpcr" : "=r"(fpcr));
     saved_ = fpcr;
-    fpcr |= uint64_t{1} << 24;
+    fpcr = on ? (fpcr | kFz) : (fpcr & ~kFz);
     asm volatile("msr fpcr, %0" : : "r"(fpcr));
+#else
+    (void)on;
 #endif
   }
   ~ScopedFlushDenormals() {
