@@ -16,6 +16,7 @@
 #include "engines/WaveshapingEngine.h"
 #include "engines/sixop/FmPatchesTable.h"
 #include "engines/sixop/SixOpEngine.h"
+#include "engines/speech/SpeechEngine.h"
 
 namespace tevra::slot_types {
 
@@ -26,7 +27,7 @@ using GrainEngine = osc::PlaceholderEngine;              // osc::GrainEngine
 using AdditiveEngine = osc::AdditiveEngine;
 using WavetableEngine = osc::PlaceholderEngine;          // osc::WavetableEngine
 using ChordEngine = osc::PlaceholderEngine;              // osc::ChordEngine
-using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
+using SpeechEngine = osc::SpeechEngine;
 using SwarmEngine = osc::PlaceholderEngine;              // osc::SwarmEngine
 using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
 using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine

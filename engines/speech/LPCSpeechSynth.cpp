@@ -1,6 +1,7 @@
 #include "speech/LPCSpeechSynth.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dsplib/Random.h"
 #include "speech/SpeechTables.h"
@@ -45,6 +46,12 @@ void LPCSpeechSynth::PlayFrame(const Frame& f1, const Frame& f2, float blend) {
   noise_energy_ = Lerp(a.noise_energy, b.noise_energy, blend);
   pulse_energy_ = Lerp(a.pulse_energy, b.pulse_energy, blend);
   for (int m = 0; m < kOrder; ++m) k_[m] = Lerp(a.k[m], b.k[m], blend);
+}
+
+void LPCSpeechSynth::FlushTinyState() {
+  for (float& v : s_)
+    if (std::fabs(v) < kTiny) v = 0.0f;
+  if (std::fabs(next_sample_) < kTiny) next_sample_ = 0.0f;
 }
 
 void LPCSpeechSynth::Tick(float pitch_factor, float prosody_amount, float* excitation,

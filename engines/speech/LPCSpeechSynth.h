@@ -20,6 +20,8 @@ class LPCSpeechSynth {
   static constexpr int kOrder = 10;
   static constexpr int kPulseLength = 640;
   static constexpr int kPulseOversampling = 32;
+  // Far below audibility, far above the subnormal range.
+  static constexpr float kTiny = 1e-20f;
 
   void Init();
 
@@ -30,10 +32,15 @@ class LPCSpeechSynth {
   // pitch_factor scales the prosody-weighted frequency into cycles per tick.
   void Tick(float pitch_factor, float prosody_amount, float* excitation, float* output);
 
+  // A silent frame leaves the lattice ringing down; below any audible level
+  // its state is set to zero so it never runs through subnormal numbers.
+  void FlushTinyState();
+
   float frequency() const { return frequency_; }
   float noise_energy() const { return noise_energy_; }
   float pulse_energy() const { return pulse_energy_; }
   const float* k() const { return k_; }
+  const float* s() const { return s_; }
 
  private:
   float phase_ = 0.0f;

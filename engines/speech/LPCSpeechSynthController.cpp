@@ -1,6 +1,7 @@
 #include "speech/LPCSpeechSynthController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dsplib/Pitch.h"
 #include "dsplib/Polyblep.h"
@@ -141,6 +142,11 @@ void LPCSpeechSynthController::Render(bool free_running, bool trigger, int bank,
     }
     excitation[i] = gain_ * this_sample[0];
     output[i] = gain_ * this_sample[1];
+  }
+  synth_.FlushTinyState();
+  for (int ch = 0; ch < 2; ++ch) {
+    if (std::fabs(sample_[ch]) < LPCSpeechSynth::kTiny) sample_[ch] = 0.0f;
+    if (std::fabs(next_sample_[ch]) < LPCSpeechSynth::kTiny) next_sample_[ch] = 0.0f;
   }
 }
 
