@@ -11,8 +11,6 @@ namespace osc {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
-
 constexpr LPCSpeechSynth::Frame kSilentFrame = {};
 
 // Frame i of a set of n, held at the last one; an empty set is silent.
@@ -46,8 +44,8 @@ void LPCSpeechSynthController::Render(bool free_running, bool trigger, int bank,
                                       float frequency, float prosody_amount, float speed,
                                       float address, float formant_shift, float gain,
                                       float* excitation, float* output, size_t size) {
-  address = Clamp(address, 0.0f, 1.0f);
-  formant_shift = Clamp(formant_shift, 0.0f, 1.0f);
+  address = std::clamp(address, 0.0f, 1.0f);
+  formant_shift = std::clamp(formant_shift, 0.0f, 1.0f);
   frequency = std::max(frequency, 0.0f);
 
   const float rate_ratio =
@@ -57,7 +55,7 @@ void LPCSpeechSynthController::Render(bool free_running, bool trigger, int bank,
   if (formant_shift < 0.4f) c = (0.4f - formant_shift) * 45.0f;
   else if (formant_shift > 0.6f) c = (0.6f - formant_shift) * 45.0f;
   const float duration_ratio =
-      dsplib::PitchRatioFromSemitones(Clamp(-24.0f * speed + c, -128.0f, 127.0f));
+      dsplib::PitchRatioFromSemitones(std::clamp(-24.0f * speed + c, -128.0f, 127.0f));
 
   const bool use_bank = bank >= 0;
   const LPCSpeechSynth::Frame* set = phonemes_;

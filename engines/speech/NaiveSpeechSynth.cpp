@@ -9,8 +9,6 @@ namespace osc {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
-
 inline float Bilinear(uint8_t a00, uint8_t a01, uint8_t a10, uint8_t a11, float fa, float fb) {
   const float v0 = static_cast<float>(a00) + static_cast<float>(a01 - a00) * fb;
   const float v1 = static_cast<float>(a10) + static_cast<float>(a11 - a10) * fb;
@@ -47,7 +45,7 @@ void NaiveSpeechSynth::Render(bool click, float frequency, float vowel, float fo
 
   // Impulse train: the derivative of a band-limited saw, smoothed.
   {
-    const float target = Clamp(click_active ? frequency * 0.5f : frequency, 0.000001f, 0.25f);
+    const float target = std::clamp(click_active ? frequency * 0.5f : frequency, 0.000001f, 0.25f);
     dsplib::BlockRamp f(&pulse_.frequency, target, size);
     float phase = pulse_.phase;
     float next_sample = pulse_.next_sample;
@@ -75,10 +73,10 @@ void NaiveSpeechSynth::Render(bool click, float frequency, float vowel, float fo
     pulse_.previous_sample = previous;
   }
 
-  const float a = Clamp(vowel, 0.0f, 1.0f) * 3.999f;
+  const float a = std::clamp(vowel, 0.0f, 1.0f) * 3.999f;
   const int vi = static_cast<int>(a);
   const float fa = a - static_cast<float>(vi);
-  const float b = Clamp(formant_shift, 0.0f, 1.0f) * 3.999f;
+  const float b = std::clamp(formant_shift, 0.0f, 1.0f) * 3.999f;
   const int rj = static_cast<int>(b);
   const float fb = b - static_cast<float>(rj);
   const float base = dsplib::BaseCyclesPerSample(sample_rate_);

@@ -9,8 +9,6 @@ namespace osc {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
-
 constexpr float kConsonantSeconds = 0.05f;
 constexpr int kFirstConsonantRow = 9;
 constexpr float kFormantUnitHz = 8.0f;
@@ -27,8 +25,8 @@ void SAMSpeechSynth::Init() {
 
 void SAMSpeechSynth::Render(bool consonant, float frequency, float vowel, float formant_shift,
                             float* excitation, float* output, size_t size) {
-  vowel = Clamp(vowel, 0.0f, 1.0f);
-  formant_shift = Clamp(formant_shift, 0.0f, 1.0f);
+  vowel = std::clamp(vowel, 0.0f, 1.0f);
+  formant_shift = std::clamp(formant_shift, 0.0f, 1.0f);
   const float fc = std::min(frequency, 0.0625f);
 
   uint64_t c = consonant_samples_;
