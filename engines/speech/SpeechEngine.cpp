@@ -48,7 +48,7 @@ void SpeechEngine::SetSampleRate(float rate) {
 
 void SpeechEngine::Render(const EngineParameters& parameters, float* out, float* aux,
                           size_t size, bool* already_enveloped) {
-  // The model buffers hold 24 samples; a longer call renders in pieces, the
+  // The model buffers hold 24 samples; a longer call renders in chunks, the
   // note start in the first.
   EngineParameters p = parameters;
   while (size > kMaxBlockSize) {

@@ -240,7 +240,7 @@ TEST(SpeechEngine, SampleRateSetsThePulseColoration) {
   }
 }
 
-TEST(SpeechEngine, LongBlocksRenderInPieces) {
+TEST(SpeechEngine, LongBlocksRenderInChunks) {
   const auto p = Voice(0.25f, 0.6f, 0);
   EXPECT_TRUE(enginetest::LongBlockRendersAsChunks<SpeechEngine>(p, 24));
 }
