@@ -93,6 +93,8 @@ void LPCSpeechSynthController::Render(bool free_running, bool trigger, int bank,
   }
 
   if (playback_frame_ != -1 && remaining_frame_samples_ == 0) {
+    // At blend 0 the right-hand neighbour has no say; not reading it keeps a
+    // held last frame inside the store.
     const LPCSpeechSynth::Frame& frame = set[playback_frame_];
     synth_.PlayFrame(frame, frame, 0.0f);
     remaining_frame_samples_ = static_cast<uint64_t>(duration_ratio * sample_rate_ /
