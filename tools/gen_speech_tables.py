@@ -5,7 +5,7 @@ glottal pulse, and the phoneme tables of the three speech models.
 Usage: /usr/bin/python3 tools/gen_speech_tables.py > engines/speech/SpeechTables.cpp
 """
 import speech_tables as t
-from tablegen import f32
+from tablegen import print_float_array
 
 
 def ints(values, per_row=16):
@@ -60,10 +60,7 @@ for row in t.SAM_PHONEMES:
     print('    {' + ', '.join(str(v) for v in row) + '},')
 print('};\n')
 
-print('const float SAMSpeechSynth::formant_amplitude_lut[16] = {')
-values = t.SAM_FORMANT_AMPLITUDE
-for k in range(0, len(values), 4):
-    print('    ' + ', '.join(f'{f32(v)!r}f' for v in values[k:k + 4]) + ',')
-print('};\n')
+print_float_array('SAMSpeechSynth::formant_amplitude_lut', t.SAM_FORMANT_AMPLITUDE)
+print()
 
 print('}  // namespace osc')
