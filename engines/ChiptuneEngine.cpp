@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsplib/Clamp.h"
+#include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Random.h"
 
@@ -11,7 +13,7 @@ namespace osc {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+using dsplib::Clamp;
 
 // Decay speeds beyond this would read past the pitch-ratio table (60 |s|
 // semitones) and, at low rates, turn the per-sample factor negative.
@@ -147,8 +149,8 @@ void ChiptuneEngine::ApplyEnvelope(float* out, float* aux, size_t size) {
     aux[i] *= 1.0f + (envelope - 1.0f) * amount;
   }
   // Long decays settle on zero instead of lingering in denormals.
-  envelope_ = envelope < 1e-20f ? 0.0f : envelope;
-  aux_envelope_amount_ = std::fabs(amount - target) < 1e-20f ? target : amount;
+  envelope_ = dsplib::FlushQuiet(envelope);
+  aux_envelope_amount_ = std::fabs(amount - target) < dsplib::kQuietThreshold ? target : amount;
 }
 
 }  // namespace osc

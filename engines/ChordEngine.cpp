@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsplib/Clamp.h"
 #include "dsplib/Pitch.h"
 
 namespace osc {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+using dsplib::Clamp;
 
 // Saw and square at the note, at 2x and at 4x.
 constexpr float registrations[8][6] = {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsplib/Denormals.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
 
@@ -34,7 +35,7 @@ void DivideDownOscillator::Render(float frequency, float gain, const float* regi
   // A ramp to 0 ends within rounding of 0 and, block after block, would
   // linger in denormals; settle it on 0.
   for (int k = 0; k < 4; ++k)
-    if (targets[k] == 0.0f && std::fabs(amplitude_[k]) < 1e-20f) amplitude_[k] = 0.0f;
+    if (targets[k] == 0.0f) dsplib::FlushQuietInPlace(amplitude_[k]);
 }
 
 void DivideDownOscillator::RenderRamped(const float* targets, float fm, float* out, size_t size) {

@@ -6,6 +6,7 @@
 #include "ResonatorDsp.h"
 #include "ResonatorTables.h"
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
 #include "dsplib/Denormals.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
@@ -14,7 +15,7 @@ namespace osc {
 
 namespace {
 
-inline float Clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+using dsplib::Clamp01;
 
 }  // namespace
 
@@ -67,9 +68,7 @@ void ModalEngine::ComputeModes(float f0, float structure, float brightness, floa
 
 void ModalEngine::Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
                          bool*) {
-  RenderInPasses(
-      parameters, out, aux, size, kMaxBlock,
-      [this](const EngineParameters& p, float* o, float* a, size_t n) { RenderBlock(p, o, a, n); });
+  RenderInPasses(this, &ModalEngine::RenderBlock, parameters, out, aux, size, kMaxBlock);
 }
 
 void ModalEngine::RenderBlock(const EngineParameters& p, float* out, float* aux, size_t size) {

@@ -5,6 +5,7 @@
 
 #include "RenderPasses.h"
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
@@ -14,8 +15,8 @@ namespace osc {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
-inline float Clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+using dsplib::Clamp;
+using dsplib::Clamp01;
 
 }  // namespace
 
@@ -60,9 +61,7 @@ void NoiseEngine::Init(dsplib::BufferAllocator* allocator) {
 
 void NoiseEngine::Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
                          bool*) {
-  RenderInPasses(
-      parameters, out, aux, size, kMaxBlock,
-      [this](const EngineParameters& p, float* o, float* a, size_t n) { RenderBlock(p, o, a, n); });
+  RenderInPasses(this, &NoiseEngine::RenderBlock, parameters, out, aux, size, kMaxBlock);
 }
 
 void NoiseEngine::RenderBlock(const EngineParameters& p, float* out, float* aux, size_t size) {

@@ -5,13 +5,14 @@
 
 #include "RenderPasses.h"
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
 #include "dsplib/Pitch.h"
 
 namespace osc {
 
 namespace {
 
-inline float Clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+using dsplib::Clamp01;
 
 }  // namespace
 
@@ -38,9 +39,7 @@ void StringEngine::SetSampleRate(float rate) {
 
 void StringEngine::Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
                           bool*) {
-  RenderInPasses(
-      parameters, out, aux, size, kMaxBlock,
-      [this](const EngineParameters& p, float* o, float* a, size_t n) { RenderBlock(p, o, a, n); });
+  RenderInPasses(this, &StringEngine::RenderBlock, parameters, out, aux, size, kMaxBlock);
 }
 
 void StringEngine::RenderBlock(const EngineParameters& p, float* out, float* aux, size_t size) {

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
+#include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Tables.h"
 
@@ -12,7 +14,7 @@ namespace osc {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+using dsplib::Clamp;
 
 // Saw and square at the note, at 2x and at 4x: saw at morph 0, through
 // brighter mixtures, to square at morph 1.
@@ -39,8 +41,6 @@ constexpr int32_t kMask = StringMachineEngine::kDelaySize - 1;
 constexpr int32_t kOtherHalf = StringMachineEngine::kDelaySize / 2;
 
 inline float Sine(uint32_t phase) { return lut_sine[phase >> 23]; }
-
-inline float Settle(float state) { return std::fabs(state) < 1e-20f ? 0.0f : state; }
 
 }  // namespace
 
@@ -104,8 +104,7 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
     aux[i] = 0.33f * lp[0] + 0.66f * lp[1];
   }
   for (auto& filter : filter_) {
-    filter.lowpass = Settle(filter.lowpass);
-    filter.bandpass = Settle(filter.bandpass);
+    dsplib::FlushQuietInPlace(filter.lowpass, filter.bandpass);
   }
 
   // Ensemble: three modulated taps per channel, one of them crossed over.

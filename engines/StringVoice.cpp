@@ -8,6 +8,7 @@
 #include "ResonatorDsp.h"
 #include "ResonatorTables.h"
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
 #include "dsplib/Denormals.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int32_t kStringMask = StringVoice::kStringLength - 1;
 constexpr int32_t kDispersionMask = StringVoice::kDispersionLength - 1;
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+using dsplib::Clamp;
 
 inline float ReadHermite(const float* line, int32_t write, float position) {
   const int32_t whole = static_cast<int32_t>(position);

@@ -1,28 +1,13 @@
 #include "SwarmVoice.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
+#include "dsplib/FastInverseSquareRoot.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Random.h"
 #include "dsplib/Sine.h"
 
 namespace osc {
-
-namespace {
-
-// First estimate from the bit pattern, then one Newton step.
-float FastInverseSquareRoot(float n) {
-  uint32_t bits;
-  std::memcpy(&bits, &n, sizeof(bits));
-  bits = 1597463007u - (bits >> 1);
-  float s;
-  std::memcpy(&s, &bits, sizeof(s));
-  return s * (1.5f - 0.5f * n * s * s);
-}
-
-}  // namespace
 
 void SwarmVoice::StartGrain(bool burst_mode) {
   from_ += interval_;
@@ -73,7 +58,7 @@ SwarmVoice::Steps SwarmVoice::BeginBlock(float f0, float density, bool burst_mod
   // far.
   const float n = sine_x_ * sine_x_ + sine_y_ * sine_y_;
   if (n <= 0.5f || n >= 2.0f) {
-    const float s = FastInverseSquareRoot(n);
+    const float s = dsplib::FastInverseSquareRoot(n);
     sine_x_ *= s;
     sine_y_ *= s;
   }

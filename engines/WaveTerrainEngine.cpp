@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "RenderPasses.h"
 #include "WavetableWaves.h"
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
+#include "dsplib/FastInverseSquareRoot.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/Sine.h"
@@ -14,21 +17,12 @@ namespace osc {
 
 namespace {
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+using dsplib::Clamp;
 
 // Sine of v cycles. The orbit can overshoot the unit square a little, so the
 // fraction is taken by floor: truncation would hand a negative phase to the
 // table read.
 inline float S(float v) { return dsplib::SineLookupWrapped(v + 4.0f); }
-
-inline float FastInverseSqrt(float m) {
-  uint32_t bits;
-  std::memcpy(&bits, &m, sizeof(bits));
-  bits = 0x5f3759dfu - (bits >> 1);
-  float z;
-  std::memcpy(&z, &bits, sizeof(z));
-  return z * (1.5f - 0.5f * m * z * z);
-}
 
 // A grid coordinate held inside [0, cells]: the cell is at most cells - 1,
 // so the cell after it still exists, and the fraction then reaches 1.
@@ -118,13 +112,7 @@ void WaveTerrainEngine::Init(dsplib::BufferAllocator* allocator) {
 
 void WaveTerrainEngine::Render(const EngineParameters& parameters, float* out, float* aux,
                                size_t size, bool*) {
-  while (size > 0) {
-    const size_t pass = std::min(size, kMaxPass);
-    RenderPass(parameters, out, aux, pass);
-    out += pass;
-    aux += pass;
-    size -= pass;
-  }
+  RenderInPasses(this, &WaveTerrainEngine::RenderPass, parameters, out, aux, size, kMaxPass);
 }
 
 void WaveTerrainEngine::RenderPass(const EngineParameters& parameters, float* out, float* aux,
@@ -146,7 +134,7 @@ void WaveTerrainEngine::RenderPass(const EngineParameters& parameters, float* ou
   // The recurrence drifts in amplitude; pull it back once it strays far.
   const float m = x_ * x_ + y_ * y_;
   if (m <= 0.5f || m >= 2.0f) {
-    const float z = FastInverseSqrt(m);
+    const float z = dsplib::FastInverseSquareRoot(m);
     x_ *= z;
     y_ *= z;
   }

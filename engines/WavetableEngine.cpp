@@ -5,6 +5,7 @@
 
 #include "WavetableWaves.h"
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr float kPositionScale = 6.9999f;
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+using dsplib::Clamp;
 
 // A user wave may start at an odd address, so samples are read bytewise.
 inline float Sample(const uint8_t* wave, int n) {

@@ -19,10 +19,18 @@ def print_float_array(name, values):
     print('};')
 
 
-def print_int16_array(name, values, per_row=12):
-    """Prints `const int16_t name[n] = {...};`; every value must fit 16 bits."""
-    assert all(-32768 <= v <= 32767 for v in values)
-    print(f'const int16_t {name}[{len(values)}] = {{')
+INT_RANGES = {
+    'int8_t': (-128, 127),
+    'uint8_t': (0, 255),
+    'int16_t': (-32768, 32767),
+}
+
+
+def print_int_array(name, values, ctype='int16_t', per_row=12):
+    """Prints `const ctype name[n] = {...};`; every value must fit ctype."""
+    low, high = INT_RANGES[ctype]
+    assert all(low <= v <= high for v in values)
+    print(f'const {ctype} {name}[{len(values)}] = {{')
     for k in range(0, len(values), per_row):
         print('    ' + ', '.join(str(v) for v in values[k:k + per_row]) + ',')
     print('};')

@@ -95,15 +95,6 @@ void TimeBlocks(benchmark::State& state, int blocks, Prepare&& prepare, Block&& 
 
 constexpr int kBlocksPerSecond = 48000 / 12;
 
-inline osc::EngineParameters Params(float pitch, float timbre, float morph, float harmonics) {
-  osc::EngineParameters p;
-  p.pitch = pitch;
-  p.timbre = timbre;
-  p.morph = morph;
-  p.harmonics = harmonics;
-  return p;
-}
-
 template <typename E>
 void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr,
                      int32_t trigger_every_blocks = 400) {
@@ -130,9 +121,15 @@ void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr
 // states out of that range. With skip_seconds 0 every iteration starts the
 // note again and times its first second instead, the head to compare with.
 template <typename E>
-void RenderDecayingTail(benchmark::State& state, osc::EngineParameters p, float skip_seconds) {
+void RenderDecayingTail(benchmark::State& state, float skip_seconds, float pitch, float timbre,
+                        float morph, float harmonics) {
   dsplib::ScopedFlushDenormals mode(state.range(0) != 0);
   BenchEngine<E> bench;
+  osc::EngineParameters p;
+  p.pitch = pitch;
+  p.timbre = timbre;
+  p.morph = morph;
+  p.harmonics = harmonics;
   const auto strike = [&] {
     p.trigger_flags = osc::TriggerEdge | osc::TriggerGateHigh;
     bench.Render(p);

@@ -10,7 +10,6 @@ BENCHMARK(BM_ModalEngine);
 // where the modes would otherwise have turned subnormal, are timed. With
 // flush-to-zero off (arg 0) and on (arg 1) the cost must be the same.
 static void BM_ModalEngineTail(benchmark::State& state) {
-  enginebench::RenderDecayingTail<osc::ModalEngine>(
-      state, enginebench::Params(48.0f, 0.5f, 0.0f, 0.5f), 10.0f);
+  enginebench::RenderDecayingTail<osc::ModalEngine>(state, 10.0f, 48.0f, 0.5f, 0.0f, 0.5f);
 }
 BENCHMARK(BM_ModalEngineTail)->Arg(0)->Arg(1);

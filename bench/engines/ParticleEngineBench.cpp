@@ -12,7 +12,7 @@ BENCHMARK(BM_ParticleEngine);
 // to see whether the tail slows down.
 static void BM_ParticleEngineTail(benchmark::State& state) {
   const bool head = state.range(1) != 0;
-  enginebench::RenderDecayingTail<osc::ParticleEngine>(
-      state, enginebench::Params(36.0f, 0.0f, 0.0f, 0.3f), head ? 0.0f : 4.0f);
+  enginebench::RenderDecayingTail<osc::ParticleEngine>(state, head ? 0.0f : 4.0f,
+                                                      36.0f, 0.0f, 0.0f, 0.3f);
 }
 BENCHMARK(BM_ParticleEngineTail)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"ftz", "head"});

@@ -3,13 +3,14 @@
 #include <cstdint>
 
 #include "Engine.h"
+#include "dsplib/Clamp.h"
 
 namespace osc::drums {
 
-inline float Clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
-
-// NaN becomes 0 as well: every control ends up inside the tables it indexes.
-inline float Clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+// Clamp01 makes NaN 0 as well: every control ends up inside the tables it
+// indexes.
+using dsplib::Clamp;
+using dsplib::Clamp01;
 
 // The voice clamps the controls already; the drums index pitch-ratio tables
 // with them, so they hold them to 0..1 themselves.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "RenderPasses.h"
 #include "drums/DrumControls.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Pitch.h"
@@ -23,17 +24,13 @@ void HiHatEngine::Render(const EngineParameters& parameters, float* out, float* 
     std::memset(aux, 0, size * sizeof(float));
     return;
   }
-  EngineParameters p = drums::ClampedControls(parameters);
+  const EngineParameters p = drums::ClampedControls(parameters);
   const float f0 = dsplib::NoteToCyclesPerSample(p.pitch, sample_rate);
-  while (size > 0) {
-    const size_t pass = std::min(size, kMaxPass);
-    out_voice_.Render(p, f0, scratch_, scratch_ + kMaxPass, out, pass);
-    aux_voice_.Render(p, f0, scratch_, scratch_ + kMaxPass, aux, pass);
-    p.trigger_flags &= ~TriggerEdge;  // a strike belongs to the first pass only
-    out += pass;
-    aux += pass;
-    size -= pass;
-  }
+  RenderInPasses(p, out, aux, size, kMaxPass,
+                 [this, f0](const EngineParameters& q, float* o, float* a, size_t n) {
+                   out_voice_.Render(q, f0, scratch_, scratch_ + kMaxPass, o, n);
+                   aux_voice_.Render(q, f0, scratch_, scratch_ + kMaxPass, a, n);
+                 });
 }
 
 }  // namespace osc

@@ -8,7 +8,7 @@
 #include "drums/DrumControls.h"
 #include "drums/RingModNoise.h"
 #include "drums/SquareClusterNoise.h"
-#include "dsplib/Denormal.h"
+#include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/Random.h"
@@ -54,8 +54,8 @@ class HiHatVoice {
   // size floats for the ring modulator.
   void Render(const EngineParameters& p, float f0, float* temporary_1, float* temporary_2,
               float* out, size_t size) {
-    dsplib::FlushSilent(envelope_, free_running_level_, band_pass_.s1, band_pass_.s2, high_pass_.s1,
-                        high_pass_.s2);
+    dsplib::FlushQuietInPlace(envelope_, free_running_level_, band_pass_.s1, band_pass_.s2,
+                              high_pass_.s1, high_pass_.s2);
     if (drums::IsTriggered(p)) envelope_ = StartLevel(p.accent_level, p.morph);
 
     if constexpr (kStyle == HiHatStyle::kSquareCluster) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "drums/DrumControls.h"
-#include "dsplib/Denormal.h"
+#include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/Random.h"
@@ -56,9 +56,10 @@ void OscillatorBassDrum::Init() {
 
 void OscillatorBassDrum::Render(const EngineParameters& p, float f0, float tone, float* out,
                                 size_t size) {
-  dsplib::FlushSilent(free_running_level_, fm_envelope_, fm_envelope_smoothed_, body_envelope_,
-                      body_envelope_smoothed_, transient_envelope_, transient_envelope_smoothed_,
-                      tone_lp_, click_smoother_, click_filter_.s1, click_filter_.s2);
+  dsplib::FlushQuietInPlace(free_running_level_, fm_envelope_, fm_envelope_smoothed_,
+                            body_envelope_, body_envelope_smoothed_, transient_envelope_,
+                            transient_envelope_smoothed_, tone_lp_, click_smoother_,
+                            click_filter_.s1, click_filter_.s2);
   const bool free_running = drums::IsFreeRunning(p);
   const float noise_amount = std::max(1.0f - 8.0f * f0, 0.0f) *
                              (free_running ? p.harmonics : 0.4f - 0.25f * p.morph * p.morph);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "drums/DrumControls.h"
-#include "dsplib/Denormal.h"
+#include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/Random.h"
@@ -36,8 +36,8 @@ void OscillatorSnareDrum::Init() {
 
 void OscillatorSnareDrum::Render(const EngineParameters& p, float f0, float snappiness, float* out,
                                  size_t size) {
-  dsplib::FlushSilent(free_running_level_, drum_amplitude_, snare_amplitude_, fm_envelope_,
-                      drum_lp_.state);
+  dsplib::FlushQuietInPlace(free_running_level_, drum_amplitude_, snare_amplitude_, fm_envelope_,
+                            drum_lp_.state);
   const bool free_running = drums::IsFreeRunning(p);
   const float u = p.morph;
   const float drum_ratio = dsplib::PitchRatioFromSemitones(

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "drums/DrumControls.h"
-#include "dsplib/Denormal.h"
+#include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/Sine.h"
@@ -39,8 +39,8 @@ void ResonatorBassDrum::Init() {
 
 void ResonatorBassDrum::Render(const EngineParameters& p, float f0, float tone, float* out,
                                size_t size) {
-  dsplib::FlushSilent(free_running_level_, pulse_, pulse_lp_, fm_pulse_lp_, retrigger_pulse_,
-                      resonator_lp_output_, tone_lp_, resonator_.s1, resonator_.s2);
+  dsplib::FlushQuietInPlace(free_running_level_, pulse_, pulse_lp_, fm_pulse_lp_, retrigger_pulse_,
+                            resonator_lp_output_, tone_lp_, resonator_.s1, resonator_.s2);
   const bool free_running = drums::IsFreeRunning(p);
   const float attack_fm = std::min(4.0f * p.harmonics, 1.0f);
   const float self_fm = drums::Clamp(4.0f * p.harmonics - 1.0f, 0.0f, 1.0f);

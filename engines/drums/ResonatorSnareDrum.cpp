@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "drums/DrumControls.h"
-#include "dsplib/Denormal.h"
+#include "dsplib/Denormals.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
@@ -48,9 +48,9 @@ void ResonatorSnareDrum::ModeGains(float timbre, float gains[kNumModes]) {
 
 void ResonatorSnareDrum::Render(const EngineParameters& p, float f0, float snappiness, float* out,
                                 size_t size) {
-  dsplib::FlushSilent(free_running_level_, pulse_, pulse_lp_, noise_envelope_, noise_filter_.s1,
-                      noise_filter_.s2);
-  for (auto& m : modes_) dsplib::FlushSilent(m.s1, m.s2);
+  dsplib::FlushQuietInPlace(free_running_level_, pulse_, pulse_lp_, noise_envelope_,
+                            noise_filter_.s1, noise_filter_.s2);
+  for (auto& m : modes_) dsplib::FlushQuietInPlace(m.s1, m.s2);
 
   const bool free_running = drums::IsFreeRunning(p);
   const float u = p.morph;

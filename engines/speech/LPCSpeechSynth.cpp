@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsplib/Denormals.h"
 #include "dsplib/Random.h"
 #include "speech/SpeechTables.h"
 
@@ -49,9 +50,8 @@ void LPCSpeechSynth::PlayFrame(const Frame& f1, const Frame& f2, float blend) {
 }
 
 void LPCSpeechSynth::FlushTinyState() {
-  for (float& v : s_)
-    if (std::fabs(v) < kTiny) v = 0.0f;
-  if (std::fabs(next_sample_) < kTiny) next_sample_ = 0.0f;
+  for (float& v : s_) dsplib::FlushQuietInPlace(v);
+  dsplib::FlushQuietInPlace(next_sample_);
 }
 
 void LPCSpeechSynth::Tick(float pitch_factor, float prosody_amount, float* excitation,

@@ -20,9 +20,6 @@ class LPCSpeechSynth {
   static constexpr int kOrder = 10;
   static constexpr int kPulseLength = 640;
   static constexpr int kPulseOversampling = 32;
-  // Far below audibility, far above the subnormal range.
-  static constexpr float kTiny = 1e-20f;
-
   void Init();
 
   // Frame parameters interpolated between f1 (blend 0) and f2; phase, pulse

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Polyblep.h"
 #include "speech/LPCSpeechSynthWordBank.h"
@@ -144,10 +145,7 @@ void LPCSpeechSynthController::Render(bool free_running, bool trigger, int bank,
     output[i] = gain_ * this_sample[1];
   }
   synth_.FlushTinyState();
-  for (int ch = 0; ch < 2; ++ch) {
-    if (std::fabs(sample_[ch]) < LPCSpeechSynth::kTiny) sample_[ch] = 0.0f;
-    if (std::fabs(next_sample_[ch]) < LPCSpeechSynth::kTiny) next_sample_[ch] = 0.0f;
-  }
+  for (int ch = 0; ch < 2; ++ch) dsplib::FlushQuietInPlace(sample_[ch], next_sample_[ch]);
 }
 
 }  // namespace osc

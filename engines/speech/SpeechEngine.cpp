@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "RenderPasses.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Pitch.h"
 #include "speech/WordBanks.h"
@@ -50,15 +51,12 @@ void SpeechEngine::Render(const EngineParameters& parameters, float* out, float*
                           size_t size, bool* already_enveloped) {
   // The model buffers hold 24 samples; a longer call renders in chunks, the
   // note start in the first.
-  EngineParameters p = parameters;
-  while (size > kMaxBlockSize) {
-    RenderChunk(p, out, aux, kMaxBlockSize, already_enveloped);
-    p.trigger_flags &= ~TriggerEdge;
-    out += kMaxBlockSize;
-    aux += kMaxBlockSize;
-    size -= kMaxBlockSize;
-  }
-  if (size > 0) RenderChunk(p, out, aux, size, already_enveloped);
+  if (size == 0) return;
+  RenderInPasses(parameters, out, aux, size, kMaxBlockSize,
+                 [this, already_enveloped](const EngineParameters& p, float* o, float* a,
+                                           size_t n) {
+                   RenderChunk(p, o, a, n, already_enveloped);
+                 });
 }
 
 void SpeechEngine::RenderChunk(const EngineParameters& p, float* out, float* aux, size_t size,

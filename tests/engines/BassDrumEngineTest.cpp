@@ -18,6 +18,7 @@ using namespace enginetest;
 // The overdrive's post-gain tops out at 2.856 (drive 0) and the oscillator
 // drum's body stays within 0.3 + 3 of zero.
 QUORVEX_STANDARD_ENGINE_TESTS(BassDrumEngine, 3.5f)
+QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(BassDrumEngine, 3.5f)
 
 namespace {
 
@@ -189,8 +190,4 @@ TEST(BassDrumEngine, OutOfRangeControlsActAsClamped) {
 
 TEST(BassDrumEngine, SizeZeroRenderChangesNothing) {
   EXPECT_TRUE(SizeZeroRenderLeavesTheDrumAlone<BassDrumEngine>(Params(40.0f, 0.7f, 0.1f, 0.9f)));
-}
-
-TEST(BassDrumEngine, BoundedAt22And192kHz) {
-  ExpectBoundedAtExtremeRates<BassDrumEngine>(3.5f);
 }

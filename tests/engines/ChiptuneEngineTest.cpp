@@ -11,10 +11,7 @@
 #include "SteppedTriangleOscillator.h"
 #include "SuperSquareOscillator.h"
 #include "dsplib/Pitch.h"
-
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
+#include "dsplib/ScopedFlushDenormals.h"
 
 using osc::ChiptuneEngine;
 
@@ -262,19 +259,13 @@ TEST(ChiptuneEngine, ExtremeEnvelopeShapesStayInsideTheirTable) {
 
 TEST(ChiptuneEngine, LongDecaysEndInZeros) {
   for (bool flush : {false, true}) {
-#if defined(__x86_64__)
-    const unsigned int csr = _mm_getcsr();
-    _mm_setcsr(flush ? (csr | 0x8040u) : (csr & ~0x8040u));
-#endif
+    dsplib::ScopedFlushDenormals mode(flush);
     Rig rig;
     rig.engine.setChipEnvelope(-1.0f);
     RenderBlocks(rig, Arp(0.0f, 0.5f, true), 1);
     const auto r = RenderBlocks(rig, Arp(0.0f, 0.5f, false), 5000);
     EXPECT_EQ(rig.engine.envelope(), 0.0f);
     for (size_t i = r.out.size() - 120; i < r.out.size(); ++i) EXPECT_EQ(std::fabs(r.out[i]), 0.0f);
-#if defined(__x86_64__)
-    _mm_setcsr(csr);
-#endif
   }
 }
 

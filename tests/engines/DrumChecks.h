@@ -11,47 +11,13 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
 #include "EngineHarness.h"
+#include "FreshThreadChecks.h"
 #include "drums/DrumControls.h"
 #include "dsplib/Random.h"
+#include "dsplib/ScopedFlushDenormals.h"
 
 namespace enginetest {
-
-// Sets or clears flush-to-zero and denormals-are-zero for the scope.
-class ScopedFlushToZero {
- public:
-  explicit ScopedFlushToZero(bool on) {
-#if defined(__SSE__)
-    saved_ = _mm_getcsr();
-    const unsigned bits = 0x8040u;  // FTZ | DAZ
-    _mm_setcsr(on ? (saved_ | bits) : (saved_ & ~bits));
-#else
-    (void)on;
-#endif
-  }
-  ~ScopedFlushToZero() {
-#if defined(__SSE__)
-    _mm_setcsr(saved_);
-#endif
-  }
-  ScopedFlushToZero(const ScopedFlushToZero&) = delete;
-  ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
-
-  static bool Supported() {
-#if defined(__SSE__)
-    return true;
-#else
-    return false;
-#endif
-  }
-
- private:
-  unsigned saved_ = 0;
-};
 
 struct TwoOutputs {
   float out, aux;
@@ -111,7 +77,7 @@ template <typename E>
 TailResult RenderTail(const osc::EngineParameters& controls, bool flush_to_zero, float max_seconds,
                       float rate = 48000.0f) {
   TailResult result;
-  ScopedFlushToZero ftz(flush_to_zero);
+  dsplib::ScopedFlushDenormals ftz(flush_to_zero);
   auto rig = std::make_unique<Rig<E>>(rate);
   dsplib::Random::rng_state_ = 33u;
   float o[12], a[12];
@@ -265,40 +231,19 @@ void ExpectTailsEndInZeros(std::initializer_list<float> morphs, float harmonics 
     EXPECT_TRUE(plain.finite) << "morph " << morph;
     EXPECT_FALSE(plain.subnormal) << "morph " << morph;
     EXPECT_TRUE(plain.silent) << "morph " << morph;
-    if (!ScopedFlushToZero::Supported()) continue;
+    if (!dsplib::ScopedFlushDenormals::kSupported) continue;
     const auto flushed = RenderTail<E>(p, true, 60.0f);
     EXPECT_TRUE(flushed.silent) << "morph " << morph;
     EXPECT_EQ(flushed.samples, plain.samples) << "morph " << morph;
   }
 }
 
-// The engine sweep at the outer rates, 22.05 and 192 kHz. The drums sound
-// only when struck, so this rather than PeakAtExtremeRates.
-template <typename E>
-void ExpectBoundedAtExtremeRates(float limit) {
-  const auto r = Sweep<E>(40, nullptr, {22050.0f, 192000.0f});
-  EXPECT_TRUE(r.finite) << r.worst;
-  EXPECT_LE(r.peak, limit);
-}
-
-// A struck drum rendered with and without a size-0 call (carrying another
-// strike and other controls) in the middle, each block from the same random
-// state: the same sound.
+// A struck drum rendered with and without a size-0 call carrying another
+// strike and other controls: the same sound.
 template <typename E>
 bool SizeZeroRenderLeavesTheDrumAlone(const osc::EngineParameters& controls) {
-  Rig<E> a, b;
-  osc::EngineParameters p = controls;
-  for (int k = 0; k < 40; ++k) {
-    if (k == 10) {
-      osc::EngineParameters other =
-          Params(p.pitch + 12.0f, 1.0f - p.timbre, 1.0f - p.morph, 1.0f - p.harmonics);
-      other.trigger_flags = osc::TriggerEdge | osc::TriggerFreeRunning;
-      a.Render(other, nullptr, nullptr, 0);
-    }
-    p.trigger_flags = k == 0 ? osc::TriggerEdge : 0;
-    if (!RenderAlike(a, p, b, p)) return false;
-  }
-  return true;
+  return SizeZeroRenderChangesNothingInFreshThreads<E>(
+      [controls](int b) { return WithTrigger(controls, b == 0 ? osc::TriggerEdge : 0); }, 40);
 }
 
 }  // namespace enginetest

@@ -1,68 +1,33 @@
 #pragma once
 
 // Renders on fresh threads, where the shared random generator starts from
-// its initial state, so engines that draw from it can be compared run
-// against run; and with the thread's flush-to-zero and denormals-are-zero
-// modes on or off: long decays must give the same result either way and
-// never leave subnormal values behind.
+// its initial state, so engines that draw from it can be compared render
+// against render; and with the thread's flush-to-zero and denormals-are-zero
+// modes on (as the voice renders) or off: long decays must give the same
+// result either way and never leave subnormal values behind.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "EngineHarness.h"
-
-#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE__)
-#include <xmmintrin.h>
-#define QUORVEX_TEST_HAS_FTZ 1
-#else
-#define QUORVEX_TEST_HAS_FTZ 0
-#endif
+#include "EngineRenderChecks.h"
+#include "dsplib/ScopedFlushDenormals.h"
 
 namespace enginetest {
 
-// Sets or clears FTZ and DAZ for the current thread until destroyed.
-class ScopedFlushToZero {
- public:
-  explicit ScopedFlushToZero(bool on) {
-#if QUORVEX_TEST_HAS_FTZ
-    saved_ = _mm_getcsr();
-    constexpr unsigned kFtzDaz = 0x8040;
-    _mm_setcsr(on ? (saved_ | kFtzDaz) : (saved_ & ~kFtzDaz));
-#else
-    (void)on;
-#endif
-  }
-  ~ScopedFlushToZero() {
-#if QUORVEX_TEST_HAS_FTZ
-    _mm_setcsr(saved_);
-#endif
-  }
-  ScopedFlushToZero(const ScopedFlushToZero&) = delete;
-  ScopedFlushToZero& operator=(const ScopedFlushToZero&) = delete;
-
- private:
-  unsigned saved_ = 0;
-};
-
-// Runs f on a fresh thread and returns its result.
-template <typename F>
-auto OnFreshThread(F&& f) -> decltype(f()) {
-  decltype(f()) result;
-  std::thread worker([&] { result = f(); });
-  worker.join();
-  return result;
-}
-
-// Runs a render on a fresh thread (random generator at its initial state)
-// with flush-to-zero on or off; the scenario appends what it renders.
+// Renders into `samples` what a test wants compared.
 template <typename E>
-std::vector<float> RenderWithFlushToZero(
-    bool ftz, float rate, const std::function<void(Rig<E>&, std::vector<float>&)>& scenario) {
+using Scenario = std::function<void(Rig<E>&, std::vector<float>&)>;
+
+// Runs a scenario on a fresh thread with flush-to-zero on or off.
+template <typename E>
+std::vector<float> RenderWithFlushToZero(bool ftz, float rate, const Scenario<E>& scenario) {
   return OnFreshThread([&] {
-    ScopedFlushToZero mode(ftz);
+    dsplib::ScopedFlushDenormals mode(ftz);
     std::vector<float> samples;
     auto rig = std::make_unique<Rig<E>>(rate);
     scenario(*rig, samples);
@@ -70,43 +35,60 @@ std::vector<float> RenderWithFlushToZero(
   });
 }
 
-// One note start at block 0, then `blocks` blocks without a gate; out and aux
-// of every block are appended.
+// Parameters for each block of a scenario.
+using BlockParams = std::function<osc::EngineParameters(int block)>;
+
+// One block after another with the given parameters, out and aux of every
+// block appended; before block empty_block_at, if given, a call of size 0
+// with other parameters and the note start toggled.
 template <typename E>
-std::function<void(Rig<E>&, std::vector<float>&)> PluckAndRing(osc::EngineParameters p,
-                                                               int blocks) {
-  return [p, blocks](Rig<E>& rig, std::vector<float>& samples) mutable {
+Scenario<E> FollowParams(BlockParams params, int blocks, int empty_block_at = -1) {
+  return [params, blocks, empty_block_at](Rig<E>& rig, std::vector<float>& samples) {
     float out[osc::kEngineBlockSize], aux[osc::kEngineBlockSize];
     for (int b = 0; b < blocks; ++b) {
-      p.trigger_flags = b == 0 ? kNoteOn : 0;
-      rig.Render(p, out, aux);
+      if (b == empty_block_at) {
+        osc::EngineParameters other = params(b);
+        other.pitch += 12.0f;
+        other.timbre = 1.0f - other.timbre;
+        other.morph = 1.0f - other.morph;
+        other.harmonics = 1.0f - other.harmonics;
+        other.trigger_flags ^= osc::TriggerEdge;
+        rig.Render(other, nullptr, nullptr, 0);
+      }
+      rig.Render(params(b), out, aux);
       samples.insert(samples.end(), out, out + osc::kEngineBlockSize);
       samples.insert(samples.end(), aux, aux + osc::kEngineBlockSize);
     }
   };
 }
 
-// One call of 48 samples renders like calls of `chunk` samples, each run on
-// a fresh thread.
+// One note start at block 0, then `blocks` blocks without a gate.
 template <typename E>
-bool LongBlockRendersAsChunksOnFreshThreads(const osc::EngineParameters& p, size_t chunk,
-                                            float rate = 48000.0f) {
-  const auto render = [&p](size_t n) {
-    return [p, n](Rig<E>& rig, std::vector<float>& samples) {
-      std::vector<float> out(48), aux(48);
-      for (int k = 0; k < 8; ++k) {
-        for (size_t start = 0; start < 48; start += n)
-          rig.Render(p, out.data() + start, aux.data() + start, n);
-        samples.insert(samples.end(), out.begin(), out.end());
-        samples.insert(samples.end(), aux.begin(), aux.end());
-      }
-    };
-  };
-  const auto whole = RenderWithFlushToZero<E>(false, rate, render(48));
-  const auto split = RenderWithFlushToZero<E>(false, rate, render(chunk));
-  for (float v : whole)
-    if (!std::isfinite(v)) return false;
-  return whole == split;
+Scenario<E> PluckAndRing(osc::EngineParameters p, int blocks) {
+  return FollowParams<E>([p](int b) { return WithTrigger(p, b == 0 ? kNoteOn : 0); }, blocks);
+}
+
+// Largest difference between the renders with and without flush-to-zero;
+// infinity where either is not finite.
+template <typename E>
+float FlushToZeroDifference(const BlockParams& params, int blocks) {
+  const auto plain = RenderWithFlushToZero<E>(false, 48000.0f, FollowParams<E>(params, blocks));
+  const auto flushed = RenderWithFlushToZero<E>(true, 48000.0f, FollowParams<E>(params, blocks));
+  float worst = 0.0f;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    if (!std::isfinite(plain[i]) || !std::isfinite(flushed[i])) return INFINITY;
+    worst = std::max(worst, std::fabs(plain[i] - flushed[i]));
+  }
+  return worst;
+}
+
+// The same render with and without a size-0 call halfway through.
+template <typename E>
+bool SizeZeroRenderChangesNothingInFreshThreads(const BlockParams& params, int blocks) {
+  const auto plain = RenderWithFlushToZero<E>(false, 48000.0f, FollowParams<E>(params, blocks));
+  const auto interrupted =
+      RenderWithFlushToZero<E>(false, 48000.0f, FollowParams<E>(params, blocks, blocks / 2));
+  return plain == interrupted;
 }
 
 inline size_t CountSubnormals(const std::vector<float>& x) {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "IsolatedRenderChecks.h"
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
+#include "FreshThreadChecks.h"
 #include "GrainEngine.h"
 #include "dsplib/Pitch.h"
 

@@ -16,6 +16,7 @@ using namespace enginetest;
 
 // The main amplifier saturates at 1.1 times a level of up to 2.
 QUORVEX_STANDARD_ENGINE_TESTS(HiHatEngine, 2.5f)
+QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(HiHatEngine, 2.5f)
 
 namespace {
 
@@ -158,5 +159,3 @@ TEST(HiHatEngine, OutOfRangeControlsActAsClamped) {
 TEST(HiHatEngine, SizeZeroRenderChangesNothing) {
   EXPECT_TRUE(SizeZeroRenderLeavesTheDrumAlone<HiHatEngine>(Params(60.0f, 0.7f, 0.1f, 0.9f)));
 }
-
-TEST(HiHatEngine, BoundedAt22And192kHz) { ExpectBoundedAtExtremeRates<HiHatEngine>(2.5f); }

@@ -276,6 +276,6 @@ TEST(ModalEngine, TailsFallToExactSilenceAlikeWithAndWithoutFlushToZero) {
 }
 
 TEST(ModalEngine, LongBlockRendersAsChunks) {
-  EXPECT_TRUE(enginetest::LongBlockRendersAsChunksOnFreshThreads<ModalEngine>(
+  EXPECT_TRUE(enginetest::LongBlockRendersAsChunks<ModalEngine>(
       WithTrigger(Params(60.0f, 0.7f, 0.3f, 0.8f), osc::TriggerFreeRunning), 24));
 }

@@ -213,6 +213,6 @@ TEST(NoiseEngine, SameWithAndWithoutFlushToZero) {
 }
 
 TEST(NoiseEngine, LongBlockRendersAsChunks) {
-  EXPECT_TRUE(enginetest::LongBlockRendersAsChunksOnFreshThreads<NoiseEngine>(
+  EXPECT_TRUE(enginetest::LongBlockRendersAsChunks<NoiseEngine>(
       Params(60.0f, 0.7f, 0.3f, 0.8f), 24));
 }

@@ -8,7 +8,7 @@
 
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
-#include "IsolatedRenderChecks.h"
+#include "FreshThreadChecks.h"
 #include "ParticleEngine.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Random.h"

@@ -17,6 +17,7 @@ using namespace enginetest;
 
 // The modes pass a soft saturator; the noise bands peak near 3.2.
 QUORVEX_STANDARD_ENGINE_TESTS(SnareDrumEngine, 3.5f)
+QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(SnareDrumEngine, 3.5f)
 
 using SnareRig = Rig<SnareDrumEngine>;
 
@@ -152,8 +153,4 @@ TEST(SnareDrumEngine, OutOfRangeControlsActAsClamped) {
 
 TEST(SnareDrumEngine, SizeZeroRenderChangesNothing) {
   EXPECT_TRUE(SizeZeroRenderLeavesTheDrumAlone<SnareDrumEngine>(Params(50.0f, 0.7f, 0.1f, 0.9f)));
-}
-
-TEST(SnareDrumEngine, BoundedAt22And192kHz) {
-  ExpectBoundedAtExtremeRates<SnareDrumEngine>(3.5f);
 }

@@ -282,6 +282,6 @@ TEST(StringEngine, ResetClearsTheSharedArena) {
 
 TEST(StringEngine, LongBlockRendersAsChunks) {
   // The engine renders at most 24 samples at a time; a longer call is split.
-  EXPECT_TRUE(enginetest::LongBlockRendersAsChunksOnFreshThreads<StringEngine>(
+  EXPECT_TRUE(enginetest::LongBlockRendersAsChunks<StringEngine>(
       WithTrigger(Params(60.0f, 0.7f, 0.3f, 0.8f), osc::TriggerFreeRunning), 24));
 }

@@ -9,10 +9,7 @@
 #include "EngineRenderChecks.h"
 #include "StringMachineEngine.h"
 #include "dsplib/Pitch.h"
-
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
+#include "dsplib/ScopedFlushDenormals.h"
 
 using osc::StringMachineEngine;
 
@@ -134,10 +131,7 @@ TEST(StringMachineEngine, VoicesAboveAnEighthFallSilentWithoutDenormals) {
   // the filters and the delay line drain to exact zeros, with or without
   // flush-to-zero.
   for (bool flush : {false, true}) {
-#if defined(__x86_64__)
-    const unsigned int csr = _mm_getcsr();
-    _mm_setcsr(flush ? (csr | 0x8040u) : (csr & ~0x8040u));
-#endif
+    dsplib::ScopedFlushDenormals mode(flush);
     Rig rig(22050.0f);
     RenderBlocks(rig, Params(60.0f, 0.0f, 0.5f, 0.5f), 100);
     RenderBlocks(rig, Params(110.0f, 0.0f, 0.5f, 0.5f), 4000);
@@ -148,9 +142,6 @@ TEST(StringMachineEngine, VoicesAboveAnEighthFallSilentWithoutDenormals) {
     }
     EXPECT_EQ(rig.engine.filter(0).lowpass, 0.0f);
     EXPECT_EQ(rig.engine.filter(1).bandpass, 0.0f);
-#if defined(__x86_64__)
-    _mm_setcsr(csr);
-#endif
   }
 }
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "IsolatedRenderChecks.h"
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
+#include "FreshThreadChecks.h"
 #include "SwarmEngine.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Random.h"
