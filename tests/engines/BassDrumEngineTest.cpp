@@ -41,7 +41,7 @@ int SamplesUntil(BassRig& rig, Done done) {
 }  // namespace
 
 TEST(BassDrumEngine, TakesNothingFromTheArena) {
-  EXPECT_EQ(std::make_unique<Rig<osc::BassDrumEngine>>()->arena_used, 0u);
+  EXPECT_EQ(std::make_unique<Rig<osc::BassDrumEngine>>()->allocator.used(), 0u);
 }
 
 TEST(BassDrumEngine, PulseAndHoldLengthsFollowTheRate) {

@@ -76,7 +76,7 @@ TEST(SuperSquareOscillator, ShapeSetsTheSlaveRatioAndThePulse) {
     const float f = 1.0f / 48.0f;  // the measured span holds whole cycles
     const auto x = RenderOscillator(square, 400, f, c.shape);
     EXPECT_NEAR(Mean(x, 96), c.mean, 0.01) << c.shape;
-    EXPECT_NEAR(enginetest::ZeroCrossingFrequency(std::vector<float>(x.begin() + 96, x.end()), 1.0),
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(std::vector<float>(x.begin() + 96, x.end()), 1.0),
                 f, 1e-5)
         << c.shape;
   }
@@ -116,7 +116,7 @@ TEST(SteppedTriangleOscillator, StaircaseAtLowNotesTriangleAtHighNotes) {
   }
   EXPECT_NEAR(lo, -1.0f, 0.1f);
   EXPECT_NEAR(hi, 1.0f, 0.1f);
-  EXPECT_NEAR(enginetest::ZeroCrossingFrequency(std::vector<float>(y.begin() + 48, y.end()), 1.0),
+  EXPECT_NEAR(quorvextest::zeroCrossingFrequency(std::vector<float>(y.begin() + 48, y.end()), 1.0),
               0.04, 1e-4);
 
   osc::SteppedTriangleOscillator clamped;
@@ -144,7 +144,7 @@ TEST(ChiptuneEngine, TriangleSoundsAnOctaveBelowTheRoot) {
     const auto p = Free(69.0f, 0.3f, 0.5f, 0.5f);
     RenderBlocks(rig, p, 50);
     const auto r = RenderBlocks(rig, p, static_cast<int>(rate) / 12);
-    EXPECT_NEAR(enginetest::ZeroCrossingFrequency(r.aux, rate), 441.17 / 2.0, 0.05) << rate;
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(r.aux, rate), 441.17 / 2.0, 0.05) << rate;
   }
 }
 
@@ -271,7 +271,7 @@ TEST(ChiptuneEngine, LongDecaysEndInZeros) {
 
 TEST(ChiptuneEngine, ArenaHoldsTheChordTables) {
   Rig rig;
-  EXPECT_EQ(rig.arena_used, 176u + 44u + 16u);
+  EXPECT_EQ(rig.allocator.used(), 176u + 44u + 16u);
 }
 
 TEST(ChiptuneEngine, ExtremeRatesStayBounded) {

@@ -45,7 +45,7 @@ TEST(ChordEngine, RootSquareTwoOctavesDownOnAux) {
     const auto p = Params(69.0f, 0.0f, kSquareMorph, 0.0f);
     RenderBlocks(rig, p, 300);
     const auto r = RenderBlocks(rig, p, static_cast<int>(rate) / 12);
-    EXPECT_NEAR(enginetest::ZeroCrossingFrequency(r.aux, rate), 441.17 * 0.998 * 0.25, 0.05)
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(r.aux, rate), 441.17 * 0.998 * 0.25, 0.05)
         << rate;
     EXPECT_NEAR(enginetest::Rms(r.aux.data(), r.aux.size()), 0.75f, 0.02f) << rate;
   }
@@ -88,7 +88,7 @@ TEST(ChordEngine, AuxIsThreeTimesTheRootSlotsAndMainHoldsAll) {
   EXPECT_EQ(rig.engine.chords().chord(), 4);
   const auto r = RenderBlocks(rig, p, 400);
   const double f0 = dsplib::NoteToCyclesPerSample(48.0f, 48000.0f) * 0.998 * 0.25 * 48000.0;
-  EXPECT_NEAR(enginetest::ZeroCrossingFrequency(r.aux, 48000.0), f0, 0.01 * f0);
+  EXPECT_NEAR(quorvextest::zeroCrossingFrequency(r.aux, 48000.0), f0, 0.01 * f0);
   std::vector<float> others(r.out.size());
   for (size_t i = 0; i < others.size(); ++i) others[i] = r.out[i] - r.aux[i] / 3.0f;
   // Three squares of 0.25 sum to a signal of RMS above 0.25.

@@ -50,7 +50,7 @@ TEST(DivideDownOscillator, RegistrationsSoundAtTheNote) {
     const auto x = RenderBlocksOf(osc, c.frequency, c.gain, c.registration, 4000);
     const double expected = (c.registration[2] != 0.0f ? 2.0 : 1.0) * c.frequency * 48000.0;
     const std::vector<float> tail(x.begin() + 2400, x.end());
-    EXPECT_NEAR(enginetest::ZeroCrossingFrequency(tail, 48000.0), expected, 0.002 * expected)
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(tail, 48000.0), expected, 0.002 * expected)
         << c.name;
     EXPECT_NEAR(Peak(x, 2400), c.peak, c.tolerance) << c.name;
   }

@@ -21,7 +21,7 @@ QUORVEX_STANDARD_ENGINE_TESTS(GrainEngine, 2.5f)
 
 TEST(GrainEngine, TakesNothingFromTheArena) {
   Rig<GrainEngine> rig;
-  EXPECT_EQ(rig.arena_used, 0u);
+  EXPECT_EQ(rig.allocator.used(), 0u);
 }
 
 TEST(GrainEngine, HighPassFiltersStartAtCutoffOneHundredthThenFollowTheNote) {

@@ -36,7 +36,7 @@ long DrawsBetween(uint32_t from, uint32_t to) {
 
 TEST(HiHatEngine, ScratchIs192BytesOfTheArena) {
   HatRig rig;
-  EXPECT_EQ(rig.arena_used, 192u);
+  EXPECT_EQ(rig.allocator.used(), 192u);
   const auto* scratch = reinterpret_cast<const uint8_t*>(rig.engine.scratch());
   ASSERT_NE(scratch, nullptr);
   EXPECT_GE(scratch, rig.arena.bytes);

@@ -38,7 +38,7 @@ void Settle(Rig& rig, const osc::EngineParameters& p) {
 
 TEST(ModalEngine, TakesItsExcitationBufferFromTheArena) {
   Rig rig;
-  EXPECT_EQ(rig.arena_used, 96u);
+  EXPECT_EQ(rig.allocator.used(), 96u);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(rig.engine.excitation_buffer()), rig.arena.bytes);
 }
 
@@ -175,7 +175,7 @@ TEST(ModalEngine, HarmonicModesSoundTheNoteAtEveryRate) {
           RenderBlocks(rig, WithTrigger(p, osc::TriggerGateHigh), static_cast<int>(rate / 16.0f));
       const double expected = 13.7866675 * std::pow(2.0, (pitch - 9.0) / 12.0);
       const double cents =
-          1200.0 * std::log2(enginetest::ZeroCrossingFrequency(r.out, rate) / expected);
+          1200.0 * std::log2(quorvextest::zeroCrossingFrequency(r.out, rate) / expected);
       EXPECT_LT(std::fabs(cents), 3.0) << "rate " << rate << " pitch " << pitch;
     }
 }

@@ -53,7 +53,7 @@ std::vector<float> RenderAux(float rate, const osc::EngineParameters& p, int blo
 
 TEST(NoiseEngine, TakesTheSecondNoiseBufferFromTheArena) {
   Rig rig;
-  EXPECT_EQ(rig.arena_used, 96u);
+  EXPECT_EQ(rig.allocator.used(), 96u);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(rig.engine.noise_2_buffer()), rig.arena.bytes);
 }
 

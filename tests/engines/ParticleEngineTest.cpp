@@ -50,7 +50,7 @@ size_t CountNonZero(const std::vector<float>& x) {
 
 TEST(ParticleEngine, ReverbBufferTakesTheWholeArena) {
   Rig<ParticleEngine> rig;
-  EXPECT_EQ(rig.arena_used, 16384u);
+  EXPECT_EQ(rig.allocator.used(), 16384u);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(rig.engine.reverb().buffer()), rig.arena.bytes);
 
   // One byte less and the reverb gets nothing: the engine then plays dry.

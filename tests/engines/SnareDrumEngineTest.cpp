@@ -22,7 +22,7 @@ QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(SnareDrumEngine, 3.5f)
 using SnareRig = Rig<SnareDrumEngine>;
 
 TEST(SnareDrumEngine, TakesNothingFromTheArena) {
-  EXPECT_EQ(std::make_unique<Rig<osc::SnareDrumEngine>>()->arena_used, 0u);
+  EXPECT_EQ(std::make_unique<Rig<osc::SnareDrumEngine>>()->allocator.used(), 0u);
 }
 
 TEST(SnareDrumEngine, StrikePulseAndSnareHoldLengths) {

@@ -63,7 +63,7 @@ double PulseRate(const std::vector<float>& x, double rate) {
 
 TEST(SpeechEngine, ArenaBlocksInOrder) {
   Rig rig;
-  EXPECT_EQ(rig.arena_used, 14656u);
+  EXPECT_EQ(rig.allocator.used(), 14656u);
   const auto& bank = rig.engine.word_bank();
   const uint8_t* base = rig.arena.bytes;
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(bank.frames()), base);

@@ -78,7 +78,7 @@ TEST(StringEngine, LoopFilterShiftTable) {
 
 TEST(StringEngine, ArenaHoldsExcitationThreeStringsAndHistoryIn15520Bytes) {
   Rig rig;
-  EXPECT_EQ(rig.arena_used, 15520u);
+  EXPECT_EQ(rig.allocator.used(), 15520u);
   const uint8_t* base = rig.arena.bytes;
   const auto offset = [&](const float* p) { return reinterpret_cast<const uint8_t*>(p) - base; };
   EXPECT_EQ(offset(rig.engine.excitation_buffer()), 0);

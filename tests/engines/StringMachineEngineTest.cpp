@@ -147,7 +147,7 @@ TEST(StringMachineEngine, VoicesAboveAnEighthFallSilentWithoutDenormals) {
 
 TEST(StringMachineEngine, ArenaHoldsChordTablesAndTheDelayLine) {
   Rig rig;
-  EXPECT_EQ(rig.arena_used, 176u + 44u + 16u + 4096u);
+  EXPECT_EQ(rig.allocator.used(), 176u + 44u + 16u + 4096u);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(rig.engine.delay_line()), rig.arena.bytes + 236);
 }
 

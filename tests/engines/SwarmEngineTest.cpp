@@ -33,7 +33,7 @@ void RenderVoice(SwarmVoice& v, float f0, float density, bool burst, bool start,
 
 TEST(SwarmEngine, VoicesTakeExactly512BytesAtTheStartOfTheArena) {
   Rig<SwarmEngine> rig;
-  EXPECT_EQ(rig.arena_used, 512u);
+  EXPECT_EQ(rig.allocator.used(), 512u);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(rig.engine.voices()), rig.arena.bytes);
 
   // With less room the engine gets no voices and renders silence.

@@ -93,7 +93,7 @@ TEST(WaveTerrainEngine, OrbitFollowsTheNoteAtEveryRate) {
     Rig rig(rate);
     RenderBlocks(rig, Params(69.0f, 0.0f, kCentre, 0.0f), 100);
     const auto r = RenderBlocks(rig, Params(69.0f, 0.0f, kCentre, 0.0f), static_cast<int>(rate) / 12);
-    EXPECT_NEAR(enginetest::ZeroCrossingFrequency(r.out, rate), 441.17, 0.1) << rate;
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(r.out, rate), 441.17, 0.1) << rate;
   }
 }
 
@@ -167,7 +167,7 @@ TEST(WaveTerrainEngine, ExtremeRatesStayBounded) {
 
 TEST(WaveTerrainEngine, ArenaHoldsTheOrbitBuffer) {
   Rig rig;
-  EXPECT_EQ(rig.arena_used, 384u);
+  EXPECT_EQ(rig.allocator.used(), 384u);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(rig.engine.orbit_buffer()), rig.arena.bytes);
 }
 

@@ -143,7 +143,7 @@ TEST(WavetableEngine, SineRowPlaysHarmonicsOfTheNote) {
       const auto r = Settle(rig, Params(36.0f, static_cast<float>(k) / 6.9999f, 0.0f, 0.0f),
                             static_cast<int>(rate) / 12);
       const double f = dsplib::NoteToCyclesPerSample(36.0f, rate) * rate;
-      EXPECT_NEAR(enginetest::ZeroCrossingFrequency(r.out, rate), (k + 1) * f, 0.01 * f)
+      EXPECT_NEAR(quorvextest::zeroCrossingFrequency(r.out, rate), (k + 1) * f, 0.01 * f)
           << "wave " << k << " at " << rate;
       if (k != 0) continue;
       float peak = 0.0f;
@@ -162,7 +162,7 @@ TEST(WavetableEngine, FullHarmonicsQuantisesBackOnBankZero) {
   EXPECT_NEAR(quantised.engine.x_filtered(), 2.0f, 1e-4f);
   EXPECT_GE(quantised.engine.z_filtered(), 6.9998f);
   const double f = dsplib::NoteToCyclesPerSample(36.0f, 48000.0f) * 48000.0;
-  EXPECT_NEAR(enginetest::ZeroCrossingFrequency(r.out, 48000.0), 3.0 * f, 0.01 * f);
+  EXPECT_NEAR(quorvextest::zeroCrossingFrequency(r.out, 48000.0), 3.0 * f, 0.01 * f);
   float peak = 0.0f;
   for (float v : r.out) peak = std::max(peak, std::fabs(v));
   EXPECT_NEAR(peak, 0.95f, 0.01f);
@@ -296,7 +296,7 @@ TEST(WavetableEngineBounds, SlotTableAtTheEndOfAnExactArena) {
 
 TEST(WavetableEngine, ArenaHoldsTheSlotTableOnly) {
   Rig rig;
-  EXPECT_EQ(rig.arena_used, 2048u);
+  EXPECT_EQ(rig.allocator.used(), 2048u);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(rig.engine.slot_table()), rig.arena.bytes);
   for (int s = 0; s < 256; ++s) ASSERT_NE(rig.engine.slot_wave(s), nullptr) << s;
 }
