@@ -76,9 +76,8 @@ TEST(SuperSquareOscillator, ShapeSetsTheSlaveRatioAndThePulse) {
     const float f = 1.0f / 48.0f;  // the measured span holds whole cycles
     const auto x = RenderOscillator(square, 400, f, c.shape);
     EXPECT_NEAR(Mean(x, 96), c.mean, 0.01) << c.shape;
-    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(std::vector<float>(x.begin() + 96, x.end()), 1.0),
-                f, 1e-5)
-        << c.shape;
+    const std::vector<float> settled(x.begin() + 96, x.end());
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(settled, 1.0), f, 1e-5) << c.shape;
   }
 }
 
