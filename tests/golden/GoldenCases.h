@@ -89,6 +89,31 @@ inline const std::vector<Row>& rows() {
       {"wave_terrain", 21},
       {"string_machine", 22},
       {"chiptune", 23},
+      // The voice filter and the output stage, each alone, then all at once.
+      // Changes in the phrase move the filter through its crossfade, switch
+      // the distortion model (its fade), glide the delay time and ramp the gain.
+      {"filter_sweep", 0, {{"Filter Freq", 0.2f}, {"Filter Reso", 4.0f}},
+       {change(0.5, "Filter Freq", 0.8f), change(1.0, "Filter Freq", 0.47f)}},
+      {"distortion", 0, {{"Dist Mix", 0.7f}, {"Dist Model", 0.0f}, {"Dist Strenght", 0.6f}},
+       {change(0.6, "Dist Model", 3.0f), change(1.2, "Dist Model", 4.0f)}},
+      {"chorus", 2, {{"FX Modulation Mix", 0.5f}, {"Chorus Depth", 0.6f}, {"Chorus Feedback", 0.4f}}},
+      {"phaser", 2,
+       {{"FX Modulation Select", 1.0f}, {"FX Modulation Mix", 0.6f}, {"Phaser Rate", 2.0f},
+        {"Phaser Depth", 0.8f}, {"Phaser Frequency", 800.0f}, {"Phaser Feedback", 0.6f}}},
+      {"delay_synced", 4,
+       {{"Delay Mix", 0.5f}, {"Delay SyncedTime", 3.0f}, {"Delay Feedback", 0.6f}, {"Delay Spread", 0.8f}}},
+      {"delay_free", 4,
+       {{"Delay Mix", 0.4f}, {"Delay Synced", 0.0f}, {"Delay Time", 130.0f}, {"Delay Spread", 0.3f}},
+       {change(1.0, "Delay Time", 300.0f)}},
+      {"reverb", 17, {{"Reverb Mix", 0.5f}, {"Reverb Time", 0.9f}, {"Reverb Damping", 0.4f},
+                      {"Reverb Diffusion", 0.7f}}},
+      {"output_gain", 16, {{"Limiter On", 0.0f}, {"Global Gain", 6.0f}},
+       {change(0.8, "Global Gain", -12.0f), change(1.3, "Global Gain", 0.0f)}},
+      {"limiter_hot", 16, {{"Global Gain", 6.0f}}},
+      {"whole_chain", 16,
+       {{"Filter Freq", 0.3f}, {"Dist Mix", 0.4f}, {"Dist Model", 2.0f}, {"FX Modulation Mix", 0.4f},
+        {"Delay Mix", 0.3f}, {"Reverb Mix", 0.3f}, {"Global Gain", 3.0f}},
+       {change(1.1, "FX Modulation Select", 1.0f)}},
   };
   return table;
 }
