@@ -569,6 +569,7 @@ def lfo_harmo():
 
 def lfo_filter():
     i = lfo_icon()
+    # The effect page's filter response, in small.
     i.path(lp_response(2.5, 21.5, 4, 20))
     return i
 
