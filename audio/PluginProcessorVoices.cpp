@@ -39,10 +39,10 @@ void PluginProcessor::prepareVoices(double sampleRate, int samplesPerBlock) {
 
 void PluginProcessor::renderVoiceBlock() {
   renderDriver.clearMix();
-  // LFO and MPE values of each voice arrive with their parts; until then the
-  // voices run unmodulated. The voice filters come with the effects.
-  const tevra::VoiceModulation modulation;
+  // The voice filters come with the effects.
   for (int v = 0; v < tevra::kNumVoices; ++v) {
+    tevra::VoiceModulation modulation;
+    voiceModulation(v, modulation);
     float* left = voiceOutputs[static_cast<size_t>(v)][0];
     float* right = voiceOutputs[static_cast<size_t>(v)][1];
     if (!voices[v].renderBlock(modulation, left, right)) continue;
