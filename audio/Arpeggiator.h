@@ -48,7 +48,6 @@ class Arpeggiator {
   void setSkip(int count) noexcept { skip.store(static_cast<uint8_t>(count), std::memory_order_relaxed); }
   // A new mode rebuilds the pattern at the next step.
   void setMode(int newMode) noexcept;
-  int getMode() const noexcept { return mode.load(std::memory_order_relaxed); }
   void resetSkipCounter() noexcept { skipCounter.exchange(0); }
 
   // ---- render (audio thread, or while no render runs) ----
@@ -67,11 +66,10 @@ class Arpeggiator {
   // All keys up: the pattern starts again from its beginning.
   void rewind() noexcept;
 
-  // ---- queries ----
-  int stepLengthInSamples() const noexcept;
-  const int* getPattern() const noexcept { return pattern; }
 
  private:
+  // Free-running step length at the current tempo and rate.
+  int stepLengthInSamples() const noexcept;
   void clearPattern() noexcept;
   void rebuildPattern(const NoteMemory& held, int currentMode) noexcept;
   void advance(int currentMode, int octaveCount) noexcept;

@@ -43,6 +43,7 @@ void MPEManager::setMPEPitchBend(int channel, int value14) {
 void MPEManager::update(int c, Source source, float x) {
   auto& channel = channels[c];
   auto& value = channel.values[source];
+  channel.changed = true;
   if (channel.applyNextDirectly[source]) {
     value.setCurrentAndTargetValue(x);
     channel.applyNextDirectly[source] = false;
@@ -57,27 +58,36 @@ void MPEManager::startMPENote(int channel) {
   c.values[Pressure].setCurrentAndTargetValue(c.values[Pressure].getTargetValue());
   c.values[Timbre].setCurrentAndTargetValue(c.values[Timbre].getTargetValue());
   for (auto& direct : c.applyNextDirectly) direct = true;
+  c.changed = true;
 }
 
 void MPEManager::prepare(double sampleRate) {
   // Between notes the values glide over 0.2 s.
   const int steps = static_cast<int>(std::floor(0.2 * sampleRate));
-  for (auto& c : channels)
+  for (auto& c : channels) {
     for (auto& v : c.values) {
       v.reset(steps);
       v.setCurrentAndTargetValue(0.0f);
     }
+    c.changed = true;
+  }
 }
 
 void MPEManager::takeReset() noexcept {
   if (resetPending.load(std::memory_order_relaxed) && resetPending.exchange(false))
-    for (auto& c : channels)
+    for (auto& c : channels) {
       for (auto& v : c.values) v.setCurrentAndTargetValue(0.0f);
+      c.changed = true;
+    }
 }
 
 void MPEManager::process() {
   takeReset();
 
+  // New depths change every channel's outputs.
+  const uint32_t depthVersion = depthChanges.load(std::memory_order_acquire);
+  const bool newDepths = depthVersion != seenDepthChanges;
+  seenDepthChanges = depthVersion;
   float depth[kNumDestinations][kNumSources];
   for (int d = 0; d < kNumDestinations; ++d)
     for (int s = 0; s < kNumSources; ++s) depth[d][s] = depths[d][s].load(std::memory_order_relaxed);
@@ -87,6 +97,11 @@ void MPEManager::process() {
 
   for (int c = 0; c < kNumChannels; ++c) {
     auto& channel = channels[c];
+    // A channel at rest keeps its outputs; most of the 16 are.
+    const bool gliding = channel.values[PitchBend].isSmoothing() || channel.values[Pressure].isSmoothing() ||
+                         channel.values[Timbre].isSmoothing();
+    if (!gliding && !channel.changed && !newDepths) continue;
+    channel.changed = false;
     float source[kNumSources];
     for (int s = 0; s < kNumSources; ++s) source[s] = channel.values[s].skip(kBlockSize);
 
@@ -120,11 +135,7 @@ float MPEManager::sourceValue(int channel, Source source) const noexcept {
 void MPEManager::setDepth(Destination destination, Source source, float depth) noexcept {
   if (destination < 0 || destination >= kNumDestinations || source < 0 || source >= kNumSources) return;
   depths[destination][source].store(depth, std::memory_order_relaxed);
-}
-
-float MPEManager::getDepth(Destination destination, Source source) const noexcept {
-  if (destination < 0 || destination >= kNumDestinations || source < 0 || source >= kNumSources) return 0.0f;
-  return depths[destination][source].load(std::memory_order_relaxed);
+  depthChanges.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace tevra::mpe

@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 
 #include "VoiceModulation.h"
 
@@ -54,7 +55,6 @@ class MPEManager {
 
   // ---- any thread ----
   void setDepth(Destination destination, Source source, float depth) noexcept;
-  float getDepth(Destination destination, Source source) const noexcept;
   // Everything back to 0 at the next process() ("MPE Keys" switched off), or
   // at the next takeReset().
   void requestReset() noexcept { resetPending.store(true); }
@@ -64,6 +64,7 @@ class MPEManager {
   struct Channel {
     Smoothed values[kNumSources];
     bool applyNextDirectly[kNumSources] = {};
+    bool changed = true;  // its outputs must be computed again
   };
 
   void update(int channel, Source source, float x);
@@ -74,6 +75,8 @@ class MPEManager {
   Channel channels[kNumChannels];
   std::atomic<bool> resetPending{false};
   std::atomic<float> depths[kNumDestinations][kNumSources];
+  std::atomic<uint32_t> depthChanges{0};
+  uint32_t seenDepthChanges = 0;
   MPEDestinations outputs[kNumChannels];
 };
 

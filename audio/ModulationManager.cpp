@@ -211,7 +211,6 @@ void ModulationManager::mix(const float weights[kNumDestinations][kNumSources]) 
     const float amount = amounts[d].load(std::memory_order_relaxed);
     bool active = false;
     for (int i = 0; i < kNumSources; ++i) {
-      mixWeights[d][i] = weights[d][i];
       depths[d][i] = weights[d][i] * amount;
       active = active || depths[d][i] > 0.0f;
     }

@@ -84,12 +84,12 @@ class ModulationManager {
   // The voice's six destinations after the last process().
   void fill(int voice, VoiceModulation::Lfo (&destinations)[kNumDestinations]) const noexcept;
 
-  // ---- queries ----
+  // ---- queries (render thread) ----
   float output(int voice, int lfo) const noexcept { return lfos[voice][lfo].out; }
   float depth(int destination, int lfo) const noexcept { return depths[destination][lfo]; }
-  float weight(int destination, int lfo) const noexcept { return mixWeights[destination][lfo]; }
   // Phase step per sample now in use.
   float increment(int voice, int lfo) const noexcept { return lfos[voice][lfo].increment; }
+  // Any thread: what the editor shows.
   const LfoDisplayState& display(int voice, int lfo) const noexcept { return displays[voice][lfo]; }
 
  private:
@@ -156,7 +156,6 @@ class ModulationManager {
   double sampleRate = 44100.0;
   float tempo = 120.0f;
   LfoState lfos[kNumVoices][kNumSources];
-  float mixWeights[kNumDestinations][kNumSources] = {};
   float depths[kNumDestinations][kNumSources] = {};
   bool destinationActive[kNumDestinations] = {};
   LfoDisplayState displays[kNumVoices][kNumSources];

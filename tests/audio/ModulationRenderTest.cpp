@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,29 @@ TEST(ModulationRender, MpeOffIgnoresExpressionAndClearsIt) {
   set(p, "MPE Keys", 0.0f);
   rig.render(12);
   EXPECT_NEAR(rig.given(1).timbre, 0.5f, 1e-6f);
+}
+
+// "LFO n Type" names the shape by its integer part, in the order Sine,
+// Triangle, RampUp, RampDown, Pulse, S&H.
+TEST(ModulationRender, LfoTypeValuesPickTheirShapes) {
+  struct Case {
+    float type;
+    float expectedAtQuarter;  // value at phase 0.25; NaN: the held random level
+  };
+  const float held = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {{0.5f, 1.0f},  {0.99f, 1.0f}, {1.0f, 0.0f},  {2.5f, -0.5f},
+                        {3.0f, 0.5f},  {4.99f, 1.0f}, {5.0f, held},  {5.5f, held}};
+  for (const auto& c : cases) {
+    PluginProcessor p;
+    p.parameterChanged("LFO 2 Type", c.type);
+    p.parameterChanged("LFO 2 Frequency", 0.02f);
+    p.parameterChanged("LFO 2 Phase", 0.25f);
+    p.modulationManager.prepare(48000.0);
+    p.modulationManager.process();
+    const float expected =
+        std::isnan(c.expectedAtQuarter) ? p.modulationManager.display(0, 1).sampleValue.load() : c.expectedAtQuarter;
+    EXPECT_NEAR(p.modulationManager.output(0, 1), expected, 1e-3f) << "type " << c.type;
+  }
 }
 
 // An LFO on every destination moves the engine parameters and the pan of
