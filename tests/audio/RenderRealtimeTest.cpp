@@ -300,6 +300,24 @@ struct AllowedLocks {
   }
 };
 
+// What the measured scopes of a test saw, added up.
+struct Tally {
+  int allocations = 0;
+  int frees = 0;
+  int foreignLocks = 0;
+
+  void add(const AllowedLocks& allowed) {
+    allocations += probe::allocations;
+    frees += probe::frees;
+    foreignLocks += allowed.foreign();
+  }
+  void expectClean() const {
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(frees, 0);
+    EXPECT_EQ(foreignLocks, 0);
+  }
+};
+
 // A host that plays throughout, so that lanes record and play back.
 struct PlayingHead : juce::AudioPlayHead {
   int block = 0;
@@ -378,9 +396,7 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
   juce::AudioBuffer<float> buffer(2, 480);
   juce::MidiBuffer midi;
   midi.ensureSize(4096);
-  int measuredAllocations = 0;
-  int measuredFrees = 0;
-  int foreignLocks = 0;
+  Tally tally;
   int restores = 0;
   int recordingBlocks = 0;
 
@@ -414,9 +430,7 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
       }
       juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, 480);
       p.processBlock(view, midi);
-      measuredAllocations += probe::allocations;
-      measuredFrees += probe::frees;
-      foreignLocks += allowed.foreign();
+      tally.add(allowed);
     }
     if (restore.joinable()) restore.join();
     if (p.automationManager.lanes[static_cast<size_t>(lane)].recordedSteps > 0) ++recordingBlocks;
@@ -427,9 +441,7 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
 
   EXPECT_GT(restores, 20);
   EXPECT_GT(recordingBlocks, 0) << "the lane should have recorded";
-  EXPECT_EQ(measuredAllocations, 0);
-  EXPECT_EQ(measuredFrees, 0);
-  EXPECT_EQ(foreignLocks, 0);
+  tally.expectClean();
   p.setPlayHead(nullptr);
 #endif
 }
@@ -506,9 +518,7 @@ TEST(RenderRealtime, LfosMpeAndArpeggiatorStayRealtime) {
   juce::AudioBuffer<float> buffer(2, 480);
   juce::MidiBuffer midi;
   midi.ensureSize(4096);
-  int measuredAllocations = 0;
-  int measuredFrees = 0;
-  int foreignLocks = 0;
+  Tally tally;
   int blocksWithVoices = 0;
 
   for (int b = 0; b < 240; ++b) {
@@ -538,9 +548,7 @@ TEST(RenderRealtime, LfosMpeAndArpeggiatorStayRealtime) {
       const int n = b % 11 == 5 ? 100 : 480;
       juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, n);
       p.processBlock(view, midi);
-      measuredAllocations += probe::allocations;
-      measuredFrees += probe::frees;
-      foreignLocks += allowed.foreign();
+      tally.add(allowed);
     }
     for (int ch = 0; ch < 2; ++ch)
       for (int i = 0; i < 480; ++i) ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << b;
@@ -549,9 +557,7 @@ TEST(RenderRealtime, LfosMpeAndArpeggiatorStayRealtime) {
     blocksWithVoices += anyActive;
   }
 
-  EXPECT_EQ(measuredAllocations, 0);
-  EXPECT_EQ(measuredFrees, 0);
-  EXPECT_EQ(foreignLocks, 0);
+  tally.expectClean();
   EXPECT_GT(blocksWithVoices, 100) << "the arpeggiator should have played";
   p.setPlayHead(nullptr);
 #endif
