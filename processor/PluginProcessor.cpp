@@ -35,6 +35,9 @@ PluginProcessor::PluginProcessor()
   // Push every default through the dispatch once.
   for (const int row : params::kRowsInListOrder) dispatchParameter(row, currentValue(row));
 
+  for (int destination = 0; destination < LFOConfig::kNumDestinations; ++destination)
+    for (const auto& p : params::kFixedParameters)
+      if (p.target == params::Target::LfoAmount && p.arg == destination) lfoAmountParameterIds.add(p.id);
   for (const auto& id : LFOConfig::getXParamNames()) lfoLayoutParameterIds.add(id);
   for (const auto& id : LFOConfig::getYParamNames()) lfoLayoutParameterIds.add(id);
   for (const auto& id : LFOConfig::getLFOEnabledNames()) lfoLayoutParameterIds.add(id);

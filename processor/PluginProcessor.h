@@ -247,9 +247,8 @@ class PluginProcessor : public juce::AudioProcessor,
   // ==== end render and MIDI ====
 
   juce::StringArray lfoLayoutParameterIds;
-  juce::StringArray lfoAmountParameterIds{"LFO Freq Amount",      "LFO Timbre Amount",
-                                          "LFO Morph Amount",     "LFO Harmonics Amount",
-                                          "LFO Cutoff Amount",    "LFO Pan Amount"};
+  // The six XY destination amounts in destination order, from the table.
+  juce::StringArray lfoAmountParameterIds;
 
  private:
   ParameterLookup parameterLookup;
@@ -319,7 +318,6 @@ class PluginProcessor : public juce::AudioProcessor,
 
   std::atomic<int> pendingMpeKeysUiChange{-1};  // -1 none, 0 off, 1 on
   std::atomic<int> pendingProgramChange{-1};    // -1 none, else the program to load
-
 
   JUCE_DECLARE_WEAK_REFERENCEABLE(PluginProcessor)
 

@@ -68,7 +68,7 @@ void SixOpEngine::LoadUserData(const uint8_t* user_data) {
     for (int k = 0; k < fm::kPatchesPerBank; ++k) patches_[k].Unpack(init_voice);
   } else {
     for (int k = 0; k < fm::kPatchesPerBank; ++k) {
-      patches_[k].Unpack(user_data + fm::kPackedVoiceSize * k);
+      patches_[k].Unpack(user_data + fm::kPackedVoiceSize * static_cast<size_t>(k));
     }
   }
   // The records keep their addresses: forget them so the next load counts.

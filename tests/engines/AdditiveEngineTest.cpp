@@ -89,7 +89,7 @@ TEST(AdditiveEngine, NarrowWindowPicksOneHarmonicAtEveryRate) {
       // Amplitude ~1, faded by 1 - 2kf towards half the rate.
       const float f = dsplib::NoteToCyclesPerSample(69.0f, rate);
       EXPECT_NEAR(enginetest::Rms(r.out.data(), r.out.size()),
-                  (1.0f - 2.0f * c.main_harmonic * f) / std::sqrt(2.0f), 2e-3f)
+                  (1.0f - 2.0f * static_cast<float>(c.main_harmonic) * f) / std::sqrt(2.0f), 2e-3f)
           << "timbre " << c.timbre << " rate " << rate;
     }
 }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 #include "EngineHarness.h"
@@ -81,7 +80,7 @@ TEST(Sine, KnownValues) {
   EXPECT_NEAR(SineLookupWrapped(-0.25f), -1.0f, 1e-6f);
   EXPECT_NEAR(CosineLookup(-0.5f), -1.0f, 1e-6f);
   for (int i = 0; i < 1000; ++i) {
-    const float p = i / 1000.0f;
+    const float p = static_cast<float>(i) / 1000.0f;
     EXPECT_NEAR(SineLookup(p), std::sin(2.0 * M_PI * p), 1e-4) << p;
   }
 }
@@ -105,7 +104,7 @@ TEST(BlockRamp, TwelveStepsFromZeroToOne) {
   float s = 0.0f;
   {
     BlockRamp r(&s, 1.0f, 12);
-    for (int i = 1; i <= 12; ++i) EXPECT_NEAR(r.Next(), i / 12.0f, 1e-6f) << i;
+    for (int i = 1; i <= 12; ++i) EXPECT_NEAR(r.Next(), static_cast<float>(i) / 12.0f, 1e-6f) << i;
   }
   EXPECT_NEAR(s, 1.0f, 1e-6f);
 }
@@ -157,8 +156,8 @@ TEST(BufferAllocator, ExactFitThenNull) {
 TEST(BufferAllocator, EngineInTooSmallAnArenaIsSeen) {
   alignas(16) uint8_t memory[16];
   BufferAllocator a(memory, sizeof(memory));
-  auto engine = std::make_unique<osc::VirtualAnalogEngine>();
-  engine->Init(&a);
+  osc::VirtualAnalogEngine engine;
+  engine.Init(&a);
   EXPECT_GT(a.refused(), 0u);
 }
 

@@ -128,10 +128,11 @@ std::vector<float> RenderScenario(float rate = 48000.0f, int blocks = 400) {
     samples.reserve(static_cast<size_t>(blocks) * 2 * osc::kEngineBlockSize);
     for (int b = 0; b < blocks; ++b) {
       osc::EngineParameters p;
-      p.pitch = 48.0f + 24.0f * std::sin(b * 0.01f);
-      p.timbre = 0.5f + 0.5f * std::sin(b * 0.013f);
-      p.morph = 0.5f + 0.5f * std::sin(b * 0.017f);
-      p.harmonics = 0.5f + 0.5f * std::sin(b * 0.007f);
+      const float t = static_cast<float>(b);
+      p.pitch = 48.0f + 24.0f * std::sin(t * 0.01f);
+      p.timbre = 0.5f + 0.5f * std::sin(t * 0.013f);
+      p.morph = 0.5f + 0.5f * std::sin(t * 0.017f);
+      p.harmonics = 0.5f + 0.5f * std::sin(t * 0.007f);
       p.trigger_flags = (b % 100 == 0) ? (osc::TriggerEdge | osc::TriggerGateHigh)
                                        : (b % 100 < 60 ? osc::TriggerGateHigh : 0);
       rig->Render(p, out, aux);

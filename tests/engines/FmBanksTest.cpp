@@ -57,7 +57,9 @@ TEST(FmBanks, EveryFieldIsInRangeWithoutClamping) {
                                 std::to_string(k) + " (" + Name(v) + ")";
       for (int o = 0; o < 128; ++o) {
         ASSERT_LT(v[o], 128) << where << " byte " << o;
-        if (IsPercentField(o)) EXPECT_LE(v[o], 99) << where << " byte " << o;
+        if (IsPercentField(o)) {
+          EXPECT_LE(v[o], 99) << where << " byte " << o;
+        }
         EXPECT_EQ(v[o] & UnusedBits(o), 0) << where << " byte " << o;
       }
       for (int op = 0; op < 6; ++op) {

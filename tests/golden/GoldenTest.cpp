@@ -31,7 +31,7 @@ TEST_P(Golden, RendersTheRecordedSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(golden::cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 TEST(GoldenTable, EveryPlayingEngineHasARowAndEveryRecordedCaseARow) {
   std::set<int> engines;

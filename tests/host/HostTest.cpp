@@ -185,7 +185,9 @@ TEST(Host, ProgramsOfAFreshInstance) {
   ASSERT_TRUE(p);
   // The wrapper publishes a program list only for two or more programs.
   EXPECT_LE(p->getNumPrograms(), 1);
-  if (p->getNumPrograms() == 1) EXPECT_EQ(p->getProgramName(0), juce::String::fromUTF8("\xe2\x80\x94"));
+  if (p->getNumPrograms() == 1) {
+    EXPECT_EQ(p->getProgramName(0), juce::String::fromUTF8("\xe2\x80\x94"));
+  }
 }
 
 TEST(Host, StateRoundTripIsByteIdentical) {
@@ -267,8 +269,9 @@ TEST_P(HostAudio, PlayingEnginesSoundFiniteAndSilentAfterTail) {
           midi.addEvent(juce::MidiMessage::pitchWheel(1, 8192), 0);
         }
       });
-      if (quorvextest::isPlayingUserEngine(e))
+      if (quorvextest::isPlayingUserEngine(e)) {
         EXPECT_GT(chord.peak, 1e-3f) << "engine " << e << " silent at rate " << rate << " block " << blockSize;
+      }
     }
     EXPECT_TRUE(check.finite) << "rate " << rate << " block " << blockSize;
     EXPECT_TRUE(check.denormalFree) << "rate " << rate << " block " << blockSize;
@@ -290,4 +293,4 @@ TEST_P(HostAudio, PlayingEnginesSoundFiniteAndSilentAfterTail) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, HostAudio,
                          ::testing::Values(44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
-                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
+                         [](const auto& test) { return std::to_string(static_cast<int>(test.param)); });

@@ -59,14 +59,15 @@ TEST_P(Frozen, RestoresValuesLanesAndUserData) {
     int wrong = 0;
     for (int i = 0; i < 4096; ++i) wrong += data.data[static_cast<size_t>(i)] != frozen::userDataByte(field, i);
     EXPECT_EQ(wrong, 0) << "field " << field;
-    if (field < 3)
+    if (field < 3) {
       for (int voice : {0, 17, 31})
         EXPECT_EQ(p.userDataManager.getPatchName(field, voice), juce::String(frozen::patchName(field, voice)));
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Frozen, ::testing::ValuesIn(frozen::files()), [](const auto& info) {
-  return juce::File::createLegalFileName(info.param.name).replaceCharacter('.', '_').toStdString();
+INSTANTIATE_TEST_SUITE_P(Files, Frozen, ::testing::ValuesIn(frozen::files()), [](const auto& test) {
+  return juce::File::createLegalFileName(test.param.name).replaceCharacter('.', '_').toStdString();
 });
 
 TEST(Frozen, EveryFileInTheFolderIsChecked) {

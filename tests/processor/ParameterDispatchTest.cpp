@@ -107,6 +107,16 @@ TEST(ParameterDispatch, VoiceRowsWriteTheirOwnVoiceParameter) {
   EXPECT_FLOAT_EQ(p.voices[0].getParameter(tevra::VoiceParamId::Engine), 0.0f) << "engine 16 lives in slot 0";
 }
 
+// The amount rows' destinations are the XY destinations of the LFO tables.
+TEST(ParameterDispatch, AmountRowsFollowTheDestinationOrder) {
+  PluginProcessor p;
+  const auto& destinations = LFOConfig::getModulatedParams();
+  ASSERT_EQ(p.lfoAmountParameterIds.size(), static_cast<int>(destinations.size()));
+  for (size_t d = 0; d < destinations.size(); ++d)
+    EXPECT_EQ(p.lfoAmountParameterIds[static_cast<int>(d)], destinations[d]) << d;
+  EXPECT_EQ(p.lfoLayoutParameterIds.size(), 22);
+}
+
 TEST(ParameterDispatch, FactoryBanksAreNamedFromTheStart) {
   PluginProcessor p;
   for (int bank = 0; bank < 3; ++bank) EXPECT_FALSE(p.userDataManager.getPatchName(bank, 0).isEmpty()) << bank;

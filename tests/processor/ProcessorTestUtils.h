@@ -16,6 +16,13 @@ inline float get(PluginProcessor& p, const juce::String& id) {
   return p.parameters.getRawParameterValue(id)->load();
 }
 
+// A user-data block whose bytes run seed, seed + stride, ... (mod 256).
+inline std::array<uint8_t, 4096> userDataPattern(uint8_t seed, size_t stride = 7) {
+  std::array<uint8_t, 4096> block{};
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(seed + i * stride);
+  return block;
+}
+
 inline juce::MemoryBlock save(PluginProcessor& p) {
   juce::MemoryBlock block;
   p.getStateInformation(block);

@@ -12,12 +12,6 @@ using namespace testutil;
 
 namespace {
 
-std::array<uint8_t, 4096> pattern(uint8_t seed) {
-  std::array<uint8_t, 4096> block{};
-  for (size_t i = 0; i < block.size(); ++i) block[i] = (uint8_t)(seed + i * 13);
-  return block;
-}
-
 void lane(PluginProcessor& p, const juce::String& id, int steps, float scale) {
   auto& l = p.automationManager.lanes[(size_t)laneIndex(p, id)];
   l.parameterID = id;
@@ -71,38 +65,34 @@ const Case kCases[] = {
        const float engines[4] = {5.0f, 18.0f, 19.0f, 20.0f};
        for (int i = 0; i < 4; ++i) {
          set(p, "Osc Engine", engines[i]);
-         p.updateOscUserData(pattern((uint8_t)(11 * i + 1)));
+         p.updateOscUserData(userDataPattern(static_cast<uint8_t>(11 * i + 1), 13));
        }
        set(p, "Osc Harmonics", 0.77f);
      }},
 };
 
-juce::File fixture(const char* name) {
-  return juce::File(juce::String(QUORVEX_SOURCE_DIR) + "/tests/processor/data/" + name);
+juce::MemoryBlock fixture(const char* name) {
+  juce::MemoryBlock bytes;
+  juce::File(juce::String(QUORVEX_SOURCE_DIR) + "/tests/processor/data/" + name).loadFileAsData(bytes);
+  return bytes;
 }
 
 }  // namespace
 
 TEST(StateBytes, TheSameActionsSaveTheSameBytesAsBefore) {
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.file);
-    juce::MemoryBlock expected;
-    ASSERT_TRUE(fixture(c.file).loadFileAsData(expected)) << "missing fixture";
+    const auto expected = fixture(c.file);
+    ASSERT_GT(expected.getSize(), 0u) << "missing fixture " << c.file;
     PluginProcessor p;
     c.act(p);
-    const auto saved = save(p);
-    EXPECT_EQ(saved.getSize(), expected.getSize());
-    EXPECT_TRUE(saved == expected) << "state bytes differ";
+    EXPECT_TRUE(save(p) == expected) << c.file << ": state bytes differ";
   }
 }
 
 TEST(StateBytes, EachSavedStateLoadsAndSavesBackUnchanged) {
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.file);
-    juce::MemoryBlock expected;
-    ASSERT_TRUE(fixture(c.file).loadFileAsData(expected)) << "missing fixture";
     PluginProcessor p;
-    load(p, expected);
-    EXPECT_TRUE(save(p) == expected);
+    load(p, fixture(c.file));
+    EXPECT_TRUE(save(p) == fixture(c.file)) << c.file;
   }
 }
