@@ -156,9 +156,9 @@ TEST(Arpeggiator, NoteSearchIsBounded) {
 }
 
 // Finds the internal blocks in which a step is due, free-running.
-std::vector<long> dueSamples(Arpeggiator& arp, long samples, const Arpeggiator::HostTiming& host = {}) {
-  std::vector<long> due;
-  for (long s = 0; s + 12 <= samples; s += 12)
+std::vector<int> dueSamples(Arpeggiator& arp, int samples, const Arpeggiator::HostTiming& host = {}) {
+  std::vector<int> due;
+  for (int s = 0; s + 12 <= samples; s += 12)
     if (arp.stepDue(host)) due.push_back(s);
   return due;
 }
@@ -168,7 +168,7 @@ TEST(Arpeggiator, FreeRunningStepLengths) {
     float rateFactor;  // 1 = 1/32 .. 8 = 1/4
     float tempo;
     float sampleRate;
-    long expected;  // samples between steps
+    int expected;  // samples between steps
   };
   const Case cases[] = {
       {2.0f, 120.0f, 48000.0f, 6000},  {1.0f, 120.0f, 48000.0f, 3000},  {4.0f, 120.0f, 48000.0f, 12000},
@@ -189,7 +189,7 @@ TEST(Arpeggiator, FreeRunningStepLengths) {
     // Steps fall on whole internal blocks; the remainder carries over, so
     // they keep the exact length on average. The count starts with the block
     // that played the first note.
-    const long slack = c.expected % 12 == 0 ? 0 : 12;
+    const int slack = c.expected % 12 == 0 ? 0 : 12;
     EXPECT_NEAR(due[1], c.expected - 12, slack);
     for (size_t i = 2; i < due.size(); ++i)
       EXPECT_NEAR(due[i] - due[i - 1], c.expected, slack) << c.rateFactor << " at " << c.tempo << ", step " << i;
@@ -208,9 +208,9 @@ TEST(Arpeggiator, HostSyncedStepsFollowTheHostsGridAndTempo) {
 
   double ppq = 0.1;
   double bpm = 120.0;
-  long sample = 0;
+  int sample = 0;
   std::vector<double> stepBeats;   // grid position of each step
-  std::vector<long> stepSamples;
+  std::vector<int> stepSamples;
   auto runHostBlocks = [&](int blocks) {
     for (int b = 0; b < blocks; ++b) {
       const Arpeggiator::HostTiming host{true, ppq, bpm};
@@ -277,9 +277,9 @@ TEST(Arpeggiator, HostSyncedStepsOnHostBlockBoundariesAreNotDropped) {
     arp.setRateFactor(c.rateFactor);
     const double stepsPerBeat = 8.0 / c.rateFactor;
     const double beatsPerSample = c.bpm / (60.0 * kRate);
-    const long total = 4 * static_cast<long>(kRate) / c.hostBlock * c.hostBlock;
+    const int total = 4 * static_cast<int>(kRate) / c.hostBlock * c.hostBlock;
     std::vector<double> beats;
-    for (long start = 0; start < total; start += c.hostBlock) {
+    for (int start = 0; start < total; start += c.hostBlock) {
       // As hosts do: the position from the sample count.
       const Arpeggiator::HostTiming host{true, static_cast<double>(start) * beatsPerSample, c.bpm};
       for (int i = 0; i + 12 <= c.hostBlock; i += 12)

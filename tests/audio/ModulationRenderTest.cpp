@@ -183,15 +183,15 @@ struct GridHead : juce::AudioPlayHead {
 
 // Renders in blocks of 12 and lists, for every step, the sample (from the
 // call on) at which the newest voice took a new note, and that note.
-std::vector<std::pair<long, int>> arpeggiate(ProcessorRig& rig, GridHead* head, long samples) {
+std::vector<std::pair<int, int>> arpeggiate(ProcessorRig& rig, GridHead* head, int samples) {
   auto& p = *rig.processor;
-  std::vector<std::pair<long, int>> starts;
+  std::vector<std::pair<int, int>> starts;
   auto newestNote = [&p] {
     const int newest = p.activeVoices.last();
     return newest >= 0 ? p.voices[newest].getNote() : -1;
   };
   int lastNote = newestNote();
-  for (long s = 0; s < samples; s += 12) {
+  for (int s = 0; s < samples; s += 12) {
     juce::AudioBuffer<float> buffer(2, 12);
     juce::MidiBuffer none;
     p.processBlock(buffer, none);
