@@ -59,7 +59,6 @@ void PluginProcessor::resolveRenderParameters() {
   renderParams.modWheel = at(params::row::KeybModWheel);
   renderParams.standaloneBpm = at(params::row::GlobalStandaloneBpm);
   renderParams.arpeggiator = at(params::row::Arpeggiator);
-  renderParams.filterOn = at(params::row::FilterOn);
   renderParams.phaseFeedback = at(params::row::AutomationPhaseFeedback);
   // Lane k belongs to the parameter at index k; only the fixed ones have twins.
   for (int k = 0; k < tevra::kNumAutomationLanes; ++k)
@@ -88,7 +87,8 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
   arpeggiator.setSampleRate(static_cast<float>(sampleRate));
   modulationManager.prepare(sampleRate);
 
-  // Effects and the output gain smoother are prepared here once they are in.
+  // Every effect, the limiter and the output gain (which restarts at 1).
+  effects.prepare(sampleRate, samplesPerBlock);
 
   tevra::automation::setSampleRate(automationManager, static_cast<float>(sampleRate));
   mpeManager.prepare(sampleRate);
@@ -98,6 +98,8 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
   applyNoteMemoryRequests();  // no render runs now
   renderDriver.clearMix();
   std::memset(voiceOutputs, 0, sizeof(voiceOutputs));
+  const juce::dsp::ProcessSpec voiceSetup{sampleRate, static_cast<juce::uint32>(juce::jmax(1, samplesPerBlock)), 2};
+  for (auto& filter : voiceFilters) filter.prepare(voiceSetup);
   messageHandOff.start();
 }
 
@@ -118,8 +120,8 @@ void PluginProcessor::updateTempo(float bpm) {
   lastTempo = bpm;
   arpeggiator.setTempo(bpm);
   modulationManager.setTempo(bpm);
-  // The delay's tempo follows here once the effects are in.
   tevra::automation::setTempo(automationManager, bpm);
+  effects.delay.setTempo(bpm);
 }
 
 void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) {
@@ -215,6 +217,19 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     arpeggiator.rewind();
   }
 
-  if (channels < 2) return;
-  // Effects, output gain and limiter run here once they are in.
+  // A mono output skips the effects but still gets the output gain and the
+  // limiter: "Global Gain" works and the peaks stay inside full scale there too.
+  effects.process(buffer, effectControls());
+}
+
+EffectsChain::Controls PluginProcessor::effectControls() const noexcept {
+  EffectsChain::Controls c;
+  c.distortionMix = effects.distortion.getMix();
+  c.modulationSelect = modulationSelect.load(std::memory_order_relaxed);
+  c.modulationMix = effects.chorus.getMix();  // the phaser is given the same mix
+  c.delayMix = effects.delay.getMix();
+  c.reverbMix = effects.reverb.getMix();
+  c.outputGain = outputGainTarget.load(std::memory_order_relaxed);
+  c.limiterOn = limiterSwitch.load(std::memory_order_relaxed);
+  return c;
 }

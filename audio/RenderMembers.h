@@ -13,6 +13,8 @@
 
 #include "ActiveVoiceList.h"
 #include "Arpeggiator.h"
+#include "EffectsChain.h"
+#include "JuceDJFilter.h"
 #include "MPEManager.h"
 #include "ModulationManager.h"
 #include "NoteMemory.h"

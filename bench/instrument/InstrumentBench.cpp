@@ -1,12 +1,16 @@
 // The whole instrument at 48 kHz: eight held notes on one engine at a time,
-// effects off. "core_percent" is the share of one core that real-time audio
-// costs (100 = exactly real time).
+// first with the voice filters and the whole output stage off, then on one
+// engine with the filters alone and with every stage on, and with and without
+// the modulation. "core_percent" is the share of one core that real-time
+// audio costs (100 = exactly real time).
 
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <utility>
 
 #include "processor/PluginProcessor.h"
 
@@ -15,22 +19,26 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 480;
 
-void setEngine(PluginProcessor& p, int engine) {
-  for (auto* parameter : p.getParameters())
-    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
-      if (ranged->paramID == "Osc Engine") {
-        ranged->setValueNotifyingHost(ranged->convertTo0to1(static_cast<float>(engine)));
-        return;
-      }
-  for (auto& voice : p.voices) voice.setParameter(tevra::VoiceParamId::Engine, static_cast<float>(engine));
+using Settings = std::initializer_list<std::pair<const char*, float>>;
+
+void set(PluginProcessor& p, const juce::String& id, float plain) {
+  if (auto* parameter = p.getValueTreeState().getParameter(id))
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
 }
 
-void BM_Instrument(benchmark::State& state) {
-  const int engine = static_cast<int>(state.range(0));
+const Settings kEverythingOff = {{"Filter On", 0.0f}, {"Limiter On", 0.0f}};
+const Settings kFiltersOnly = {{"Filter On", 1.0f}, {"Filter Freq", 0.3f}, {"Limiter On", 0.0f}};
+const Settings kEveryStage = {{"Filter On", 1.0f},    {"Filter Freq", 0.3f},        {"Dist Mix", 0.5f},
+                              {"FX Modulation Mix", 0.5f}, {"Delay Mix", 0.4f},    {"Reverb Mix", 0.4f},
+                              {"Global Gain", -3.0f}, {"Limiter On", 1.0f}};
+
+void run(benchmark::State& state, int engine, Settings settings, float modulationSelect = 0.0f) {
   PluginProcessor processor;
   processor.setPlayConfigDetails(0, 2, kRate, kBlock);
   processor.prepareToPlay(kRate, kBlock);
-  setEngine(processor, engine);
+  set(processor, "Osc Engine", static_cast<float>(engine));
+  for (const auto& [id, value] : settings) set(processor, id, value);
+  set(processor, "FX Modulation Select", modulationSelect);
   for (auto& voice : processor.voices) {
     voice.setParameter(tevra::VoiceParamId::Sustain, 1.0f);
     voice.setParameter(tevra::VoiceParamId::Attack, 0.01f);
@@ -50,14 +58,24 @@ void BM_Instrument(benchmark::State& state) {
   }
   // Each iteration renders one second of audio.
   state.counters["core_percent"] = 100.0 * seconds / static_cast<double>(state.iterations());
+}
+
+void BM_Instrument(benchmark::State& state) {
+  const int engine = static_cast<int>(state.range(0));
+  run(state, engine, kEverythingOff);
   state.SetLabel(osc::kEngineSlots[osc::UserToInternal(engine)].name);
 }
 BENCHMARK(BM_Instrument)->DenseRange(0, 23)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void setPlain(PluginProcessor& p, const juce::String& id, float plain) {
-  if (auto* parameter = p.getValueTreeState().getParameter(id))
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+// Virtual analog with its filters, then with every stage and chorus or phaser.
+void BM_InstrumentStages(benchmark::State& state) {
+  switch (state.range(0)) {
+    case 0: run(state, 0, kFiltersOnly); state.SetLabel("voice filters"); break;
+    case 1: run(state, 0, kEveryStage, 0.0f); state.SetLabel("every stage, chorus"); break;
+    default: run(state, 0, kEveryStage, 1.0f); state.SetLabel("every stage, phaser"); break;
+  }
 }
+BENCHMARK(BM_InstrumentStages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The cost of the modulation: eight voices of the virtual analog engine,
 // without modulation (0) and with it (1): four LFOs of every shape on all
@@ -72,30 +90,30 @@ void BM_Modulation(benchmark::State& state) {
   PluginProcessor processor;
   processor.setPlayConfigDetails(0, 2, kRate, kBlock);
   processor.prepareToPlay(kRate, kBlock);
-  setEngine(processor, 0);
-  setPlain(processor, "Osc Sustain", 1.0f);
-  setPlain(processor, "Osc Attack", 0.01f);
-  setPlain(processor, "Osc Release", 0.5f);
+  set(processor, "Osc Engine", 0.0f);
+  set(processor, "Osc Sustain", 1.0f);
+  set(processor, "Osc Attack", 0.01f);
+  set(processor, "Osc Release", 0.5f);
   if (modulated) {
     const float shapes[4] = {0.5f, 1.0f, 4.0f, 5.0f};
     for (int i = 1; i <= 4; ++i) {
       const juce::String lfo = "LFO " + juce::String(i) + " ";
-      setPlain(processor, lfo + "Enabled", 1.0f);
-      setPlain(processor, lfo + "Type", shapes[i - 1]);
-      setPlain(processor, lfo + "Frequency", 1.5f * static_cast<float>(i));
-      setPlain(processor, lfo + "Fade In", 0.2f);
+      set(processor, lfo + "Enabled", 1.0f);
+      set(processor, lfo + "Type", shapes[i - 1]);
+      set(processor, lfo + "Frequency", 1.5f * static_cast<float>(i));
+      set(processor, lfo + "Fade In", 0.2f);
     }
-    setPlain(processor, "LFO 2 Sync", 1.0f);
+    set(processor, "LFO 2 Sync", 1.0f);
     for (const char* amount : {"LFO Freq Amount", "LFO Timbre Amount", "LFO Morph Amount", "LFO Harmonics Amount",
                                "LFO Cutoff Amount", "LFO Pan Amount"})
-      setPlain(processor, amount, 0.3f);
-    setPlain(processor, "MPE Keys", 1.0f);
+      set(processor, amount, 0.3f);
+    set(processor, "MPE Keys", 1.0f);
     for (const char* source : {"pitchBend", "pressure", "timbreCC74"})
       for (const char* destination : {"Frequency", "Harmo", "Timbre", "Morph", "Filter", "Lfo1Speed"})
-        setPlain(processor, juce::String("MPE ") + source + "To" + destination, 0.2f);
-    setPlain(processor, "Arpeggiator", 1.0f);
-    setPlain(processor, "Arp Mode", 6.0f);
-    setPlain(processor, "Arp Rate", 1.0f);
+        set(processor, juce::String("MPE ") + source + "To" + destination, 0.2f);
+    set(processor, "Arpeggiator", 1.0f);
+    set(processor, "Arp Mode", 6.0f);
+    set(processor, "Arp Rate", 1.0f);
   }
   juce::AudioBuffer<float> buffer(2, kBlock);
   juce::MidiBuffer midi;

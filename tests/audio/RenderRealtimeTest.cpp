@@ -1,144 +1,17 @@
-// Counts heap allocations, frees and mutex locks made by the render thread
-// while it renders a busy scenario. The hooks below replace malloc and
-// friends, free, operator new and delete and pthread_mutex_lock for the whole
-// test binary, but only count on a thread that has switched counting on.
+// The render thread neither allocates, frees nor takes locks of its own while
+// it renders a busy scenario (see AllocationProbe.h).
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <pthread.h>
-
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <iterator>
-#include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "AllocationProbe.h"
 #include "AudioTestRig.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUORVEX_ALLOC_PROBE 0
-#else
-#define QUORVEX_ALLOC_PROBE 1
-#endif
-
-namespace probe {
-
-thread_local bool counting = false;
-thread_local int allocations = 0;
-thread_local int frees = 0;
-constexpr int kMaxLocks = 2048;
-thread_local pthread_mutex_t* locks[kMaxLocks];
-thread_local int lockCount = 0;
-thread_local int lockCalls = 0;
-
-struct Scope {
-  Scope() {
-    allocations = 0;
-    frees = 0;
-    lockCount = 0;
-    lockCalls = 0;
-    counting = true;
-  }
-  ~Scope() { counting = false; }
-};
-
-inline void noteLock(pthread_mutex_t* m) {
-  ++lockCalls;
-  for (int i = 0; i < lockCount; ++i)
-    if (locks[i] == m) return;
-  if (lockCount < kMaxLocks) locks[lockCount++] = m;
-}
-
-}  // namespace probe
-
-#if QUORVEX_ALLOC_PROBE
-
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-void __libc_free(void*);
-}
-
-namespace probe {
-
-using MutexLock = int (*)(pthread_mutex_t*);
-
-// The C library's own lock, looked up on first use. glibc's dlsym takes its
-// internal locks without going through the exported symbol, so the lookup
-// does not come back into the hook.
-std::atomic<MutexLock> realLock{nullptr};
-
-inline MutexLock realMutexLock() {
-  MutexLock lock = realLock.load(std::memory_order_relaxed);
-  if (lock == nullptr) {
-    lock = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-    realLock.store(lock, std::memory_order_relaxed);
-  }
-  return lock;
-}
-
-}  // namespace probe
-
-extern "C" {
-void* malloc(size_t size) {
-  if (probe::counting) ++probe::allocations;
-  return __libc_malloc(size);
-}
-void* calloc(size_t n, size_t size) {
-  if (probe::counting) ++probe::allocations;
-  return __libc_calloc(n, size);
-}
-void* realloc(void* p, size_t size) {
-  if (probe::counting) ++probe::allocations;
-  return __libc_realloc(p, size);
-}
-void* memalign(size_t alignment, size_t size) {
-  if (probe::counting) ++probe::allocations;
-  return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-  if (probe::counting) ++probe::allocations;
-  void* p = __libc_memalign(alignment, size);
-  if (p == nullptr) return ENOMEM;
-  *out = p;
-  return 0;
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-  if (probe::counting) ++probe::allocations;
-  return __libc_memalign(alignment, size);
-}
-void free(void* p) {
-  if (probe::counting && p != nullptr) ++probe::frees;
-  __libc_free(p);
-}
-int pthread_mutex_lock(pthread_mutex_t* m) {
-  if (probe::counting) probe::noteLock(m);
-  return probe::realMutexLock()(m);
-}
-}
-
-void* operator new(size_t size) {
-  if (probe::counting) ++probe::allocations;
-  if (void* p = __libc_malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-  if (probe::counting) ++probe::allocations;
-  return __libc_malloc(size == 0 ? 1 : size);
-}
-void* operator new[](size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
-
-#endif
 
 namespace {
 
@@ -176,6 +49,14 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
   auto& p = *rig.processor;
   ScriptedPlayHead head;
   p.setPlayHead(&head);
+  // Every effect runs, the voice filters and the limiter too (on by default).
+  for (const char* id : {"Dist Mix", "FX Modulation Mix", "Delay Mix", "Reverb Mix"}) {
+    auto* mix = p.getValueTreeState().getParameter(id);
+    ASSERT_NE(mix, nullptr) << id;
+    mix->setValueNotifyingHost(0.5f);
+  }
+  auto* modulationSelect = p.getValueTreeState().getParameter("FX Modulation Select");
+  ASSERT_NE(modulationSelect, nullptr);
 
   // Locks the render may take: the keyboard state's, the collector's and the
   // listener locks of the parameters it sets.
@@ -236,6 +117,7 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
     if (b == 80) p.polyMode = true;
     if (b == 90) p.arpOn = true;
     if (b == 100) p.arpOn = false;
+    if (b % 20 == 0) modulationSelect->setValueNotifyingHost(b % 40 == 0 ? 1.0f : 0.0f);
     p.pitchBendValue = static_cast<float>((b * 331) % 16384 - 8192);
     p.processPitchBend();
     for (int v = 0; v < tevra::kNumVoices; ++v) {
@@ -387,11 +269,18 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
                                         "Arpeggiator",    "Keyb Note Hold",        "MPE Keys",
                                         "Osc Harmonics",  "Arp Mode",              "Keyb ModWheel",
                                         "Keyb PitchBend", "Keyb PitchBend Range Up", "Global Autom Active",
-                                        "Delay Time",     "LFO 2 Type",            "MPE pressureToTimbre"};
+                                        "Delay Time",     "LFO 2 Type",            "MPE pressureToTimbre",
+                                        // the voice filters and the output stage
+                                        "Filter On",      "Filter Freq",           "Filter Reso",
+                                        "Dist Mix",       "Dist Model",            "Dist Input",
+                                        "FX Modulation Select", "FX Modulation Mix", "Chorus Rate",
+                                        "Phaser Frequency", "Delay Mix",           "Delay Synced",
+                                        "Delay SyncedTime", "Reverb Mix",          "Reverb Time",
+                                        "Global Gain",    "Limiter On"};
   std::vector<juce::RangedAudioParameter*> renderSide;
   for (const char* id : onRenderThread)
     if (auto* x = tree.getParameter(id)) renderSide.push_back(x);
-  ASSERT_GE(renderSide.size(), 14u);
+  ASSERT_EQ(renderSide.size(), std::size(onRenderThread));
 
   juce::AudioBuffer<float> buffer(2, 480);
   juce::MidiBuffer midi;
