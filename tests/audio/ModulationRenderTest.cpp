@@ -156,7 +156,10 @@ TEST(ModulationRender, LfosModulateTheirDestinations) {
   EXPECT_NEAR(given.harmonics, 0.7f, 1e-5f);
   EXPECT_NEAR(p.voices[0].getFilterModulation(), 0.3f, 1e-6f);
 
-  // Pan +1 sends a voice's "A" output to the right only.
+  // Pan +1 sends a voice's "A" output to the right only (heard without the
+  // voice filter and the limiter, which would carry the left side's tail).
+  set(p, "Filter On", 0.0f);
+  set(p, "Limiter On", 0.0f);
   set(p, "LFO Pan Amount", 1.0f);
   rig.render(48);
   juce::AudioBuffer<float> buffer(2, 48);
