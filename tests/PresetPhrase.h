@@ -10,7 +10,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "processor/PluginProcessor.h"
@@ -56,10 +58,13 @@ constexpr int kBlock = 480;
 constexpr double kBpm = 120.0;
 // Below this peak over a 100 ms window the output counts as silent (-80 dBFS).
 constexpr float kSilentPeak = 1.0e-4f;
+// The first key goes down after this: preparation leaves the output gain at
+// unity and it ramps to the preset's level over 20 ms.
+constexpr double kLeadIn = 0.05;
 
 struct Rendered {
   std::vector<float> left, right;
-  size_t soundingEnd = 0;  // samples in which keys are down
+  size_t soundingStart = 0, soundingEnd = 0;  // the samples in which keys are down
   bool fellSilent = false;
   bool finite = true;
   double peak = 0.0;
@@ -149,7 +154,8 @@ inline double events(Phrase phrase, std::vector<Event>& out) {
 // last key goes up.
 inline Rendered render(PluginProcessor& p, Phrase phrase, double maxTailSeconds = 8.0) {
   std::vector<detail::Event> events;
-  const double keysUp = detail::events(phrase, events);
+  const double keysUp = kLeadIn + detail::events(phrase, events);
+  for (auto& e : events) e.seconds += kLeadIn;
   std::stable_sort(events.begin(), events.end(),
                    [](const detail::Event& a, const detail::Event& b) { return a.seconds < b.seconds; });
 
@@ -162,6 +168,7 @@ inline Rendered render(PluginProcessor& p, Phrase phrase, double maxTailSeconds 
   const auto sampleOf = [](double seconds) { return static_cast<long long>(std::llround(seconds * kRate)); };
   const long long soundingEnd = sampleOf(keysUp);
   const long long cap = soundingEnd + sampleOf(maxTailSeconds);
+  r.soundingStart = static_cast<size_t>(sampleOf(kLeadIn));
   r.soundingEnd = static_cast<size_t>(soundingEnd);
 
   juce::AudioBuffer<float> buffer(2, kBlock);
@@ -202,11 +209,26 @@ inline Rendered render(PluginProcessor& p, Phrase phrase, double maxTailSeconds 
         continue;
       }
       r.peak = std::max(r.peak, std::fabs(v));
-      if (i < r.soundingEnd) energy += v * v;
+      if (i >= r.soundingStart && i < r.soundingEnd) energy += v * v;
     }
   }
-  r.soundingRms = std::sqrt(energy / static_cast<double>(2 * std::max<size_t>(1, r.soundingEnd)));
+  const size_t sounding = std::max<size_t>(1, r.soundingEnd - r.soundingStart);
+  r.soundingRms = std::sqrt(energy / static_cast<double>(2 * sounding));
   return r;
+}
+
+// Runs job(i) for i in 0..count-1, `threads` at a time, each on a fresh
+// thread: the engines' per-thread random generator then starts where it does
+// in a new host, whatever played before, and every render repeats exactly.
+template <typename Job>
+void onFreshThreads(size_t count, unsigned threads, Job job) {
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < std::max(1u, threads); ++t)
+    workers.emplace_back([&] {
+      for (size_t i = next++; i < count; i = next++) std::thread([&job, i] { job(i); }).join();
+    });
+  for (auto& w : workers) w.join();
 }
 
 }  // namespace presetphrase

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -182,7 +181,7 @@ TEST(FactoryLibrary, NameWordsPickWhatThePresetUses) {
   } kRules[] = {
       {"Kick", {13}},           {"Tom", {13}},           {"Snare", {14}},
       {"Hat", {15}},            {"Perc", {13, 14, 15}},  {"Bass", {0, 2, 16, 19}, true},
-      {"Sub", {0, 2, 16}, true}, {"Pad", {5, 6, 8, 22}}, {"Choir", {3, 5, 8}},
+      {"Sub", {2, 16}, true}, {"Pad", {5, 6, 8, 22}}, {"Choir", {3, 5, 8}},
       {"Strings", {6, 22}},     {"Bell", {2, 12, 18}},   {"Mallet", {12, 18}},
       {"Glass", {2, 12, 18}},   {"Pluck", {11, 20}},     {"Harp", {11, 20}},
       {"Guitar", {11, 20}},     {"Vox", {7}},            {"Talk", {7}},
@@ -221,6 +220,14 @@ TEST(FactoryLibrary, NameWordsPickWhatThePresetUses) {
     EXPECT_GE(words, 1) << "no template word";
     if (preset.name.startsWith("MPE ")) {
       EXPECT_EQ(number(values, "MPE Keys"), 1.0f);
+      // Pressure and CC74 both move something, and bend moves the pitch.
+      for (const char* source : {"MPE pressureTo", "MPE timbreCC74To"}) {
+        const bool routed = std::any_of(values.begin(), values.end(), [&](const auto& v) {
+          return v.first.startsWith(source) && v.second.getFloatValue() != 0.0f;
+        });
+        EXPECT_TRUE(routed) << source;
+      }
+      EXPECT_GE(number(values, "MPE pitchBendToFrequency"), 12.0f);
     } else {
       EXPECT_EQ(number(values, "MPE Keys"), 0.0f);
     }
@@ -251,33 +258,27 @@ TEST(FactoryLibrary, EveryPresetLoadsAndPlaysItsPhrase) {
   };
   const auto& presets = embedded();
   std::vector<Result> results(presets.size());
-  std::atomic<size_t> next{0};
-  std::vector<std::thread> workers;
   const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  for (unsigned t = 0; t < threads; ++t)
-    workers.emplace_back([&] {
-      for (size_t i = next++; i < presets.size(); i = next++) {
-        auto p = std::make_unique<PluginProcessor>();
-        loadFactoryPreset(*p, presets[i]);
-        auto& r = results[i];
-        r.savedBack = presetText(*p);
-        r.phrase = presetphrase::phraseFor(presets[i].name, *p);
-        const auto audio = presetphrase::render(*p, r.phrase);
-        r.finite = audio.finite;
-        r.fellSilent = audio.fellSilent;
-        r.peak = audio.peak;
-        r.rms = audio.soundingRms;
-        uint64_t h = 14695981039346656037ull;
-        for (const auto* channel : {&audio.left, &audio.right})
-          for (float v : *channel) {
-            uint32_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            h = (h ^ bits) * 1099511628211ull;
-          }
-        r.hash = h;
+  presetphrase::onFreshThreads(presets.size(), threads, [&](size_t i) {
+    auto p = std::make_unique<PluginProcessor>();
+    loadFactoryPreset(*p, presets[i]);
+    auto& r = results[i];
+    r.savedBack = presetText(*p);
+    r.phrase = presetphrase::phraseFor(presets[i].name, *p);
+    const auto audio = presetphrase::render(*p, r.phrase);
+    r.finite = audio.finite;
+    r.fellSilent = audio.fellSilent;
+    r.peak = audio.peak;
+    r.rms = audio.soundingRms;
+    uint64_t h = 14695981039346656037ull;
+    for (const auto* channel : {&audio.left, &audio.right})
+      for (float v : *channel) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
       }
-    });
-  for (auto& w : workers) w.join();
+    r.hash = h;
+  });
 
   std::map<uint64_t, juce::String> sounds;
   for (size_t i = 0; i < presets.size(); ++i) {

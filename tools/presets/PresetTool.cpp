@@ -99,21 +99,6 @@ std::unique_ptr<PluginProcessor> build(const PresetSpec& spec, bool& ok) {
   return p;
 }
 
-float valueOf(PluginProcessor& p, const char* id) { return presetphrase::valueOf(p, id); }
-
-// Runs job(i) for i in 0..count-1 on n threads. Every job builds its own
-// processor on its thread, as a host would.
-template <typename Job>
-void parallel(int count, int threads, Job job) {
-  std::atomic<int> next{0};
-  std::vector<std::thread> workers;
-  for (int t = 0; t < std::max(1, threads); ++t)
-    workers.emplace_back([&] {
-      for (int i = next++; i < count; i = next++) job(i);
-    });
-  for (auto& w : workers) w.join();
-}
-
 int writeList(const juce::File& list, const juce::File& outDir, bool stagePeak, float peakDb, int jobs) {
   std::vector<PresetSpec> specs;
   if (!parseList(list, specs)) return 1;
@@ -122,8 +107,8 @@ int writeList(const juce::File& list, const juce::File& outDir, bool stagePeak, 
     return 1;
   }
   std::atomic<int> failures{0};
-  parallel(static_cast<int>(specs.size()), jobs, [&](int i) {
-    auto spec = specs[static_cast<size_t>(i)];
+  presetphrase::onFreshThreads(specs.size(), static_cast<unsigned>(jobs), [&](size_t i) {
+    auto spec = specs[i];
     bool ok = true;
     juce::String note;
     // A preset without settings is the Init state and stays exactly that.
@@ -136,7 +121,7 @@ int writeList(const juce::File& list, const juce::File& outDir, bool stagePeak, 
       setPlain(*probe, "Limiter On", 0.0f, spec.name);
       const auto phrase = presetphrase::phraseFor(spec.name + ".demo", *probe);
       const auto r = presetphrase::render(*probe, phrase);
-      const float gain = valueOf(*probe, "Global Gain");
+      const float gain = presetphrase::valueOf(*probe, "Global Gain");
       if (!(r.peak > 1.0e-6) || !r.finite) {
         say(spec.name + ": the phrase is silent or not finite");
         ++failures;
@@ -180,8 +165,8 @@ bool writeWav(const juce::File& file, const presetphrase::Rendered& r) {
 int renderPresets(const juce::File& outDir, const std::vector<juce::File>& presets, int jobs) {
   outDir.createDirectory();
   std::atomic<int> failures{0};
-  parallel(static_cast<int>(presets.size()), jobs, [&](int i) {
-    const auto& file = presets[static_cast<size_t>(i)];
+  presetphrase::onFreshThreads(presets.size(), static_cast<unsigned>(jobs), [&](size_t i) {
+    const auto& file = presets[i];
     juce::MemoryBlock text;
     if (!file.loadFileAsData(text)) {
       say(file.getFileName() + ": cannot read");

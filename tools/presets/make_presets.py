@@ -124,6 +124,16 @@ def lowpass(rng, lo, hi, reso=(1.0, 2.2)):
     return {'Filter On': 1, 'Filter Freq': u(rng, lo, hi), 'Filter Reso': u(rng, *reso, digits=2)}
 
 
+def dcblock(rng):
+    """The voice filter just on its high-pass side: keeps the offset some
+    engines carry (narrow pulses, terrain heights) out of the mix."""
+    return {'Filter On': 1, 'Filter Freq': u(rng, 0.5, 0.53), 'Filter Reso': u(rng, 1.0, 1.4, digits=2)}
+
+
+# Engines whose output can carry an offset; their voice filter stays a high-pass.
+DC_PRONE = (VA, VCF, TERRAIN, PHASEDIST, WAVESHAPE)
+
+
 def reverb(rng, mix=(0.12, 0.3), time=(0.45, 0.62)):
     return {'Reverb Mix': u(rng, *mix, digits=2), 'Reverb Time': u(rng, *time, digits=2),
             'Reverb Damping': u(rng, 0.4, 0.85, digits=2), 'Reverb Diffusion': u(rng, 0.35, 0.75, digits=2)}
@@ -198,6 +208,13 @@ def macros(engine, h, t, m):
     return {'Osc Engine': engine, 'Osc Harmonics': h, 'Osc Timbre': t, 'Osc Morph': m}
 
 
+def voice(rng, choices):
+    """One of (engine, harmonics, timbre, morph ranges), with its macros drawn;
+    an entry listed twice is picked twice as often."""
+    engine, h, t, m = rng.choice(choices)
+    return macros(engine, u(rng, *h), u(rng, *t), u(rng, *m))
+
+
 # ---------------------------------------------------------------------------
 # Templates: the template word of a name picks one. Each returns settings.
 
@@ -205,8 +222,8 @@ def t_bass(rng):
     kind = rng.choice(['va', 'vcf', 'vcf', 'fm', 'sixop'])
     base = {'Global Polyphony': 0}
     if kind == 'va':
-        s = merge(macros(VA, u(rng, 0.0, 0.3), u(rng, 0.2, 0.6), u(rng, 0.4, 0.9)), gate(rng, 'pluck'),
-                  lowpass(rng, 0.3, 0.42), {'Osc Timbre Mod': u(rng, 0.0, 0.4)})
+        s = merge(macros(VA, u(rng, 0.0, 0.3), u(rng, 0.4, 0.7), u(rng, 0.4, 0.9)), gate(rng, 'pluck'),
+                  {'Osc Timbre Mod': u(rng, 0.0, 0.3)})
     elif kind == 'vcf':
         s = merge(macros(VCF, u(rng, 0.1, 0.5), u(rng, 0.25, 0.55), u(rng, 0.2, 0.8)), gate(rng, 'open'),
                   {'Osc Timbre Mod': u(rng, 0.25, 0.7), 'Osc LPG Decay': u(rng, 0.35, 0.65)})
@@ -223,52 +240,42 @@ def t_bass(rng):
 
 
 def t_sub(rng):
-    kind = rng.choice(['vcf', 'fm', 'va'])
+    # The filtered analog voice or a near-sine FM pair: the plain analog
+    # voice always carries a bright square.
+    kind = rng.choice(['vcf', 'fm'])
     base = {'Global Polyphony': 0, 'Osc Frequency': rng.choice([0, 0, -12])}
     if kind == 'vcf':
         s = macros(VCF, u(rng, 0.0, 0.3), u(rng, 0.22, 0.38), u(rng, 0.0, 0.35))
-    elif kind == 'fm':
-        s = macros(FM2, u(rng, 0.0, 0.1), u(rng, 0.0, 0.15), u(rng, 0.48, 0.52))
     else:
-        s = macros(VA, u(rng, 0.0, 0.1), u(rng, 0.4, 0.55), u(rng, 0.0, 0.25))
+        s = macros(FM2, u(rng, 0.0, 0.1), u(rng, 0.0, 0.15), u(rng, 0.48, 0.52))
     return merge(base, s, gate(rng, 'open'), env(rng, 'bass'), lowpass(rng, 0.26, 0.34, (1.0, 1.6)))
 
 
 def t_pad(rng):
-    kind = rng.choice([WAVETABLE, STRINGMACHINE, CHORDS, CLOUD])
-    if kind == WAVETABLE:
-        s = macros(WAVETABLE, u(rng, 0.0, 0.45), u(rng, 0.2, 0.8), u(rng, 0.2, 0.8))
-    elif kind == STRINGMACHINE:
-        s = macros(STRINGMACHINE, u(rng, 0.0, 1.0), u(rng, 0.3, 0.8), u(rng, 0.2, 0.8))
-    elif kind == CHORDS:
-        s = macros(CHORDS, u(rng, 0.0, 1.0), u(rng, 0.3, 0.7), u(rng, 0.1, 0.9))
-    else:
-        s = macros(CLOUD, u(rng, 0.05, 0.3), u(rng, 0.5, 0.9), u(rng, 0.5, 0.9))
+    s = voice(rng, [(WAVETABLE, (0.0, 0.45), (0.2, 0.8), (0.2, 0.8)),
+                    (STRINGMACHINE, (0.0, 1.0), (0.3, 0.8), (0.2, 0.8)),
+                    (CHORDS, (0.0, 1.0), (0.3, 0.7), (0.1, 0.9)),
+                    (CLOUD, (0.05, 0.3), (0.5, 0.9), (0.5, 0.9))])
     return merge(s, gate(rng, 'open'), env(rng, 'pad'), lowpass(rng, 0.38, 0.47), chorus(rng),
-                 reverb(rng, (0.18, 0.35), (0.6, 0.62)))
+                 reverb(rng, (0.18, 0.35), (0.5, 0.62)))
 
 
 def t_choir(rng):
-    kind = rng.choice([WAVETABLE, WAVETABLE, FORMANT, CLOUD])
-    if kind == WAVETABLE:
-        s = macros(WAVETABLE, u(rng, 0.15, 0.3), u(rng, 0.3, 0.5), u(rng, 0.1, 0.9))
-    elif kind == FORMANT:
-        s = macros(FORMANT, u(rng, 0.2, 0.6), u(rng, 0.3, 0.6), u(rng, 0.3, 0.7))
-    else:
-        s = macros(CLOUD, u(rng, 0.05, 0.2), u(rng, 0.6, 0.9), u(rng, 0.6, 0.95))
+    # The vowel rows of the wavetable engine, formants, or a dense cloud.
+    vowels = (WAVETABLE, (0.15, 0.3), (0.3, 0.5), (0.1, 0.9))
+    s = voice(rng, [vowels, vowels, (FORMANT, (0.2, 0.6), (0.3, 0.6), (0.3, 0.7)),
+                    (CLOUD, (0.05, 0.2), (0.6, 0.9), (0.6, 0.95))])
     return merge(s, gate(rng, 'open'), env(rng, 'pad'), lowpass(rng, 0.4, 0.47), chorus(rng, (0.3, 0.6)),
-                 reverb(rng, (0.2, 0.35), (0.55, 0.62)))
+                 reverb(rng, (0.2, 0.35), (0.5, 0.62)))
 
 
 def t_strings(rng):
-    if rng.random() < 0.75:
-        s = macros(STRINGMACHINE, u(rng, 0.0, 1.0), u(rng, 0.4, 0.9), u(rng, 0.1, 0.6))
-    else:
-        s = macros(CHORDS, u(rng, 0.0, 0.3), u(rng, 0.3, 0.7), u(rng, 0.0, 0.45))
+    machine = (STRINGMACHINE, (0.0, 1.0), (0.4, 0.9), (0.1, 0.6))
+    s = voice(rng, [machine, machine, machine, (CHORDS, (0.0, 0.3), (0.3, 0.7), (0.0, 0.45))])
     e = env(rng, 'pad')
     e['Osc Attack'] = u(rng, 0.15, 0.6)
     return merge(s, gate(rng, 'open'), e, lowpass(rng, 0.4, 0.47), chorus(rng, (0.2, 0.5)),
-                 reverb(rng, (0.15, 0.3), (0.55, 0.8)))
+                 reverb(rng, (0.15, 0.3), (0.5, 0.62)))
 
 
 def t_bell(rng):
@@ -282,7 +289,7 @@ def t_bell(rng):
     else:
         s = merge(macros(SIXOP1, slot(rng.choice([12, 13, 14, 20, 21, 31])), u(rng, 0.4, 0.6), u(rng, 0.35, 0.55)),
                   env(rng, 'sixop'))
-    return merge(s, reverb(rng, (0.15, 0.32), (0.55, 0.8)), delay(rng, (0.0, 0.15)) if rng.random() < 0.3 else {})
+    return merge(s, reverb(rng, (0.15, 0.32), (0.5, 0.7)), delay(rng, (0.0, 0.15)) if rng.random() < 0.3 else {})
 
 
 def t_mallet(rng):
@@ -303,7 +310,7 @@ def t_glass(rng):
                   env(rng, 'keys'), {'Osc Timbre Mod': u(rng, 0.2, 0.5)})
     else:
         s = merge(macros(SIXOP1, slot(rng.choice([15, 22])), u(rng, 0.4, 0.6), u(rng, 0.4, 0.6)), env(rng, 'sixop'))
-    return merge(s, reverb(rng, (0.2, 0.35), (0.6, 0.62)), chorus(rng, (0.1, 0.3)) if rng.random() < 0.4 else {})
+    return merge(s, reverb(rng, (0.2, 0.35), (0.5, 0.62)), chorus(rng, (0.1, 0.3)) if rng.random() < 0.4 else {})
 
 
 def t_pluck(rng):
@@ -320,7 +327,7 @@ def t_harp(rng):
         s = merge(macros(STRING, u(rng, 0.0, 0.25), u(rng, 0.3, 0.6), u(rng, 0.44, 0.52)), env(rng, 'keys'))
     else:
         s = merge(macros(SIXOP3, slot(12), u(rng, 0.35, 0.6), u(rng, 0.4, 0.6)), env(rng, 'sixop'))
-    return merge(s, reverb(rng, (0.18, 0.32), (0.55, 0.8)))
+    return merge(s, reverb(rng, (0.18, 0.32), (0.5, 0.7)))
 
 
 def t_guitar(rng):
@@ -383,7 +390,7 @@ def t_talk(rng):
 
 def t_wind(rng):
     s = macros(FNOISE, u(rng, 0.3, 0.6), u(rng, 0.3, 0.7), u(rng, 0.55, 0.9))
-    return merge(s, gate(rng, 'open'), env(rng, 'pad'), reverb(rng, (0.2, 0.35), (0.6, 0.62)))
+    return merge(s, gate(rng, 'open'), env(rng, 'pad'), reverb(rng, (0.2, 0.35), (0.5, 0.62)))
 
 
 def t_noise(rng):
@@ -396,7 +403,7 @@ def t_noise(rng):
 
 def t_rain(rng):
     s = macros(PNOISE, u(rng, 0.3, 0.8), u(rng, 0.45, 0.75), u(rng, 0.6, 0.95))
-    return merge(s, gate(rng, 'open'), env(rng, 'pad'), reverb(rng, (0.2, 0.35), (0.55, 0.62)))
+    return merge(s, gate(rng, 'open'), env(rng, 'pad'), reverb(rng, (0.2, 0.35), (0.5, 0.62)))
 
 
 def t_organ(rng):
@@ -412,7 +419,7 @@ def t_organ(rng):
 
 def t_chip(rng):
     s = macros(CHIP, u(rng, 0.0, 0.2), u(rng, 0.0, 1.0), u(rng, 0.1, 0.9))
-    s = merge(s, gate(rng, 'open'), env(rng, rng.choice(['lead', 'pluck', 'organ'])),
+    s = merge(s, gate(rng, 'open'), env(rng, rng.choice(['lead', 'organ'])),
               {'Osc Timbre Mod': u(rng, 0.0, 0.6)}, delay(rng, (0.1, 0.25)))
     if rng.random() < 0.5:
         s['Global Polyphony'] = 0
@@ -435,7 +442,7 @@ def t_keys(rng):
 def t_lead(rng):
     kind = rng.choice([VA, VA, PHASEDIST, WAVESHAPE, VCF, SIXOP2])
     if kind == VA:
-        s = macros(VA, u(rng, 0.0, 0.35), u(rng, 0.2, 0.8), u(rng, 0.3, 0.9))
+        s = macros(VA, u(rng, 0.0, 0.35), u(rng, 0.4, 0.8), u(rng, 0.3, 0.9))
     elif kind == PHASEDIST:
         s = macros(PHASEDIST, u(rng, 0.2, 0.7), u(rng, 0.3, 0.8), u(rng, 0.2, 0.8))
     elif kind == WAVESHAPE:
@@ -478,7 +485,7 @@ def t_drone(rng):
     else:
         s = macros(CLOUD, u(rng, 0.1, 0.5), u(rng, 0.3, 0.8), u(rng, 0.4, 0.9))
     return merge(s, {'Osc Frequency': rng.choice([0, -12])}, gate(rng, 'open'), env(rng, 'pad'),
-                 lowpass(rng, 0.36, 0.45), reverb(rng, (0.2, 0.35), (0.55, 0.62)))
+                 lowpass(rng, 0.36, 0.45), reverb(rng, (0.2, 0.35), (0.5, 0.62)))
 
 
 def t_tide(rng):
@@ -487,7 +494,7 @@ def t_tide(rng):
     else:
         s = macros(WAVETABLE, u(rng, 0.0, 0.45), u(rng, 0.2, 0.7), u(rng, 0.2, 0.8))
     return merge(s, gate(rng, 'open'), env(rng, 'pad'), lowpass(rng, 0.38, 0.46), chorus(rng, (0.2, 0.45)),
-                 reverb(rng, (0.2, 0.35), (0.6, 0.62)))
+                 reverb(rng, (0.2, 0.35), (0.5, 0.62)))
 
 
 def t_sweep(rng):
@@ -516,7 +523,7 @@ def t_formant(rng):
 
 def t_cloud(rng):
     s = macros(CLOUD, u(rng, 0.0, 0.6), u(rng, 0.2, 0.9), u(rng, 0.2, 0.9))
-    return merge(s, gate(rng, 'open'), env(rng, rng.choice(['pad', 'swell'])), reverb(rng, (0.2, 0.35), (0.6, 0.62)))
+    return merge(s, gate(rng, 'open'), env(rng, rng.choice(['pad', 'swell'])), reverb(rng, (0.2, 0.35), (0.5, 0.62)))
 
 
 def t_chord(rng):
@@ -611,8 +618,12 @@ def mpe(rng, s):
     cc74 = rng.choice([d for d in targets if d != pressure[0]])
     routes['MPE timbreCC74To' + cc74] = u(rng, 0.4, 0.85) * rng.choice([1, 1, -1])
     if routes.get('MPE timbreCC74ToFilter', 0) != 0 or routes.get('MPE pressureToFilter', 0) != 0:
-        # Filter routes move the voice filter from a low-pass a little below open.
-        s.update({'Filter On': 1, 'Filter Freq': u(rng, 0.3, 0.4), 'Filter Reso': u(rng, 1.5, 3.0, digits=2)})
+        if s['Osc Engine'] in DC_PRONE:
+            # Touch thins the sound: the high-pass side of the voice filter rises.
+            s.update(dcblock(rng))
+        else:
+            # Touch opens a low-pass that rests a little below open.
+            s.update({'Filter On': 1, 'Filter Freq': u(rng, 0.3, 0.4), 'Filter Reso': u(rng, 1.5, 3.0, digits=2)})
         routes['MPE timbreCC74ToFilter'] = round(abs(routes['MPE timbreCC74ToFilter']) * 0.15, 3)
         routes['MPE pressureToFilter'] = round(abs(routes['MPE pressureToFilter']) * 0.15, 3)
     if rng.random() < 0.3:
@@ -630,7 +641,8 @@ def lfos(rng, s, style):
     """Enables LFOs, places the six destinations on the pad and sets amounts.
 
     style: 'plain' (vibrato and movement), 'slow' (long, fading in),
-    'synced' (tempo-locked rhythms), 'random' (sample-and-hold).
+    'synced' (tempo-locked rhythms), 'random' (sample-and-hold), 'subtle'
+    (one fading-in vibrato, for presets outside the LFO category).
     """
     count = rng.choice([1, 2, 2, 3]) if style != 'subtle' else 1
     lfo_ids = sorted(rng.sample(range(4), count))
@@ -662,6 +674,8 @@ def lfos(rng, s, style):
     else:
         choices = ['Timbre', 'Morph', 'Harmonics', 'Cutoff', 'Pan', 'Freq']
         weights = [4, 3, 2, 3, 2, 2] if style != 'random' else [3, 3, 2, 2, 3, 3]
+        if s['Osc Engine'] in DC_PRONE:
+            weights[3] = 0  # a swept low-pass would let the offset through
         moving = []
         while len(moving) < rng.choice([2, 2, 3]):
             d = rng.choices(choices, weights)[0]
@@ -708,6 +722,8 @@ def design(category, prefix, word, name):
         lfos(rng, s, 'subtle')
     if 'Osc Vel Vol Amount' not in s:
         s['Osc Vel Vol Amount'] = u(rng, 0.4, 0.9, 2)
+    if s['Osc Engine'] in DC_PRONE and s.get('Filter Freq', 0.5) < 0.5:
+        s.update(dcblock(rng))
     s.update(fx_page(s))
     return s
 
