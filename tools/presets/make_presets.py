@@ -81,36 +81,25 @@ def slot(k):
 # ---------------------------------------------------------------------------
 # Building blocks: envelopes, gate, filter and effects.
 
+# Amplitude envelopes: attack, decay, sustain, release; a pair is a range to
+# draw from, a number is fixed.
+ENVELOPES = {
+    'pluck': (0.005, (0.25, 0.9), (0.0, 0.2), (0.2, 0.7)),
+    'pad': ((0.35, 1.0), (0.6, 1.6), (0.6, 0.9), (1.0, 2.2)),
+    'keys': ((0.005, 0.012), (0.6, 1.6), (0.3, 0.6), (0.3, 0.9)),
+    'bass': ((0.005, 0.01), (0.15, 0.5), (0.45, 0.8), (0.06, 0.2)),
+    'lead': ((0.005, 0.04), (0.2, 0.8), (0.65, 0.95), (0.15, 0.5)),
+    'organ': ((0.005, 0.012), (0.1, 0.3), 1.0, (0.05, 0.15)),
+    'swell': ((0.08, 0.3), (0.4, 1.0), (0.7, 0.95), (0.4, 1.2)),
+    # The patch shapes a six-operator note; the voice envelope only frames it.
+    'sixop': (0.005, (0.6, 1.5), (0.85, 1.0), (0.4, 1.2)),
+    'hit': (0.005, (0.2, 0.6), 0.0, (0.3, 0.8)),
+}
+
+
 def env(rng, kind):
-    if kind == 'pluck':
-        return {'Osc Attack': 0.005, 'Osc Decay': u(rng, 0.25, 0.9), 'Osc Sustain': u(rng, 0.0, 0.2),
-                'Osc Release': u(rng, 0.2, 0.7)}
-    if kind == 'pad':
-        return {'Osc Attack': u(rng, 0.35, 1.0), 'Osc Decay': u(rng, 0.6, 1.6), 'Osc Sustain': u(rng, 0.6, 0.9),
-                'Osc Release': u(rng, 1.0, 2.2)}
-    if kind == 'keys':
-        return {'Osc Attack': u(rng, 0.005, 0.012), 'Osc Decay': u(rng, 0.6, 1.6), 'Osc Sustain': u(rng, 0.3, 0.6),
-                'Osc Release': u(rng, 0.3, 0.9)}
-    if kind == 'bass':
-        return {'Osc Attack': u(rng, 0.005, 0.01), 'Osc Decay': u(rng, 0.15, 0.5), 'Osc Sustain': u(rng, 0.45, 0.8),
-                'Osc Release': u(rng, 0.06, 0.2)}
-    if kind == 'lead':
-        return {'Osc Attack': u(rng, 0.005, 0.04), 'Osc Decay': u(rng, 0.2, 0.8), 'Osc Sustain': u(rng, 0.65, 0.95),
-                'Osc Release': u(rng, 0.15, 0.5)}
-    if kind == 'organ':
-        return {'Osc Attack': u(rng, 0.005, 0.012), 'Osc Decay': u(rng, 0.1, 0.3), 'Osc Sustain': 1.0,
-                'Osc Release': u(rng, 0.05, 0.15)}
-    if kind == 'swell':
-        return {'Osc Attack': u(rng, 0.08, 0.3), 'Osc Decay': u(rng, 0.4, 1.0), 'Osc Sustain': u(rng, 0.7, 0.95),
-                'Osc Release': u(rng, 0.4, 1.2)}
-    if kind == 'sixop':
-        # The patch shapes the note; the voice envelope only frames it.
-        return {'Osc Attack': 0.005, 'Osc Decay': u(rng, 0.6, 1.5), 'Osc Sustain': u(rng, 0.85, 1.0),
-                'Osc Release': u(rng, 0.4, 1.2)}
-    if kind == 'hit':
-        return {'Osc Attack': 0.005, 'Osc Decay': u(rng, 0.2, 0.6), 'Osc Sustain': 0.0,
-                'Osc Release': u(rng, 0.3, 0.8)}
-    raise ValueError(kind)
+    stages = ('Osc Attack', 'Osc Decay', 'Osc Sustain', 'Osc Release')
+    return {k: u(rng, *v) if isinstance(v, tuple) else v for k, v in zip(stages, ENVELOPES[kind])}
 
 
 def gate(rng, kind):
