@@ -293,3 +293,33 @@ TEST(FactoryLibrary, EveryPresetLoadsAndPlaysItsPhrase) {
     EXPECT_TRUE(fresh) << "sounds like " << it->second;
   }
 }
+
+// No preset carries user data: loading one returns the engines that read
+// user data to their built-in banks, waves and terrains, so a preset plays
+// the same after the user has imported a bank or a wavetable.
+TEST(FactoryLibrary, PresetsPlayTheSameAfterAUserImport) {
+  for (const int engine : {5, 18, 19, 20, 21}) {
+    const auto preset = std::find_if(embedded().begin(), embedded().end(), [&](const auto& e) {
+      return e.name != "_Init.demo" && static_cast<int>(number(valuesOf(e), "Osc Engine")) == engine;
+    });
+    ASSERT_NE(preset, embedded().end()) << "engine " << engine;
+    SCOPED_TRACE(preset->name);
+    EXPECT_FALSE(juce::String::fromUTF8(preset->data, preset->size).contains("USER_DATA"));
+
+    std::vector<float> plain, afterImport;
+    presetphrase::onFreshThreads(2, 1, [&](size_t run) {
+      PluginProcessor p;
+      if (run == 1) {
+        for (const int withData : {5, 18, 19, 20}) {
+          set(p, "Osc Engine", static_cast<float>(withData));
+          p.updateOscUserData(userDataPattern(static_cast<uint8_t>(withData), 29));
+        }
+      }
+      loadFactoryPreset(p, *preset);
+      const auto audio = presetphrase::render(p, presetphrase::phraseFor(preset->name, p));
+      (run == 0 ? plain : afterImport) = audio.left;
+    });
+    EXPECT_GT(plain.size(), 0u);
+    EXPECT_TRUE(plain == afterImport);
+  }
+}
