@@ -38,7 +38,7 @@ struct Setting {
   float value;
 };
 
-struct PresetSpec {
+struct PresetDesign {
   juce::String name;
   std::vector<Setting> settings;
 };
@@ -51,25 +51,25 @@ void say(const juce::String& text) {
   std::fflush(stdout);
 }
 
-bool parseList(const juce::File& file, std::vector<PresetSpec>& out) {
+bool parseList(const juce::File& file, std::vector<PresetDesign>& out) {
   juce::StringArray lines;
   file.readLines(lines);
   for (const auto& line : lines) {
     if (line.trim().isEmpty() || line.startsWith("#")) continue;
     juce::StringArray fields;
     fields.addTokens(line, "\t", "");
-    PresetSpec spec;
-    spec.name = fields[0];
+    PresetDesign design;
+    design.name = fields[0];
     for (int i = 1; i < fields.size(); ++i) {
       const auto id = fields[i].upToFirstOccurrenceOf("=", false, false);
       const auto value = fields[i].fromFirstOccurrenceOf("=", false, false);
       if (id.isEmpty() || value.isEmpty()) {
-        say("bad field '" + fields[i] + "' in " + spec.name);
+        say("bad field '" + fields[i] + "' in " + design.name);
         return false;
       }
-      spec.settings.push_back({id, value.getFloatValue()});
+      design.settings.push_back({id, value.getFloatValue()});
     }
-    out.push_back(std::move(spec));
+    out.push_back(std::move(design));
   }
   return true;
 }
@@ -91,60 +91,60 @@ bool setPlain(PluginProcessor& p, const juce::String& id, float plain, const juc
 }
 
 // A fresh instance in the state Init gives, then the preset's values.
-std::unique_ptr<PluginProcessor> build(const PresetSpec& spec, bool& ok) {
+std::unique_ptr<PluginProcessor> build(const PresetDesign& design, bool& ok) {
   auto p = std::make_unique<PluginProcessor>();
   ok = true;
-  for (const auto& s : quorvex::params::kMpeRoutingDefaults) ok = setPlain(*p, s.id, s.value, spec.name) && ok;
-  for (const auto& s : spec.settings) ok = setPlain(*p, s.id, s.value, spec.name) && ok;
+  for (const auto& s : quorvex::params::kMpeRoutingDefaults) ok = setPlain(*p, s.id, s.value, design.name) && ok;
+  for (const auto& s : design.settings) ok = setPlain(*p, s.id, s.value, design.name) && ok;
   return p;
 }
 
 int writeList(const juce::File& list, const juce::File& outDir, bool stagePeak, float peakDb, int jobs) {
-  std::vector<PresetSpec> specs;
-  if (!parseList(list, specs)) return 1;
+  std::vector<PresetDesign> designs;
+  if (!parseList(list, designs)) return 1;
   if (!outDir.createDirectory()) {
     say("cannot create " + outDir.getFullPathName());
     return 1;
   }
   std::atomic<int> failures{0};
-  presetphrase::onFreshThreads(specs.size(), static_cast<unsigned>(jobs), [&](size_t i) {
-    auto spec = specs[i];
+  presetphrase::onFreshThreads(designs.size(), static_cast<unsigned>(jobs), [&](size_t i) {
+    auto design = designs[i];
     bool ok = true;
     juce::String note;
     // A preset without settings is the Init state and stays exactly that.
-    if (stagePeak && !spec.settings.empty()) {
-      auto probe = build(spec, ok);
+    if (stagePeak && !design.settings.empty()) {
+      auto probe = build(design, ok);
       if (!ok) {
         ++failures;
         return;
       }
-      setPlain(*probe, "Limiter On", 0.0f, spec.name);
-      const auto phrase = presetphrase::phraseFor(spec.name + ".demo", *probe);
+      setPlain(*probe, "Limiter On", 0.0f, design.name);
+      const auto phrase = presetphrase::phraseFor(design.name + ".demo", *probe);
       const auto r = presetphrase::render(*probe, phrase);
       const float gain = presetphrase::valueOf(*probe, "Global Gain");
       if (!(r.peak > 1.0e-6) || !r.finite) {
-        say(spec.name + ": the phrase is silent or not finite");
+        say(design.name + ": the phrase is silent or not finite");
         ++failures;
         return;
       }
       const double peak = 20.0 * std::log10(r.peak);
       const double staged = std::round(10.0 * juce::jlimit(-40.0, 6.0, gain + peakDb - peak)) / 10.0;
-      spec.settings.push_back({"Global Gain", static_cast<float>(staged)});
+      design.settings.push_back({"Global Gain", static_cast<float>(staged)});
       note = juce::String::formatted("  %-14s peak %6.1f dBFS at %5.1f dB -> gain %5.1f dB%s",
                                      presetphrase::phraseName(phrase), peak, gain, staged,
                                      r.fellSilent ? "" : "  (tail does not end)");
     }
-    auto p = build(spec, ok);
+    auto p = build(design, ok);
     const auto doc = p->createStateDocument();
-    const auto file = outDir.getChildFile(spec.name + ".demo");
+    const auto file = outDir.getChildFile(design.name + ".demo");
     if (!ok || doc == nullptr || !PresetManager::writePresetFile(*doc, file)) {
-      say(spec.name + ": not written");
+      say(design.name + ": not written");
       ++failures;
       return;
     }
-    say(spec.name + note);
+    say(design.name + note);
   });
-  say(juce::String(static_cast<int>(specs.size()) - failures.load()) + " presets written, " +
+  say(juce::String(static_cast<int>(designs.size()) - failures.load()) + " presets written, " +
       juce::String(failures.load()) + " failed");
   return failures.load() == 0 ? 0 : 1;
 }
