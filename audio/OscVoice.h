@@ -82,6 +82,14 @@ class OscVoice {
   // filter's smoothing.
   bool renderBlock(const VoiceModulation& modulation, float* left, float* right);
 
+  // renderBlock in three steps, so that the processor can run the gate
+  // filters of all voices side by side: startBlock (false: idle, nothing
+  // more to do), then the gate lanes it leaves (0..2, valid until
+  // finishBlock) through ChannelPostProcessor::ProcessGates, then finishBlock.
+  bool startBlock(const VoiceModulation& modulation);
+  int gateLanes(ChannelPostProcessor::GateLane* out) const;
+  void finishBlock(float* left, float* right);
+
   // The voice filter's modulation for this block, and whether it should jump
   // to its target (the gate is up).
   static float filterModulation(const VoiceModulation& m) {
@@ -201,6 +209,15 @@ class OscVoice {
   float mainOut[kBufferSize] = {};
   float auxOut[kBufferSize] = {};
   float panOffset = 0.0f;
+  // Carried from startBlock to finishBlock.
+  ChannelPostProcessor::GateLane pendingGates[2] = {};
+  int pendingGateCount = 0;
+  int blockOutput = 0;
+  bool blockFreeAmplitude = false;
+  float blockHeldLevel = 0.0f;
+  // The pan law of the last pan seen.
+  bool panLawValid = false;
+  float panLawPan = 0.0f, panLawCos = 1.0f, panLawSin = 0.0f;
   float filterModulationValue = 0.0f;
   VoiceDisplayState* displayState = nullptr;
   float latchedHarmonics = 0.0f;
