@@ -249,7 +249,9 @@ bool OscVoice::startBlock(const VoiceModulation& mod) {
     const float x = Clamp(mod.mpe.gain + 1.0f, 0.0f, 1.0f);
     const float x2 = x * x;
     const float newGain = x2 * x2;
-    if (mpeGainResetRequest.exchange(false)) mpeGain.setCurrentAndTargetValue(1.0f);
+    // Looked at before it is taken: an exchange every block costs a locked instruction.
+    if (mpeGainResetRequest.load(std::memory_order_relaxed) && mpeGainResetRequest.exchange(false))
+      mpeGain.setCurrentAndTargetValue(1.0f);
     if (mpeGainSnap) {
       mpeGain.setCurrentAndTargetValue(newGain);
       mpeGainSnap = false;
