@@ -226,6 +226,8 @@ int OscVoice::getMPEEngineIndex(float engineParameter) {
 
 bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right) {
   if (!startBlock(mod)) return false;
+  renderEngine();
+  afterEngine();
   ChannelPostProcessor::GateLane lanes[2];
   ChannelPostProcessor::ProcessGates(lanes, gateLanes(lanes), kBlockSize);
   finishBlock(left, right);
@@ -380,9 +382,40 @@ bool OscVoice::startBlock(const VoiceModulation& mod) {
     displayState->publish((ep.pitch + 119.0f) / 239.0f, ep.timbre, ep.harmonics, ep.morph,
                           !amplitudeEnvelope.isIdle());
 
-  bool selfEnveloped = engine->output_is_enveloped;
-  engine->Render(ep, mainOut, auxOut, kBlockSize, &selfEnveloped);
+  blockEngineParameters = ep;
+  blockSelfEnveloped = engine->output_is_enveloped;
+  blockShortDecay = shortDecay;
+  blockVelocityFactor = vf;
+  blockLpgDecay = P(VoiceParamId::LpgDecay);
+  blockLpgColor = P(VoiceParamId::LpgColor);
+  blockOutput = ClampToIndex(P(VoiceParamId::Output), 0, 3);
+  blockHeldLevel = gated ? 1.0f : (keyDown ? P(VoiceParamId::Sustain) : 0.0f);
+  return true;
+}
 
+void OscVoice::renderEngine() {
+  engines[currentEngine]->Render(blockEngineParameters, mainOut, auxOut, kBlockSize, &blockSelfEnveloped);
+}
+
+bool OscVoice::joinTogether(TogetherRender& together) {
+  if (engines[currentEngine] != &fm || together.fmCount >= kTogether) return false;
+  const int k = together.fmCount++;
+  together.fm[k] = &fm;
+  together.fmParameters[k] = &blockEngineParameters;
+  together.fmOut[k] = mainOut;
+  together.fmAux[k] = auxOut;
+  return true;
+}
+
+void TogetherRender::render() {
+  slot_types::FMEngine::RenderTogether(fm, fmParameters, fmOut, fmAux, fmCount,
+                                       static_cast<size_t>(OscVoice::kBlockSize));
+  fmCount = 0;
+}
+
+void OscVoice::afterEngine() {
+  osc::Engine* engine = engines[currentEngine];
+  const bool selfEnveloped = blockSelfEnveloped;
   if (sixOpCurrent) {
     for (int i = 0; i < kBlockSize; ++i) {
       if (std::isnan(mainOut[i])) mainOut[i] = 0.0f;
@@ -398,8 +431,8 @@ bool OscVoice::startBlock(const VoiceModulation& mod) {
   if (selfEnveloped)
     lowPassGate.bypass();
   else
-    lowPassGate.advance(shortDecay, P(VoiceParamId::LpgDecay), P(VoiceParamId::LpgColor), ep.pitch, vf,
-                        sampleRate, engine->sample_rate);
+    lowPassGate.advance(blockShortDecay, blockLpgDecay, blockLpgColor, blockEngineParameters.pitch,
+                        blockVelocityFactor, sampleRate, engine->sample_rate);
   // The gate filters run later, beside those of the other voices.
   if (mainPost.processGain(engine->main_output_gain, selfEnveloped, lowPassGate.filterFrequency,
                            lowPassGate.hfBleed, mainOut, kBlockSize, pendingGates[pendingGateCount]))
@@ -407,11 +440,7 @@ bool OscVoice::startBlock(const VoiceModulation& mod) {
   if (auxPost.processGain(engine->aux_output_gain, selfEnveloped, lowPassGate.filterFrequency,
                           lowPassGate.hfBleed, auxOut, kBlockSize, pendingGates[pendingGateCount]))
     ++pendingGateCount;
-
-  blockOutput = ClampToIndex(P(VoiceParamId::Output), 0, 3);
   blockFreeAmplitude = selfEnveloped && !sixOpCurrent;
-  blockHeldLevel = gated ? 1.0f : (keyDown ? P(VoiceParamId::Sustain) : 0.0f);
-  return true;
 }
 
 void OscVoice::finishBlock(float* left, float* right) {

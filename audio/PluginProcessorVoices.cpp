@@ -44,16 +44,26 @@ float PluginProcessor::voiceFilterModulation(int voice) const noexcept { return 
 void PluginProcessor::renderVoiceBlock() {
   renderDriver.clearMix();
   const bool filtering = voiceFiltersOn.load(std::memory_order_relaxed);
-  // Every voice up to its gate filter, then the gate filters of all voices
-  // side by side, then the rest of every voice.
+  // Every voice up to its engine; the engines (those that can, together);
+  // every voice up to its gate filter; the gate filters of all voices side by
+  // side; the rest of every voice.
   bool active[tevra::kNumVoices];
   tevra::ChannelPostProcessor::GateLane gates[2 * tevra::kNumVoices];
   int gateCount = 0;
+  bool together[tevra::kNumVoices] = {};
+  tevra::TogetherRender enginesTogether;
   for (int v = 0; v < tevra::kNumVoices; ++v) {
     tevra::VoiceModulation modulation;
     voiceModulation(v, modulation);
     active[v] = voices[v].startBlock(modulation);
-    if (active[v]) gateCount += voices[v].gateLanes(gates + gateCount);
+    together[v] = active[v] && voices[v].joinTogether(enginesTogether);
+  }
+  enginesTogether.render();
+  for (int v = 0; v < tevra::kNumVoices; ++v) {
+    if (!active[v]) continue;
+    if (!together[v]) voices[v].renderEngine();
+    voices[v].afterEngine();
+    gateCount += voices[v].gateLanes(gates + gateCount);
   }
   tevra::ChannelPostProcessor::ProcessGates(gates, gateCount, static_cast<size_t>(tevra::RenderDriver::kBlockSize));
   for (int v = 0; v < tevra::kNumVoices; ++v) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Engine.h"
+#include "dsplib/Float4.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/Sine.h"
 
@@ -37,6 +38,11 @@ class HarmonicOscillator {
   const float* amplitudes() const { return amplitude_; }
 
  private:
+  // Runs the bank over up to 4 * groups samples.
+  template <int groups>
+  void SumHarmonics(const float* step, const float* two_s, const float* previous,
+                    const float* current, float* sum, size_t n);
+
   float phase_ = 0.0f;
   float frequency_ = 0.0f;
   float amplitude_[num_harmonics] = {};
@@ -49,7 +55,7 @@ void HarmonicOscillator<num_harmonics>::Render(float frequency, const float* amp
   // Seeds T(first - 1) and T(first) below are cos and sin of the harmonic
   // phase, which holds for first = 1, 5, 9, 13, ...
   static_assert(first_harmonic % 4 == 1, "bank must start at 4n + 1");
-  constexpr size_t kChunk = 16;
+  constexpr size_t kChunk = 12;
 
   const float f = std::min(frequency, 0.5f);
   float step[num_harmonics];
@@ -62,11 +68,12 @@ void HarmonicOscillator<num_harmonics>::Render(float frequency, const float* amp
   dsplib::BlockRamp frequency_ramp(&frequency_, f, size);
 
   // Harmonic by harmonic over a run of samples: the recurrence is serial in
-  // k but independent across samples, which keeps the pipeline full. The
-  // arithmetic per sample is the same as sample by sample.
+  // k but independent across samples, which keeps the pipeline full; four
+  // samples share a vector. The arithmetic per sample is the same as sample
+  // by sample (lanes past the run compute on zeros and are dropped).
   for (size_t start = 0; start < size; start += kChunk) {
     const size_t n = std::min(kChunk, size - start);
-    float two_s[kChunk], previous[kChunk], current[kChunk], sum[kChunk];
+    alignas(16) float two_s[kChunk] = {}, previous[kChunk] = {}, current[kChunk] = {};
     for (size_t i = 0; i < n; ++i) {
       phase_ += frequency_ramp.Next();
       if (phase_ >= 1.0f) phase_ -= 1.0f;
@@ -81,23 +88,14 @@ void HarmonicOscillator<num_harmonics>::Render(float frequency, const float* amp
         current[i] = dsplib::SineLookupWrapped(
             HarmonicPhase(static_cast<float>(first_harmonic) * phase_));
       }
-      sum[i] = 0.0f;
     }
-    for (int k = 0; k < num_harmonics; ++k) {
-      float amplitude = amplitude_[k];
-      float ramped[kChunk];
-      for (size_t i = 0; i < n; ++i) {
-        amplitude += step[k];
-        ramped[i] = amplitude;
-      }
-      amplitude_[k] = amplitude;
-      for (size_t i = 0; i < n; ++i) {
-        sum[i] += ramped[i] * current[i];
-        const float next = two_s[i] * current[i] - previous[i];
-        previous[i] = current[i];
-        current[i] = next;
-      }
-    }
+    alignas(16) float sum[kChunk];
+    if (n > 8)
+      SumHarmonics<3>(step, two_s, previous, current, sum, n);
+    else if (n > 4)
+      SumHarmonics<2>(step, two_s, previous, current, sum, n);
+    else
+      SumHarmonics<1>(step, two_s, previous, current, sum, n);
     float* o = out + start;
     for (size_t i = 0; i < n; ++i) {
       if (first_harmonic == 1) {
@@ -107,6 +105,38 @@ void HarmonicOscillator<num_harmonics>::Render(float frequency, const float* amp
       }
     }
   }
+}
+
+template <int num_harmonics>
+template <int groups>
+void HarmonicOscillator<num_harmonics>::SumHarmonics(const float* step, const float* two_s,
+                                                     const float* previous_in,
+                                                     const float* current_in, float* sum_out,
+                                                     size_t n) {
+  using dsplib::Float4;
+  Float4 two_s4[groups], previous[groups], current[groups], sum[groups];
+  for (int g = 0; g < groups; ++g) {
+    two_s4[g] = Float4::Load(two_s + 4 * g);
+    previous[g] = Float4::Load(previous_in + 4 * g);
+    current[g] = Float4::Load(current_in + 4 * g);
+    sum[g] = Float4::Fill(0.0f);
+  }
+  for (int k = 0; k < num_harmonics; ++k) {
+    float amplitude = amplitude_[k];
+    alignas(16) float ramped[4 * groups] = {};
+    for (size_t i = 0; i < n; ++i) {
+      amplitude += step[k];
+      ramped[i] = amplitude;
+    }
+    amplitude_[k] = amplitude;
+    for (int g = 0; g < groups; ++g) {
+      sum[g] = sum[g] + Float4::Load(ramped + 4 * g) * current[g];
+      const Float4 next = two_s4[g] * current[g] - previous[g];
+      previous[g] = current[g];
+      current[g] = next;
+    }
+  }
+  for (int g = 0; g < groups; ++g) sum[g].Store(sum_out + 4 * g);
 }
 
 // Sums sine harmonics under a movable spectral window: 24 on the main output,
