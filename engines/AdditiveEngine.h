@@ -121,16 +121,21 @@ void HarmonicOscillator<num_harmonics>::SumHarmonics(const float* step, const fl
     current[g] = Float4::Load(current_in + 4 * g);
     sum[g] = Float4::Fill(0.0f);
   }
+  // All ramps first: a vector read right after the scalar writes that fill
+  // it would wait for them.
+  alignas(16) float ramped[num_harmonics][4 * groups];
   for (int k = 0; k < num_harmonics; ++k) {
     float amplitude = amplitude_[k];
-    alignas(16) float ramped[4 * groups] = {};
     for (size_t i = 0; i < n; ++i) {
       amplitude += step[k];
-      ramped[i] = amplitude;
+      ramped[k][i] = amplitude;
     }
+    for (size_t i = n; i < 4 * groups; ++i) ramped[k][i] = 0.0f;
     amplitude_[k] = amplitude;
+  }
+  for (int k = 0; k < num_harmonics; ++k) {
     for (int g = 0; g < groups; ++g) {
-      sum[g] = sum[g] + Float4::Load(ramped + 4 * g) * current[g];
+      sum[g] = sum[g] + Float4::Load(ramped[k] + 4 * g) * current[g];
       const Float4 next = two_s4[g] * current[g] - previous[g];
       previous[g] = current[g];
       current[g] = next;
@@ -160,6 +165,11 @@ class AdditiveEngine : public Engine {
   HarmonicOscillator<12> high_bank_;
   HarmonicOscillator<12> organ_bank_;
   float* amplitudes_ = nullptr;
+  // The window's targets depend on the controls alone: kept while they hold.
+  bool targets_valid_ = false;
+  float targets_timbre_ = 0.0f, targets_morph_ = 0.0f, targets_harmonics_ = 0.0f;
+  float main_targets_[24] = {};
+  float organ_targets_[8] = {};
 };
 
 }  // namespace osc
