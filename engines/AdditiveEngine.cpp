@@ -94,9 +94,6 @@ void AdditiveEngine::Render(const EngineParameters& parameters, float* out, floa
   const float scale = 1.0f / sum;
   for (int k = 0; k < kNumMainHarmonics; ++k) amplitudes_[k] *= scale;
 
-  low_bank_.Render<1>(f0, amplitudes_, out, size);
-  high_bank_.Render<13>(f0, amplitudes_ + 12, out, size);
-
   float organ_sum = kSumFloor;
   for (int j = 0; j < kNumOrganHarmonics; ++j) {
     float& a = amplitudes_[kOrganOffset + kOrganHarmonics[j] - 1];
@@ -107,7 +104,11 @@ void AdditiveEngine::Render(const EngineParameters& parameters, float* out, floa
   for (int j = 0; j < kNumOrganHarmonics; ++j)
     amplitudes_[kOrganOffset + kOrganHarmonics[j] - 1] *= organ_scale;
 
-  organ_bank_.Render<1>(f0, amplitudes_ + kOrganOffset, aux, size);
+  using Bank = HarmonicOscillator<12>;
+  const Bank::Job jobs[3] = {{&low_bank_, 1, amplitudes_, out},
+                             {&high_bank_, 13, amplitudes_ + 12, out},
+                             {&organ_bank_, 1, amplitudes_ + kOrganOffset, aux}};
+  Bank::RenderBanks(jobs, f0, size);
 }
 
 }  // namespace osc

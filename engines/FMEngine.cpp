@@ -24,6 +24,14 @@ inline uint32_t ScaledPhaseWord(float scaled) {
   return static_cast<uint32_t>(scaled + 2147483648.0f) << 6;
 }
 
+// One output sample from four oversampled ones; the filter's other half goes
+// into the carry for the next.
+inline float Decimate(float& carry, const float* s) {
+  const float y = carry + kTaps[4] * s[0] + kTaps[5] * s[1] + kTaps[6] * s[2] + kTaps[7] * s[3];
+  carry = kTaps[0] * s[0] + kTaps[1] * s[1] + kTaps[2] * s[2] + kTaps[3] * s[3];
+  return y;
+}
+
 inline float Sine(uint32_t phase) { return dsplib::SineLookupFixedPoint(phase); }
 
 }  // namespace
@@ -140,14 +148,8 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
       for (int e = 0; e < n; ++e) {
         carrier_phase[e] += 4u * carrier_step[e];
         sub_phase[e] += 4u * sub_step[e];
-        const float* cs = carrier[e];
-        const float* ss = sub[e];
-        outs[first + e][i] =
-            out_carry[e] + kTaps[4] * cs[0] + kTaps[5] * cs[1] + kTaps[6] * cs[2] + kTaps[7] * cs[3];
-        out_carry[e] = kTaps[0] * cs[0] + kTaps[1] * cs[1] + kTaps[2] * cs[2] + kTaps[3] * cs[3];
-        auxs[first + e][i] =
-            aux_carry[e] + kTaps[4] * ss[0] + kTaps[5] * ss[1] + kTaps[6] * ss[2] + kTaps[7] * ss[3];
-        aux_carry[e] = kTaps[0] * ss[0] + kTaps[1] * ss[1] + kTaps[2] * ss[2] + kTaps[3] * ss[3];
+        outs[first + e][i] = Decimate(out_carry[e], carrier[e]);
+        auxs[first + e][i] = Decimate(aux_carry[e], sub[e]);
       }
     }
 
