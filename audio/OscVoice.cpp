@@ -225,12 +225,25 @@ int OscVoice::getMPEEngineIndex(float engineParameter) {
 }
 
 bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right) {
+  if (!startBlock(mod)) return false;
+  renderEngine();
+  afterEngine();
+  ChannelPostProcessor::GateLane lanes[2];
+  ChannelPostProcessor::ProcessGates(lanes, gateLanes(lanes), kBlockSize);
+  finishBlock(left, right);
+  return true;
+}
+
+int OscVoice::gateLanes(ChannelPostProcessor::GateLane* out) const {
+  for (int k = 0; k < pendingGateCount; ++k) out[k] = pendingGates[k];
+  return pendingGateCount;
+}
+
+bool OscVoice::startBlock(const VoiceModulation& mod) {
   applyPendingRequests();
   filterModulationValue = filterModulation(mod);
+  pendingGateCount = 0;
   if (amplitudeEnvelope.isIdle()) return false;
-
-  std::memset(left, 0, kBlockSize * sizeof(float));
-  std::memset(right, 0, kBlockSize * sizeof(float));
 
   // MPE gain: a rise is taken at once, a fall ramps over 60 ms. Below -1 the
   // voice stays muted rather than coming back at full gain.
@@ -238,7 +251,9 @@ bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right
     const float x = Clamp(mod.mpe.gain + 1.0f, 0.0f, 1.0f);
     const float x2 = x * x;
     const float newGain = x2 * x2;
-    if (mpeGainResetRequest.exchange(false)) mpeGain.setCurrentAndTargetValue(1.0f);
+    // Looked at before it is taken: an exchange every block costs a locked instruction.
+    if (mpeGainResetRequest.load(std::memory_order_relaxed) && mpeGainResetRequest.exchange(false))
+      mpeGain.setCurrentAndTargetValue(1.0f);
     if (mpeGainSnap) {
       mpeGain.setCurrentAndTargetValue(newGain);
       mpeGainSnap = false;
@@ -367,9 +382,40 @@ bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right
     displayState->publish((ep.pitch + 119.0f) / 239.0f, ep.timbre, ep.harmonics, ep.morph,
                           !amplitudeEnvelope.isIdle());
 
-  bool selfEnveloped = engine->output_is_enveloped;
-  engine->Render(ep, mainOut, auxOut, kBlockSize, &selfEnveloped);
+  blockEngineParameters = ep;
+  blockSelfEnveloped = engine->output_is_enveloped;
+  blockShortDecay = shortDecay;
+  blockVelocityFactor = vf;
+  blockLpgDecay = P(VoiceParamId::LpgDecay);
+  blockLpgColor = P(VoiceParamId::LpgColor);
+  blockOutput = ClampToIndex(P(VoiceParamId::Output), 0, 3);
+  blockHeldLevel = gated ? 1.0f : (keyDown ? P(VoiceParamId::Sustain) : 0.0f);
+  return true;
+}
 
+void OscVoice::renderEngine() {
+  engines[currentEngine]->Render(blockEngineParameters, mainOut, auxOut, kBlockSize, &blockSelfEnveloped);
+}
+
+bool OscVoice::joinTogether(TogetherRender& together) {
+  if (engines[currentEngine] != &fm || together.fmCount >= kTogether) return false;
+  const int k = together.fmCount++;
+  together.fm[k] = &fm;
+  together.fmParameters[k] = &blockEngineParameters;
+  together.fmOut[k] = mainOut;
+  together.fmAux[k] = auxOut;
+  return true;
+}
+
+void TogetherRender::render() {
+  slot_types::FMEngine::RenderTogether(fm, fmParameters, fmOut, fmAux, fmCount,
+                                       static_cast<size_t>(OscVoice::kBlockSize));
+  fmCount = 0;
+}
+
+void OscVoice::afterEngine() {
+  osc::Engine* engine = engines[currentEngine];
+  const bool selfEnveloped = blockSelfEnveloped;
   if (sixOpCurrent) {
     for (int i = 0; i < kBlockSize; ++i) {
       if (std::isnan(mainOut[i])) mainOut[i] = 0.0f;
@@ -385,19 +431,35 @@ bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right
   if (selfEnveloped)
     lowPassGate.bypass();
   else
-    lowPassGate.advance(shortDecay, P(VoiceParamId::LpgDecay), P(VoiceParamId::LpgColor), ep.pitch, vf,
-                        sampleRate, engine->sample_rate);
-  mainPost.Process(engine->main_output_gain, selfEnveloped, lowPassGate.filterFrequency,
-                   lowPassGate.hfBleed, mainOut, kBlockSize);
-  auxPost.Process(engine->aux_output_gain, selfEnveloped, lowPassGate.filterFrequency,
-                  lowPassGate.hfBleed, auxOut, kBlockSize);
+    lowPassGate.advance(blockShortDecay, blockLpgDecay, blockLpgColor, blockEngineParameters.pitch,
+                        blockVelocityFactor, sampleRate, engine->sample_rate);
+  // The gate filters run later, beside those of the other voices.
+  if (mainPost.processGain(engine->main_output_gain, selfEnveloped, lowPassGate.filterFrequency,
+                           lowPassGate.hfBleed, mainOut, kBlockSize, pendingGates[pendingGateCount]))
+    ++pendingGateCount;
+  if (auxPost.processGain(engine->aux_output_gain, selfEnveloped, lowPassGate.filterFrequency,
+                          lowPassGate.hfBleed, auxOut, kBlockSize, pendingGates[pendingGateCount]))
+    ++pendingGateCount;
+  blockFreeAmplitude = selfEnveloped && !sixOpCurrent;
+}
 
-  // Routing to the two channels, with the LFO pan.
+void OscVoice::finishBlock(float* left, float* right) {
+  std::memset(left, 0, kBlockSize * sizeof(float));
+  std::memset(right, 0, kBlockSize * sizeof(float));
+
+  // Routing to the two channels, with the LFO pan; the pan law is taken
+  // again only when the pan moves.
   const float pan = panOffset;
-  const float angle = pan < -1.0f ? 0.0f : ((pan < 1.0f ? pan : 1.0f) + 1.0f) * (kPi / 4.0f);
-  const float c = std::cos(angle);
-  const float s = std::sin(angle);
-  const int output = ClampToIndex(P(VoiceParamId::Output), 0, 3);
+  if (!panLawValid || !(pan == panLawPan)) {
+    const float angle = pan < -1.0f ? 0.0f : ((pan < 1.0f ? pan : 1.0f) + 1.0f) * (kPi / 4.0f);
+    panLawCos = std::cos(angle);
+    panLawSin = std::sin(angle);
+    panLawPan = pan;
+    panLawValid = true;
+  }
+  const float c = panLawCos;
+  const float s = panLawSin;
+  const int output = blockOutput;
   for (int i = 0; i < kBlockSize; ++i) {
     const float m = mainOut[i];
     const float a = auxOut[i];
@@ -434,10 +496,31 @@ bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right
 
   // Envelopes and gains: the left pass, then the right pass, each advancing
   // the envelopes and ramps once per sample.
-  const bool freeAmplitude = selfEnveloped && !sixOpCurrent;
-  const float heldLevel = gated ? 1.0f : (keyDown ? P(VoiceParamId::Sustain) : 0.0f);
+  const bool freeAmplitude = blockFreeAmplitude;
+  const float heldLevel = blockHeldLevel;
   float* const work[2] = {workLeft, workRight};
   float* const out[2] = {left, right};
+  // Nothing moves while the envelopes sustain and neither ramp runs: the
+  // same products with the values held.
+  const bool steady = (freeAmplitude || amplitudeEnvelope.getState() == CustomJuceADSR::Sustain) &&
+                      (!sixOpCurrent || sixOpEnvelope.getState() == CustomJuceADSR::Sustain) &&
+                      !mpeGain.isSmoothing() && !switchRamp.isSmoothing();
+  if (steady) {
+    const float e = freeAmplitude ? heldLevel : amplitudeEnvelope.getNextSample();
+    const float sixOpLevel = sixOpCurrent ? sixOpEnvelope.getNextSample() : 1.0f;
+    const float gain = mpeGain.getTargetValue() * velocityGain;
+    const float ramp = switchRamp.getTargetValue();
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int i = 0; i < kBlockSize; ++i) {
+        float x = work[ch][i];
+        if (sixOpCurrent) x *= sixOpLevel;
+        x = x * e * gain * ramp;
+        work[ch][i] = x;
+        out[ch][i] += x;
+      }
+    }
+    return;
+  }
   for (int ch = 0; ch < 2; ++ch) {
     for (int i = 0; i < kBlockSize; ++i) {
       float x = work[ch][i];
@@ -448,7 +531,6 @@ bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right
       out[ch][i] += x;
     }
   }
-  return true;
 }
 
 }  // namespace tevra

@@ -22,6 +22,18 @@ namespace tevra {
 
 struct ActiveVoiceList;
 
+// The engines of several voices that render together (see OscVoice::startBlock).
+struct TogetherRender {
+  static constexpr int kMax = 8;
+  slot_types::FMEngine* fm[kMax] = {};
+  const osc::EngineParameters* fmParameters[kMax] = {};
+  float* fmOut[kMax] = {};
+  float* fmAux[kMax] = {};
+  int fmCount = 0;
+
+  void render();
+};
+
 // One of the eight voices: every engine in its own slot over one shared
 // arena, two envelopes, the low-pass gate and the state one 12-sample block
 // carries into the next. Plain class, held by value by the processor.
@@ -81,6 +93,20 @@ class OscVoice {
   // left and right alone and returns false: the caller then only advances its
   // filter's smoothing.
   bool renderBlock(const VoiceModulation& modulation, float* left, float* right);
+
+  // renderBlock in steps, so that the processor can run the engines that
+  // render faster together, and the gate filters of all voices, side by
+  // side: startBlock (false: idle, nothing more to do); the engine, either
+  // through joinTogether (true: it renders with TogetherRender::render) or
+  // renderEngine; afterEngine; the gate lanes it leaves (0..2, valid until
+  // finishBlock) through ChannelPostProcessor::ProcessGates; finishBlock.
+  bool startBlock(const VoiceModulation& modulation);
+  bool joinTogether(TogetherRender& together);
+  void renderEngine();
+  void afterEngine();
+  int gateLanes(ChannelPostProcessor::GateLane* out) const;
+  void finishBlock(float* left, float* right);
+  static constexpr int kTogether = TogetherRender::kMax;
 
   // The voice filter's modulation for this block, and whether it should jump
   // to its target (the gate is up).
@@ -201,6 +227,18 @@ class OscVoice {
   float mainOut[kBufferSize] = {};
   float auxOut[kBufferSize] = {};
   float panOffset = 0.0f;
+  // Carried from startBlock to finishBlock.
+  osc::EngineParameters blockEngineParameters;
+  bool blockSelfEnveloped = false;
+  float blockShortDecay = 0.0f, blockVelocityFactor = 1.0f, blockLpgDecay = 0.0f, blockLpgColor = 0.0f;
+  ChannelPostProcessor::GateLane pendingGates[2] = {};
+  int pendingGateCount = 0;
+  int blockOutput = 0;
+  bool blockFreeAmplitude = false;
+  float blockHeldLevel = 0.0f;
+  // The pan law of the last pan seen.
+  bool panLawValid = false;
+  float panLawPan = 0.0f, panLawCos = 1.0f, panLawSin = 0.0f;
   float filterModulationValue = 0.0f;
   VoiceDisplayState* displayState = nullptr;
   float latchedHarmonics = 0.0f;

@@ -44,17 +44,38 @@ float PluginProcessor::voiceFilterModulation(int voice) const noexcept { return 
 void PluginProcessor::renderVoiceBlock() {
   renderDriver.clearMix();
   const bool filtering = voiceFiltersOn.load(std::memory_order_relaxed);
+  // Every voice up to its engine; the engines (those that can, together);
+  // every voice up to its gate filter; the gate filters of all voices side by
+  // side; the rest of every voice.
+  bool active[tevra::kNumVoices];
+  tevra::ChannelPostProcessor::GateLane gates[2 * tevra::kNumVoices];
+  int gateCount = 0;
+  bool together[tevra::kNumVoices] = {};
+  tevra::TogetherRender enginesTogether;
   for (int v = 0; v < tevra::kNumVoices; ++v) {
     tevra::VoiceModulation modulation;
     voiceModulation(v, modulation);
+    active[v] = voices[v].startBlock(modulation);
+    together[v] = active[v] && voices[v].joinTogether(enginesTogether);
+  }
+  enginesTogether.render();
+  for (int v = 0; v < tevra::kNumVoices; ++v) {
+    if (!active[v]) continue;
+    if (!together[v]) voices[v].renderEngine();
+    voices[v].afterEngine();
+    gateCount += voices[v].gateLanes(gates + gateCount);
+  }
+  tevra::ChannelPostProcessor::ProcessGates(gates, gateCount, static_cast<size_t>(tevra::RenderDriver::kBlockSize));
+  for (int v = 0; v < tevra::kNumVoices; ++v) {
     float* left = voiceOutputs[static_cast<size_t>(v)][0];
     float* right = voiceOutputs[static_cast<size_t>(v)][1];
     auto& filter = voiceFilters[v];
-    if (!voices[v].renderBlock(modulation, left, right)) {
+    if (!active[v]) {
       // An idle voice's filter only glides on.
       filter.skip(tevra::RenderDriver::kBlockSize);
       continue;
     }
+    voices[v].finishBlock(left, right);
     if (filtering) {
       float* channels[2] = {left, right};
       juce::dsp::AudioBlock<float> block(channels, 2, static_cast<size_t>(tevra::RenderDriver::kBlockSize));
@@ -66,4 +87,3 @@ void PluginProcessor::renderVoiceBlock() {
     juce::FloatVectorOperations::add(renderDriver.mixRight, right, tevra::RenderDriver::kBlockSize);
   }
 }
-

@@ -64,40 +64,51 @@ void AdditiveEngine::Render(const EngineParameters& parameters, float* out, floa
   const float t = parameters.timbre;
   const float f0 = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate);
 
-  const float v = m * (1.0f - 0.6f * h);
-  Window window;
-  window.width = 0.01f + 1.99f * v * v * v;
-  window.ripple = 16.0f * h * h;
-  window.margin = (1.0f / window.width - 1.0f) / (window.ripple + 1.0f);
-  const float e = window.margin;
+  if (!(targets_valid_ && t == targets_timbre_ && m == targets_morph_ && h == targets_harmonics_)) {
+    const float v = m * (1.0f - 0.6f * h);
+    Window window;
+    window.width = 0.01f + 1.99f * v * v * v;
+    window.ripple = 16.0f * h * h;
+    window.margin = (1.0f / window.width - 1.0f) / (window.ripple + 1.0f);
+    const float e = window.margin;
+    const float centre = t * (23.0f + e) - 0.5f * e;
+    for (int k = 0; k < kNumMainHarmonics; ++k)
+      main_targets_[k] = window.Target(static_cast<float>(k), centre);
+    const float organ_centre = t * (7.0f + e) - 0.5f * e;
+    for (int j = 0; j < kNumOrganHarmonics; ++j)
+      organ_targets_[j] = window.Target(static_cast<float>(j), organ_centre);
+    targets_valid_ = true;
+    targets_timbre_ = t;
+    targets_morph_ = m;
+    targets_harmonics_ = h;
+  }
 
   // Amplitudes glide once per block, then are normalised in place so the
   // loudness stays even whatever the window.
-  const float centre = t * (23.0f + e) - 0.5f * e;
   float sum = kSumFloor;
   for (int k = 0; k < kNumMainHarmonics; ++k) {
     float& a = amplitudes_[integer_harmonics[k]];
-    dsplib::OnePoleSmooth(a, window.Target(static_cast<float>(k), centre), kSmoothing);
+    dsplib::OnePoleSmooth(a, main_targets_[k], kSmoothing);
     sum += a;
   }
   const float scale = 1.0f / sum;
   for (int k = 0; k < kNumMainHarmonics; ++k) amplitudes_[k] *= scale;
 
-  low_bank_.Render<1>(f0, amplitudes_, out, size);
-  high_bank_.Render<13>(f0, amplitudes_ + 12, out, size);
-
-  const float organ_centre = t * (7.0f + e) - 0.5f * e;
   float organ_sum = kSumFloor;
   for (int j = 0; j < kNumOrganHarmonics; ++j) {
     float& a = amplitudes_[kOrganOffset + kOrganHarmonics[j] - 1];
-    dsplib::OnePoleSmooth(a, window.Target(static_cast<float>(j), organ_centre), kSmoothing);
+    dsplib::OnePoleSmooth(a, organ_targets_[j], kSmoothing);
     organ_sum += a;
   }
   const float organ_scale = 1.0f / organ_sum;
   for (int j = 0; j < kNumOrganHarmonics; ++j)
     amplitudes_[kOrganOffset + kOrganHarmonics[j] - 1] *= organ_scale;
 
-  organ_bank_.Render<1>(f0, amplitudes_ + kOrganOffset, aux, size);
+  using Bank = HarmonicOscillator<12>;
+  const Bank::Job jobs[3] = {{&low_bank_, 1, amplitudes_, out},
+                             {&high_bank_, 13, amplitudes_ + 12, out},
+                             {&organ_bank_, 1, amplitudes_ + kOrganOffset, aux}};
+  Bank::RenderBanks(jobs, f0, size);
 }
 
 }  // namespace osc

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Engine.h"
+#include "dsplib/Float4.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/Sine.h"
 
@@ -28,85 +29,136 @@ class HarmonicOscillator {
     for (float& a : amplitude_) a = 0.0f;
   }
 
-  // Harmonics first..first + num_harmonics - 1 of the frequency. The bank
-  // starting at the fundamental overwrites the output, higher banks add to it.
-  template <int first_harmonic>
-  void Render(float frequency, const float* amplitudes, float* out, size_t size);
+  // Harmonics first..first + num_harmonics - 1 of the frequency, written to
+  // out (first = 1) or added to it (first = 5, 9, 13, ...).
+  struct Job {
+    HarmonicOscillator* bank;
+    int first;
+    const float* amplitudes;
+    float* out;
+  };
+
+  // Renders banks side by side (their recurrences interleave); the jobs go
+  // in order, so a bank adding to another's output comes after it.
+  template <int count>
+  static void RenderBanks(const Job (&jobs)[count], float frequency, size_t size);
 
   float phase() const { return phase_; }
   const float* amplitudes() const { return amplitude_; }
 
  private:
+  static constexpr size_t kChunk = 12;
+
+  // Phase and recurrence seeds of n samples; lanes n..kChunk - 1 get zeros.
+  void Seed(int first, float& frequency, float frequency_step, float* two_s, float* previous,
+            float* current, size_t n);
+
   float phase_ = 0.0f;
   float frequency_ = 0.0f;
   float amplitude_[num_harmonics] = {};
 };
 
 template <int num_harmonics>
-template <int first_harmonic>
-void HarmonicOscillator<num_harmonics>::Render(float frequency, const float* amplitudes,
-                                               float* out, size_t size) {
+void HarmonicOscillator<num_harmonics>::Seed(int first, float& frequency, float frequency_step,
+                                             float* two_s, float* previous, float* current,
+                                             size_t n) {
   // Seeds T(first - 1) and T(first) below are cos and sin of the harmonic
   // phase, which holds for first = 1, 5, 9, 13, ...
-  static_assert(first_harmonic % 4 == 1, "bank must start at 4n + 1");
-  constexpr size_t kChunk = 16;
-
-  const float f = std::min(frequency, 0.5f);
-  float step[num_harmonics];
-  for (int k = 0; k < num_harmonics; ++k) {
-    const float harmonic = static_cast<float>(first_harmonic + k);
-    const float target = harmonic * f < 0.5f ? amplitudes[k] * (1.0f - 2.0f * harmonic * f)
-                                             : 0.0f;
-    step[k] = size == 0 ? 0.0f : (target - amplitude_[k]) / static_cast<float>(size);
+  for (size_t i = 0; i < n; ++i) {
+    frequency += frequency_step;
+    phase_ += frequency;
+    if (phase_ >= 1.0f) phase_ -= 1.0f;
+    const float s = dsplib::SineLookup(phase_);
+    two_s[i] = 2.0f * s;
+    if (first == 1) {
+      previous[i] = 1.0f;
+      current[i] = s;
+    } else {
+      previous[i] = dsplib::CosineLookup(HarmonicPhase(static_cast<float>(first - 1) * phase_));
+      current[i] = dsplib::SineLookupWrapped(HarmonicPhase(static_cast<float>(first) * phase_));
+    }
   }
-  dsplib::BlockRamp frequency_ramp(&frequency_, f, size);
+  for (size_t i = n; i < kChunk; ++i) two_s[i] = previous[i] = current[i] = 0.0f;
+}
+
+template <int num_harmonics>
+template <int count>
+void HarmonicOscillator<num_harmonics>::RenderBanks(const Job (&jobs)[count], float frequency,
+                                                    size_t size) {
+  using dsplib::Float4;
+  constexpr int kGroups = static_cast<int>(kChunk) / 4;
+  const float f = std::min(frequency, 0.5f);
+  // Amplitude and frequency ramps as dsplib::BlockRamp ramps them.
+  float step[count][num_harmonics];
+  float frequency_value[count], frequency_step[count];
+  for (int b = 0; b < count; ++b) {
+    const HarmonicOscillator& bank = *jobs[b].bank;
+    for (int k = 0; k < num_harmonics; ++k) {
+      const float harmonic = static_cast<float>(jobs[b].first + k);
+      const float target = harmonic * f < 0.5f
+                               ? jobs[b].amplitudes[k] * (1.0f - 2.0f * harmonic * f)
+                               : 0.0f;
+      step[b][k] = size == 0 ? 0.0f : (target - bank.amplitude_[k]) / static_cast<float>(size);
+    }
+    frequency_value[b] = bank.frequency_;
+    frequency_step[b] = size == 0 ? 0.0f : (f - bank.frequency_) / static_cast<float>(size);
+  }
 
   // Harmonic by harmonic over a run of samples: the recurrence is serial in
-  // k but independent across samples, which keeps the pipeline full. The
-  // arithmetic per sample is the same as sample by sample.
+  // k but independent across samples and banks, which keeps the pipeline
+  // full; four samples share a vector. The arithmetic per sample is the same
+  // as sample by sample (lanes past the run compute on zeros and are dropped).
   for (size_t start = 0; start < size; start += kChunk) {
     const size_t n = std::min(kChunk, size - start);
-    float two_s[kChunk], previous[kChunk], current[kChunk], sum[kChunk];
-    for (size_t i = 0; i < n; ++i) {
-      phase_ += frequency_ramp.Next();
-      if (phase_ >= 1.0f) phase_ -= 1.0f;
-      const float s = dsplib::SineLookup(phase_);
-      two_s[i] = 2.0f * s;
-      if (first_harmonic == 1) {
-        previous[i] = 1.0f;
-        current[i] = s;
-      } else {
-        previous[i] = dsplib::CosineLookup(
-            HarmonicPhase(static_cast<float>(first_harmonic - 1) * phase_));
-        current[i] = dsplib::SineLookupWrapped(
-            HarmonicPhase(static_cast<float>(first_harmonic) * phase_));
-      }
-      sum[i] = 0.0f;
-    }
-    for (int k = 0; k < num_harmonics; ++k) {
-      float amplitude = amplitude_[k];
-      float ramped[kChunk];
-      for (size_t i = 0; i < n; ++i) {
-        amplitude += step[k];
-        ramped[i] = amplitude;
-      }
-      amplitude_[k] = amplitude;
-      for (size_t i = 0; i < n; ++i) {
-        sum[i] += ramped[i] * current[i];
-        const float next = two_s[i] * current[i] - previous[i];
-        previous[i] = current[i];
-        current[i] = next;
+    alignas(16) float two_s[count][kChunk], previous[count][kChunk], current[count][kChunk];
+    // All ramps first: a vector read right after the scalar writes that
+    // fill it would wait for them.
+    alignas(16) float ramped[count][num_harmonics][kChunk];
+    for (int b = 0; b < count; ++b) {
+      HarmonicOscillator& bank = *jobs[b].bank;
+      bank.Seed(jobs[b].first, frequency_value[b], frequency_step[b], two_s[b], previous[b],
+                current[b], n);
+      for (int k = 0; k < num_harmonics; ++k) {
+        float amplitude = bank.amplitude_[k];
+        for (size_t i = 0; i < n; ++i) {
+          amplitude += step[b][k];
+          ramped[b][k][i] = amplitude;
+        }
+        for (size_t i = n; i < kChunk; ++i) ramped[b][k][i] = 0.0f;
+        bank.amplitude_[k] = amplitude;
       }
     }
-    float* o = out + start;
-    for (size_t i = 0; i < n; ++i) {
-      if (first_harmonic == 1) {
-        o[i] = sum[i];
+
+    Float4 two_s4[count][kGroups], previous4[count][kGroups], current4[count][kGroups],
+        sum4[count][kGroups];
+    for (int b = 0; b < count; ++b)
+      for (int g = 0; g < kGroups; ++g) {
+        two_s4[b][g] = Float4::Load(two_s[b] + 4 * g);
+        previous4[b][g] = Float4::Load(previous[b] + 4 * g);
+        current4[b][g] = Float4::Load(current[b] + 4 * g);
+        sum4[b][g] = Float4::Fill(0.0f);
+      }
+    for (int k = 0; k < num_harmonics; ++k)
+      for (int b = 0; b < count; ++b)
+        for (int g = 0; g < kGroups; ++g) {
+          sum4[b][g] = sum4[b][g] + Float4::Load(ramped[b][k] + 4 * g) * current4[b][g];
+          const Float4 next = two_s4[b][g] * current4[b][g] - previous4[b][g];
+          previous4[b][g] = current4[b][g];
+          current4[b][g] = next;
+        }
+
+    for (int b = 0; b < count; ++b) {
+      alignas(16) float sum[kChunk];
+      for (int g = 0; g < kGroups; ++g) sum4[b][g].Store(sum + 4 * g);
+      float* o = jobs[b].out + start;
+      if (jobs[b].first == 1) {
+        for (size_t i = 0; i < n; ++i) o[i] = sum[i];
       } else {
-        o[i] += sum[i];
+        for (size_t i = 0; i < n; ++i) o[i] += sum[i];
       }
     }
   }
+  for (int b = 0; b < count; ++b) jobs[b].bank->frequency_ = frequency_value[b];
 }
 
 // Sums sine harmonics under a movable spectral window: 24 on the main output,
@@ -130,6 +182,11 @@ class AdditiveEngine : public Engine {
   HarmonicOscillator<12> high_bank_;
   HarmonicOscillator<12> organ_bank_;
   float* amplitudes_ = nullptr;
+  // The window's targets depend on the controls alone: kept while they hold.
+  bool targets_valid_ = false;
+  float targets_timbre_ = 0.0f, targets_morph_ = 0.0f, targets_harmonics_ = 0.0f;
+  float main_targets_[24] = {};
+  float organ_targets_[8] = {};
 };
 
 }  // namespace osc

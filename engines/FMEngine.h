@@ -22,6 +22,14 @@ class FMEngine : public Engine {
               bool* already_enveloped) override;
   void SetSampleRate(float rate) override;
 
+  // Renders several engines (one per voice) together: the carrier's feedback
+  // makes every oversampled step wait for the one before, so one engine alone
+  // leaves the processor idle; the steps of different engines interleave.
+  // Each engine gets exactly what its own Render gives.
+  static constexpr int kMaxTogether = 8;
+  static void RenderTogether(FMEngine* const* engines, const EngineParameters* const* parameters,
+                             float* const* out, float* const* aux, int count, size_t size);
+
  private:
   uint32_t carrier_phase_ = 0;
   uint32_t modulator_phase_ = 0;

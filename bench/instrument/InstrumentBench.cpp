@@ -2,16 +2,20 @@
 // first with the voice filters and the whole output stage off, then on one
 // engine with the filters alone and with every stage on, and with and without
 // the modulation. "core_percent" is the share of one core that real-time
-// audio costs (100 = exactly real time).
+// audio costs (100 = exactly real time). The voice path alone is timed with a
+// silent engine in every voice, and a full patch also block by block.
 
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
+#include "engines/PlaceholderEngine.h"
 #include "processor/PluginProcessor.h"
 
 namespace {
@@ -32,10 +36,16 @@ const Settings kEveryStage = {{"Filter On", 1.0f},    {"Filter Freq", 0.3f},    
                               {"FX Modulation Mix", 0.5f}, {"Delay Mix", 0.4f},    {"Reverb Mix", 0.4f},
                               {"Global Gain", -3.0f}, {"Limiter On", 1.0f}};
 
-void run(benchmark::State& state, int engine, Settings settings, float modulationSelect = 0.0f) {
+// Stands in every voice's engine when only the voice path is timed.
+osc::PlaceholderEngine silence;
+
+void run(benchmark::State& state, int engine, Settings settings, float modulationSelect = 0.0f,
+         bool silent = false) {
   PluginProcessor processor;
   processor.setPlayConfigDetails(0, 2, kRate, kBlock);
   processor.prepareToPlay(kRate, kBlock);
+  if (silent)
+    for (auto& voice : processor.voices) voice.setEngine(osc::UserToInternal(engine), &silence);
   set(processor, "Osc Engine", static_cast<float>(engine));
   for (const auto& [id, value] : settings) set(processor, id, value);
   set(processor, "FX Modulation Select", modulationSelect);
@@ -67,6 +77,15 @@ void BM_Instrument(benchmark::State& state) {
 }
 BENCHMARK(BM_Instrument)->DenseRange(0, 23)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The voice path alone: envelopes, low-pass gate, post-filters and routing of
+// eight voices whose engine renders silence (not self-enveloped, so the gate
+// and its filters run).
+void BM_VoicePath(benchmark::State& state) {
+  run(state, 0, kEverythingOff, 0.0f, true);
+  state.SetLabel("silent engine");
+}
+BENCHMARK(BM_VoicePath)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Virtual analog with its filters, then with every stage and chorus or phaser.
 void BM_InstrumentStages(benchmark::State& state) {
   switch (state.range(0)) {
@@ -85,6 +104,28 @@ BENCHMARK(BM_InstrumentStages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)-
 // notes, expression on their eight channels every block and, without the
 // arpeggiator, the notes struck again every 1/16 as its chords strike them
 // (envelopes cost more while they attack and decay than while they sustain).
+void modulateEverything(PluginProcessor& processor) {
+  const float shapes[4] = {0.5f, 1.0f, 4.0f, 5.0f};
+  for (int i = 1; i <= 4; ++i) {
+    const juce::String lfo = "LFO " + juce::String(i) + " ";
+    set(processor, lfo + "Enabled", 1.0f);
+    set(processor, lfo + "Type", shapes[i - 1]);
+    set(processor, lfo + "Frequency", 1.5f * static_cast<float>(i));
+    set(processor, lfo + "Fade In", 0.2f);
+  }
+  set(processor, "LFO 2 Sync", 1.0f);
+  for (const char* amount : {"LFO Freq Amount", "LFO Timbre Amount", "LFO Morph Amount", "LFO Harmonics Amount",
+                             "LFO Cutoff Amount", "LFO Pan Amount"})
+    set(processor, amount, 0.3f);
+  set(processor, "MPE Keys", 1.0f);
+  for (const char* source : {"pitchBend", "pressure", "timbreCC74"})
+    for (const char* destination : {"Frequency", "Harmo", "Timbre", "Morph", "Filter", "Lfo1Speed"})
+      set(processor, juce::String("MPE ") + source + "To" + destination, 0.2f);
+  set(processor, "Arpeggiator", 1.0f);
+  set(processor, "Arp Mode", 6.0f);
+  set(processor, "Arp Rate", 1.0f);
+}
+
 void BM_Modulation(benchmark::State& state) {
   const bool modulated = state.range(0) != 0;
   PluginProcessor processor;
@@ -94,27 +135,7 @@ void BM_Modulation(benchmark::State& state) {
   set(processor, "Osc Sustain", 1.0f);
   set(processor, "Osc Attack", 0.01f);
   set(processor, "Osc Release", 0.5f);
-  if (modulated) {
-    const float shapes[4] = {0.5f, 1.0f, 4.0f, 5.0f};
-    for (int i = 1; i <= 4; ++i) {
-      const juce::String lfo = "LFO " + juce::String(i) + " ";
-      set(processor, lfo + "Enabled", 1.0f);
-      set(processor, lfo + "Type", shapes[i - 1]);
-      set(processor, lfo + "Frequency", 1.5f * static_cast<float>(i));
-      set(processor, lfo + "Fade In", 0.2f);
-    }
-    set(processor, "LFO 2 Sync", 1.0f);
-    for (const char* amount : {"LFO Freq Amount", "LFO Timbre Amount", "LFO Morph Amount", "LFO Harmonics Amount",
-                               "LFO Cutoff Amount", "LFO Pan Amount"})
-      set(processor, amount, 0.3f);
-    set(processor, "MPE Keys", 1.0f);
-    for (const char* source : {"pitchBend", "pressure", "timbreCC74"})
-      for (const char* destination : {"Frequency", "Harmo", "Timbre", "Morph", "Filter", "Lfo1Speed"})
-        set(processor, juce::String("MPE ") + source + "To" + destination, 0.2f);
-    set(processor, "Arpeggiator", 1.0f);
-    set(processor, "Arp Mode", 6.0f);
-    set(processor, "Arp Rate", 1.0f);
-  }
+  if (modulated) modulateEverything(processor);
   juce::AudioBuffer<float> buffer(2, kBlock);
   juce::MidiBuffer midi;
   for (int i = 0; i < 8; ++i) midi.addEvent(juce::MidiMessage::noteOn(1 + i, 48 + 5 * i, (juce::uint8)100), i);
@@ -150,6 +171,60 @@ void BM_Modulation(benchmark::State& state) {
   state.SetLabel(modulated ? "LFOs, MPE and arpeggiator" : "no modulation");
 }
 BENCHMARK(BM_Modulation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A full patch on one engine: eight voices, every effect stage on, the LFOs,
+// MPE and the arpeggiator of BM_Modulation, with MPE expression every block.
+// The host sends one internal block (12 samples) per call, so every internal
+// block is timed on its own: "p999_budget_percent" is the 99.9th percentile
+// of those times as a share of the block's real-time budget (250 us).
+void BM_FullPatch(benchmark::State& state) {
+  constexpr int kSmall = tevra::RenderDriver::kBlockSize;
+  const int engine = static_cast<int>(state.range(0));
+  PluginProcessor processor;
+  processor.setPlayConfigDetails(0, 2, kRate, kSmall);
+  processor.prepareToPlay(kRate, kSmall);
+  set(processor, "Osc Engine", static_cast<float>(engine));
+  for (const auto& [id, value] : kEveryStage) set(processor, id, value);
+  set(processor, "Osc Sustain", 1.0f);
+  set(processor, "Osc Attack", 0.01f);
+  set(processor, "Osc Release", 0.5f);
+  modulateEverything(processor);
+  juce::AudioBuffer<float> buffer(2, kSmall);
+  juce::MidiBuffer midi;
+  for (int i = 0; i < 8; ++i) midi.addEvent(juce::MidiMessage::noteOn(1 + i, 48 + 5 * i, (juce::uint8)100), 0);
+  processor.processBlock(buffer, midi);
+  juce::MidiBuffer expression;
+  expression.ensureSize(4096);
+  constexpr int kBlocks = static_cast<int>(kRate) / kSmall;
+  std::vector<double> times;
+  times.reserve(1 << 20);
+  double seconds = 0.0;
+  int block = 0;
+  for (auto _ : state) {
+    for (int b = 0; b < kBlocks; ++b, ++block) {
+      expression.clear();
+      // Expression on one channel a block, every channel each 8 blocks.
+      const int c = 1 + block % 8;
+      expression.addEvent(juce::MidiMessage::pitchWheel(c, 8192 + (block * 37 + c * 100) % 4000), 0);
+      expression.addEvent(juce::MidiMessage::channelPressureChange(c, (block + c * 9) % 128), 0);
+      expression.addEvent(juce::MidiMessage::controllerEvent(c, 74, (block * 3 + c) % 128), 0);
+      const auto t0 = std::chrono::steady_clock::now();
+      processor.processBlock(buffer, expression);
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      seconds += t;
+      if (times.size() < times.capacity()) times.push_back(t);
+    }
+    benchmark::DoNotOptimize(buffer.getReadPointer(0));
+  }
+  state.counters["core_percent"] = 100.0 * seconds / static_cast<double>(state.iterations());
+  if (!times.empty()) {
+    const size_t at = std::min(times.size() - 1, times.size() * 999 / 1000);
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(at), times.end());
+    state.counters["p999_budget_percent"] = 100.0 * times[at] * kRate / kSmall;
+  }
+  state.SetLabel(osc::kEngineSlots[osc::UserToInternal(engine)].name);
+}
+BENCHMARK(BM_FullPatch)->Arg(2)->Arg(4)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

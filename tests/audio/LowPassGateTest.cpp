@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "audio/ChannelPostProcessor.h"
 #include "audio/LowPassGate.h"
@@ -136,6 +138,54 @@ TEST(ChannelPostProcessor, GateFilterPassesLowsAndCutsHighs) {
         for (float v : x) peak = std::max(peak, std::fabs(v));
     }
     EXPECT_NEAR(peak, c.expectedPeak, c.tolerance) << c.name;
+  }
+}
+
+// The gate filter written sample by sample, as a reference.
+void GateOneSampleAtATime(const tevra::ChannelPostProcessor::GateLane& lane, size_t size) {
+  tevra::ChannelPostProcessor& p = *lane.post;
+  const float step = (lane.gain - p.previousGateGain) / static_cast<float>(size);
+  float gain = p.previousGateGain;
+  for (size_t i = 0; i < size; ++i) {
+    gain = p.previousGateGain + step * static_cast<float>(i + 1);
+    const float s = lane.samples[i] * gain;
+    const float lp = p.filter.Process(s).lp;
+    lane.samples[i] = lp + (s - lp) * lane.hfBleed;
+  }
+  p.previousGateGain = gain;
+}
+
+TEST(ChannelPostProcessor, GatesSideBySideGiveEachChannelWhatItGetsAlone) {
+  // Lane counts around the groups of four and the sixteen run at once;
+  // every lane its own gain (a ramp after a change), frequency and bleed.
+  for (int count : {1, 2, 3, 5, 8, 13, 16, 19}) {
+    std::vector<tevra::ChannelPostProcessor> together(static_cast<size_t>(count)),
+        alone(static_cast<size_t>(count));
+    for (int block = 0; block < 200; ++block) {
+      std::vector<tevra::ChannelPostProcessor::GateLane> lanes(static_cast<size_t>(count));
+      std::vector<std::array<float, 12>> x(static_cast<size_t>(count)), expected(static_cast<size_t>(count));
+      int used = 0;
+      for (int k = 0; k < count; ++k) {
+        const auto u = static_cast<size_t>(k);
+        for (int i = 0; i < 12; ++i)
+          x[u][static_cast<size_t>(i)] = std::sin(0.37f * static_cast<float>((block * 12 + i) * (k + 1)));
+        expected[u] = x[u];
+        const float gain = block < 50 ? 0.5f + 0.03f * static_cast<float>(k) : (k % 2 ? -0.7f : 0.9f);
+        const float frequency = 0.003f + 0.02f * static_cast<float>(k);
+        const float bleed = 0.05f * static_cast<float>(k % 4);
+        tevra::ChannelPostProcessor::GateLane lane;
+        if (alone[u].processGain(gain, false, frequency, bleed, expected[u].data(), 12, lane))
+          GateOneSampleAtATime(lane, 12);
+        if (together[u].processGain(gain, false, frequency, bleed, x[u].data(), 12, lanes[static_cast<size_t>(used)]))
+          ++used;
+      }
+      ASSERT_EQ(used, count);
+      tevra::ChannelPostProcessor::ProcessGates(lanes.data(), used, 12);
+      for (int k = 0; k < count; ++k)
+        for (int i = 0; i < 12; ++i)
+          ASSERT_EQ(x[static_cast<size_t>(k)][static_cast<size_t>(i)], expected[static_cast<size_t>(k)][static_cast<size_t>(i)])
+              << count << " lanes, lane " << k << ", block " << block << ", sample " << i;
+    }
   }
 }
 

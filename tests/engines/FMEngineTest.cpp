@@ -120,3 +120,41 @@ TEST(FMEngine, SizeZeroRenderChangesNothing) {
 TEST(FMEngine, BoundedAt22And192kHz) {
   EXPECT_LE(PeakAtExtremeRates<osc::FMEngine>(), 1.001f);
 }
+
+TEST(FMEngine, RenderedTogetherEachEngineGetsWhatItGetsAlone) {
+  // More engines than render at once, different notes, feedback of both
+  // signs and none, odd block sizes.
+  constexpr int kCount = FMEngine::kMaxTogether + 3;
+  for (size_t size : {size_t{12}, size_t{7}, size_t{1}}) {
+    std::vector<std::unique_ptr<Rig<FMEngine>>> alone, together;
+    for (int e = 0; e < kCount; ++e) {
+      alone.push_back(std::make_unique<Rig<FMEngine>>());
+      together.push_back(std::make_unique<Rig<FMEngine>>());
+    }
+    for (int block = 0; block < 300; ++block) {
+      osc::EngineParameters p[kCount];
+      const osc::EngineParameters* pointers[kCount];
+      FMEngine* engines[kCount];
+      float out[kCount][12], aux[kCount][12], expected_out[12], expected_aux[12];
+      float* outs[kCount];
+      float* auxs[kCount];
+      for (int e = 0; e < kCount; ++e) {
+        p[e] = Params(30.0f + 7.0f * static_cast<float>(e), 0.2f + 0.07f * static_cast<float>(e),
+                      e % 3 == 0 ? 0.5f : static_cast<float>((block / 25 + e) % 5) / 4.0f,
+                      static_cast<float>(e) / kCount);
+        pointers[e] = &p[e];
+        engines[e] = &together[static_cast<size_t>(e)]->engine;
+        outs[e] = out[e];
+        auxs[e] = aux[e];
+      }
+      FMEngine::RenderTogether(engines, pointers, outs, auxs, kCount, size);
+      for (int e = 0; e < kCount; ++e) {
+        alone[static_cast<size_t>(e)]->Render(p[e], expected_out, expected_aux, size);
+        for (size_t i = 0; i < size; ++i) {
+          ASSERT_EQ(out[e][i], expected_out[i]) << "engine " << e << " block " << block;
+          ASSERT_EQ(aux[e][i], expected_aux[i]) << "engine " << e << " block " << block;
+        }
+      }
+    }
+  }
+}
