@@ -60,22 +60,23 @@ inline float readValue(const T* p) {
 // and playback is on, deletion by change, step advance, recording and the
 // lanes' output values.
 template <class Manager>
-void processLanes(Manager& m, int numLanes, int numSamples) {
+void processLanes(Manager& m, int laneCount, int numSamples) {
   auto& lanes = m.lanes;
+  const auto numLanes = static_cast<size_t>(laneCount < 0 ? 0 : laneCount);
   if (!m.editing)
-    for (int k = 0; k < numLanes; ++k) m.currentValues[k] = readValue(lanes[k].sourceValue);
+    for (size_t k = 0; k < numLanes; ++k) m.currentValues[k] = readValue(lanes[k].sourceValue);
 
   const bool playback = m.playbackActive.load();
   const bool armed = m.recordArmed.load();
-  for (int k = 0; k < numLanes; ++k)
+  for (size_t k = 0; k < numLanes; ++k)
     lanes[k].recording = playback && armed && m.recordingParameter[k].load();
 
   if (!(m.hostPlaying.load() && playback)) {
-    for (int k = 0; k < numLanes; ++k) lanes[k].outputValue = m.currentValues[k];
+    for (size_t k = 0; k < numLanes; ++k) lanes[k].outputValue = m.currentValues[k];
     return;
   }
 
-  for (int k = 0; k < numLanes; ++k) {
+  for (size_t k = 0; k < numLanes; ++k) {
     auto& lane = lanes[k];
     if (m.currentValues[k] != m.previousValues[k] && !armed && !lane.justLoaded) {
       lane.twinValue = nullptr;
@@ -84,7 +85,7 @@ void processLanes(Manager& m, int numLanes, int numSamples) {
       for (auto& v : lane.values) v = 0.0f;
     }
   }
-  for (int k = 0; k < numLanes; ++k) {
+  for (size_t k = 0; k < numLanes; ++k) {
     lanes[k].justLoaded = false;
     m.previousValues[k] = m.currentValues[k];
   }
@@ -94,7 +95,7 @@ void processLanes(Manager& m, int numLanes, int numSamples) {
     while (m.sampleCounter >= m.samplesPerStep) {
       m.sampleCounter -= m.samplesPerStep;
       if (!m.saving)
-        for (int k = 0; k < numLanes; ++k) {
+        for (size_t k = 0; k < numLanes; ++k) {
           auto& lane = lanes[k];
           if (!lane.recording) continue;
           lane.values[m.currentStep % 1024u] = readValue(lane.twinValue);
@@ -106,7 +107,7 @@ void processLanes(Manager& m, int numLanes, int numSamples) {
   m.sampleCounter += static_cast<float>(numSamples);
 
   const float depth = m.depth;
-  for (int k = 0; k < numLanes; ++k) {
+  for (size_t k = 0; k < numLanes; ++k) {
     auto& lane = lanes[k];
     if (lane.recording) {
       lane.outputValue = readValue(lane.twinValue);

@@ -1,19 +1,6 @@
 #include "audio/ChannelPostProcessor.h"
 
 namespace tevra {
-namespace {
-constexpr float kPi = 3.14159265358979323846f;
-
-// Cheap tangent: close to tan(pi f) for the low frequencies the gate uses.
-inline float FilterCoefficient(float frequency) {
-  return frequency * (kPi + 11.583945f * frequency * frequency);
-}
-}  // namespace
-
-ChannelPostProcessor::ChannelPostProcessor() {
-  g = FilterCoefficient(0.01f);
-  h = 1.0f / (1.0f + r * g + g * g);
-}
 
 void ChannelPostProcessor::Process(float gain, bool bypassLpg, float frequency, float hfBleed,
                                    float* x, size_t size) {
@@ -40,18 +27,12 @@ void ChannelPostProcessor::Process(float gain, bool bypassLpg, float frequency, 
 
   // The gain ramp spreads a gain change (after an engine switch) over the block.
   const float step = (postGain - previousGateGain) / static_cast<float>(size);
-  g = FilterCoefficient(frequency);
-  r = 2.5f;
-  h = 1.0f / (1.0f + r * g + g * g);
+  filter.Set(dsplib::FastTanPiCoarse(frequency), 2.5f);
   float gainI = previousGateGain;
   for (size_t i = 0; i < size; ++i) {
     gainI = previousGateGain + step * static_cast<float>(i + 1);
     const float s = x[i] * gainI;
-    const float hp = (s - r * state1 - g * state1 - state2) * h;
-    const float bp = g * hp + state1;
-    state1 = g * hp + bp;
-    const float lp = g * bp + state2;
-    state2 = g * bp + lp;
+    const float lp = filter.Process(s).lp;
     x[i] = lp + (s - lp) * hfBleed;
   }
   previousGateGain = gainI;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "engines/dsplib/StateVariableFilter.h"
+
 namespace tevra {
 
 // Applies an engine output's gain (through a peak limiter when the gain is
@@ -10,18 +12,13 @@ namespace tevra {
 // signal bled back in.
 class ChannelPostProcessor {
  public:
-  ChannelPostProcessor();
-
   void Process(float gain, bool bypassLpg, float frequency, float hfBleed, float* inOut,
                size_t size);
 
   float limiterPeak = 0.5f;
   float previousGateGain = 0.0f;
-  float g;
-  float r = 0.01f;
-  float h;
-  float state1 = 0.0f;
-  float state2 = 0.0f;
+  // Starts at cutoff 0.01 and damping 0.01, set fresh for every gated block.
+  dsplib::StateVariableFilter filter;
 };
 
 }  // namespace tevra

@@ -1,5 +1,6 @@
 #include "audio/LowPassGate.h"
 
+#include "engines/dsplib/BaseRate.h"
 #include "engines/dsplib/Pitch.h"
 
 namespace tevra {
@@ -22,7 +23,7 @@ void LowPassGate::advance(float shortDecay, float lpgDecay, float lpgColor, floa
   const float decayTail =
       (240.0f / voiceSampleRate) * PitchRatio(-72.0f * lpgDecay + 12.0f * lpgColor) - shortDecay;
   const float f0 =
-      (48000.0f / engineSampleRate) * 0.0011488890f * 0.25f * PitchRatio(note - 9.0f);
+      (dsplib::kBaseSampleRate / engineSampleRate) * dsplib::kBaseCyclesPerSample * 0.25f * PitchRatio(note - 9.0f);
 
   float level = 0.0f;
   if (rampUp) {

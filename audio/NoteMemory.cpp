@@ -1,79 +1,71 @@
 #include "NoteMemory.h"
 
-NoteMemory::NoteMemory() {
-  for (int i = 0; i < kNumSlots; ++i) {
-    store(notes[i], -1);
-    store(velocities[i], -1);
-  }
-}
+NoteMemory::NoteMemory() { clear(); }
 
 void NoteMemory::addNote(int note, int velocity) {
   // The search starts at the cursor and wraps, so a note is only dropped when
   // every slot is taken.
   for (int k = 0; k < kNumSlots; ++k) {
-    const int slot = (cursor.load(std::memory_order_relaxed) + k) % kNumSlots;
-    if (load(notes[slot]) == -1) {
-      store(notes[slot], note);
-      store(velocities[slot], velocity);
-      changed.store(true, std::memory_order_relaxed);
+    const int slot = (cursor + k) % kNumSlots;
+    if (notes[slot] == -1) {
+      notes[slot] = note;
+      velocities[slot] = velocity;
+      changed = true;
       break;
     }
   }
-  cursor.store((cursor.load(std::memory_order_relaxed) + 1) % kNumSlots, std::memory_order_relaxed);
+  cursor = (cursor + 1) % kNumSlots;
 }
 
 void NoteMemory::removeNote(int note) {
   if (noActiveNotes()) {
-    cursor.store(0, std::memory_order_relaxed);
+    cursor = 0;
     return;
   }
   for (int slot = 0; slot < kNumSlots; ++slot) {
-    if (load(notes[slot]) == note) {
-      store(notes[slot], -1);
-      changed.store(true, std::memory_order_relaxed);
-      cursor.store((cursor.load(std::memory_order_relaxed) + kNumSlots - 1) % kNumSlots,
-                   std::memory_order_relaxed);
+    if (notes[slot] == note) {
+      notes[slot] = -1;
+      changed = true;
+      cursor = (cursor + kNumSlots - 1) % kNumSlots;
     }
   }
 }
 
 bool NoteMemory::noActiveNotes() const {
-  for (const auto& n : notes)
-    if (load(n) != -1) return false;
+  for (const int n : notes)
+    if (n != -1) return false;
   return true;
 }
 
 bool NoteMemory::checkIfNoteIsContained(int note) const {
-  for (const auto& n : notes)
-    if (load(n) == note) return true;
+  for (const int n : notes)
+    if (n == note) return true;
   return false;
 }
 
 int NoteMemory::getLastActiveNote() const {
-  for (int slot = kNumSlots - 1; slot >= 0; --slot) {
-    const int n = load(notes[slot]);
-    if (n != -1) return n;
-  }
+  for (int slot = kNumSlots - 1; slot >= 0; --slot)
+    if (notes[slot] != -1) return notes[slot];
   return -1;
 }
 
 int NoteMemory::getNoteVelocity(int note) const {
   for (int slot = 0; slot < kNumSlots; ++slot)
-    if (load(notes[slot]) == note) return load(velocities[slot]);
+    if (notes[slot] == note) return velocities[slot];
   return 0;
 }
 
 int NoteMemory::countActiveNotes() const {
   int count = 0;
-  for (const auto& n : notes)
-    if (load(n) != -1) ++count;
+  for (const int n : notes)
+    if (n != -1) ++count;
   return count;
 }
 
 void NoteMemory::clear() {
-  cursor.store(0, std::memory_order_relaxed);
+  cursor = 0;
   for (int i = 0; i < kNumSlots; ++i) {
-    notes[i].exchange(-1, std::memory_order_relaxed);
-    velocities[i].exchange(-1, std::memory_order_relaxed);
+    notes[i] = -1;
+    velocities[i] = -1;
   }
 }

@@ -5,15 +5,6 @@
 
 namespace tevra {
 
-const float engineMap[osc::kNumEngineSlots] = {8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                               20, 21, 22, 23, 0,  1,  2,  3,  4,  5,  6,  7};
-const int32_t uiToInternal[osc::kNumEngineSlots] = {8,  9,  10, 11, 12, 13, 14, 15,
-                                                    16, 17, 18, 19, 20, 21, 22, 23,
-                                                    0,  1,  2,  3,  4,  5,  6,  7};
-const int32_t internalToUi[osc::kNumEngineSlots] = {16, 17, 18, 19, 20, 21, 22, 23,
-                                                    0,  1,  2,  3,  4,  5,  6,  7,
-                                                    8,  9,  10, 11, 12, 13, 14, 15};
-
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -95,12 +86,12 @@ void OscVoice::setParameter(VoiceParamId id, float value) {
   if (index < 0 || index >= kNumVoiceParams) return;
   auto& slot = parameters[index];
   if (id == VoiceParamId::Engine) {
-    slot.store(engineMap[ClampToIndex(value, 0, osc::kNumEngineSlots - 1)],
+    slot.store(static_cast<float>(osc::UserToInternal(ClampToIndex(value, 0, osc::kNumEngineSlots - 1))),
                std::memory_order_relaxed);
   } else if (id == VoiceParamId::NoteHold) {
-    const bool gated = (value == 0.0f);
-    gatedMode.store(gated, std::memory_order_relaxed);
-    if (gated) pendingRequests.fetch_or(RequestEnvelopeReset);
+    // Only the mode: when hold goes off the processor releases the notes
+    // whose keys are up, and a key still down keeps its note sounding.
+    gatedMode.store(value == 0.0f, std::memory_order_relaxed);
   } else {
     slot.store(value, std::memory_order_relaxed);
     if (id == VoiceParamId::Harmonics) pendingRequests.fetch_or(RequestSixOpRelease);
@@ -127,7 +118,6 @@ void OscVoice::applyPendingRequests() {
     switchRampLength = len > 0.0 ? static_cast<int>(len < 1.0e9 ? len : 1.0e9) : 0;
     switchRamp.reset(switchRampLength);
   }
-  if (r & RequestEnvelopeReset) amplitudeEnvelope.reset();
   if ((r & RequestSixOpRelease) && sixOpCurrent && isGatedMode()) releaseNote(true);
   if (r & RequestStop)
     releaseNote(false);
@@ -230,8 +220,8 @@ void OscVoice::switchEngine(int slot, int userNumber, float baseNote) {
 // hysteresis in user-facing order.
 int OscVoice::getMPEEngineIndex(float engineParameter) {
   const int s0 = ClampToIndex(engineParameter, 0, osc::kNumEngineSlots - 1);
-  const int q = engineQuantizer.Process(static_cast<float>(internalToUi[s0]), mpeEngineOffset);
-  return uiToInternal[q];
+  const int q = engineQuantizer.Process(static_cast<float>(osc::InternalToUser(s0)), mpeEngineOffset);
+  return osc::UserToInternal(q);
 }
 
 bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right) {
@@ -296,7 +286,7 @@ bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right
     const int slot = getMPEEngineIndex(P(VoiceParamId::Engine));
     const bool reload = reloadPending.load(std::memory_order_acquire) &&
                         reloadPending.exchange(false, std::memory_order_acq_rel);
-    if (slot != currentEngine || reload) switchEngine(slot, internalToUi[slot], baseNote);
+    if (slot != currentEngine || reload) switchEngine(slot, osc::InternalToUser(slot), baseNote);
   }
   osc::Engine* engine = engines[currentEngine];
 
@@ -372,13 +362,9 @@ bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right
   ep.harmonics = harmonics;
   ep.accent_level = kAccent;
 
-  if (displayState != nullptr) {
-    displayState->note = (ep.pitch + 119.0f) / 239.0f;
-    displayState->timbre = ep.timbre;
-    displayState->harmonics = ep.harmonics;
-    displayState->morph = ep.morph;
-    displayState->active = !amplitudeEnvelope.isIdle();
-  }
+  if (displayState != nullptr)
+    displayState->publish((ep.pitch + 119.0f) / 239.0f, ep.timbre, ep.harmonics, ep.morph,
+                          !amplitudeEnvelope.isIdle());
 
   bool selfEnveloped = engine->output_is_enveloped;
   engine->Render(ep, mainOut, auxOut, kBlockSize, &selfEnveloped);

@@ -13,6 +13,7 @@
 #include "audio/StickyQuantizer.h"
 #include "audio/VoiceDisplayState.h"
 #include "audio/VoiceModulation.h"
+#include "audio/VoiceParamId.h"
 #include "engines/Engine.h"
 #include "engines/EngineSlots.h"
 #include "engines/dsplib/BufferAllocator.h"
@@ -20,34 +21,6 @@
 namespace tevra {
 
 struct ActiveVoiceList;
-
-enum class VoiceParamId : int {
-  Engine = 0,
-  Output,
-  Frequency,
-  Harmonics,
-  Timbre,
-  Morph,
-  NoteHold,
-  LpgColor,
-  LpgDecay,
-  Attack,
-  Decay,
-  Sustain,
-  Release,
-  TimbreMod,
-  FmMod,
-  MorphMod,
-  RampTime,
-  kCount
-};
-
-constexpr int kNumVoiceParams = static_cast<int>(VoiceParamId::kCount);
-
-// User-facing engine number <-> internal slot.
-extern const float engineMap[osc::kNumEngineSlots];
-extern const int32_t uiToInternal[osc::kNumEngineSlots];
-extern const int32_t internalToUi[osc::kNumEngineSlots];
 
 // One of the eight voices: every engine in its own slot over one shared
 // arena, two envelopes, the low-pass gate and the state one 12-sample block
@@ -69,9 +42,9 @@ class OscVoice {
   // Audio thread (or while no render runs).
   void prepareToPlay(float sampleRate, int blockSize);
 
-  // Parameter thread or audio thread. The note release of a Harmonics change,
-  // the silencing of NoteHold and the ramp reset of RampTime are handed to
-  // the audio thread and take effect before the voice's next block or note.
+  // Parameter thread or audio thread. The note release of a Harmonics change
+  // and the ramp reset of RampTime are handed to the audio thread and take
+  // effect before the voice's next block or note.
   void setParameter(VoiceParamId id, float value);
   float getParameter(VoiceParamId id) const {
     return parameters[static_cast<int>(id)].load(std::memory_order_relaxed);
@@ -143,9 +116,8 @@ class OscVoice {
   enum PendingRequest : int {
     RequestRelease = 1,
     RequestStop = 2,
-    RequestEnvelopeReset = 4,
-    RequestSixOpRelease = 8,
-    RequestRampReset = 16,
+    RequestSixOpRelease = 4,
+    RequestRampReset = 8,
   };
 
   void applyPendingRequests();
@@ -178,7 +150,7 @@ class OscVoice {
   float workLeft[kBufferSize] = {};
   float workRight[kBufferSize] = {};
   float workSum[kBufferSize] = {};
-  float sampleRate = 48000.0f;
+  float sampleRate = dsplib::kBaseSampleRate;
 
   // Engines in the order of the user-facing numbers; one six-operator object
   // serves three slots.

@@ -107,14 +107,9 @@ void PluginProcessor::handleSingleMidiMessage(const juce::MidiMessage& message) 
   }
 }
 
-void PluginProcessor::releaseVoicesPlaying(int note, bool offAudioThread) {
-  for (int v = 0; v < tevra::kNumVoices; ++v) {
-    if (voiceNote(v) != note) continue;
-    if (offAudioThread)
-      voiceRequestNoteOff(v, true);
-    else
-      voiceNoteOff(v, true);
-  }
+void PluginProcessor::releaseVoicesPlaying(int note) {
+  for (int v = 0; v < tevra::kNumVoices; ++v)
+    if (voiceNote(v) == note) voiceNoteOff(v, true);
 }
 
 void PluginProcessor::startPolyNote(int note, int velocity, int channel) {
@@ -164,29 +159,52 @@ void PluginProcessor::updateModWheelParameter(int value) {
 // ---------------------------------------------------------------------------
 // Note hold
 
-// Runs on the thread that changed "Keyb Note Hold": releases are handed to
-// the voices.
+void PluginProcessor::requestHoldNoteChange(bool on) noexcept {
+  // One word, so a request is never seen half written. The count of "on"
+  // requests lets a burst that turned hold on and off again within one block
+  // still release what it should.
+  constexpr uint32_t kMaxOns = 0x3fffffffu;
+  uint32_t previous = holdRequests.load();
+  uint32_t next = 0;
+  do {
+    uint32_t ons = previous >> 2;
+    if (on && ons < kMaxOns) ++ons;
+    next = 1u | (on ? 2u : 0u) | (ons << 2);
+  } while (!holdRequests.compare_exchange_weak(previous, next));
+}
+
+void PluginProcessor::applyNoteMemoryRequests() noexcept {
+  if (noteMemoryClearRequest.exchange(false)) {
+    heldNotes.clear();
+    releasedHeldNotes.clear();
+  }
+  const uint32_t requests = holdRequests.exchange(0);
+  if ((requests & 1u) == 0) return;
+  const bool last = (requests & 2u) != 0;
+  // No MIDI arrives between requests of one block, so a run of them acts as
+  // an "on" (if any but the last asked for it) followed by the last one.
+  if ((requests >> 2) > (last ? 1u : 0u)) processHoldNoteValueChange(true);
+  processHoldNoteValueChange(last);
+}
+
+// Audio thread. Switching hold off releases the notes whose keys went up
+// while it was on; keys still down keep sounding.
 void PluginProcessor::processHoldNoteValueChange(bool on) {
   if (!noteHoldOn.load()) {
     noteHoldOn = on;
     return;
   }
+  const bool arp = arpOn.load();
   const int released = releasedHeldNotes.countActiveNotes();
-  if (!arpOn.load()) {
-    for (int i = 0; i < released; ++i) {
-      const int note = releasedHeldNotes.getLastActiveNote();
-      heldNotes.removeNote(note);
-      releasedHeldNotes.removeNote(note);
-      releaseVoicesPlaying(note, true);
-    }
-  } else {
-    for (int i = 0; i < released; ++i) {
-      const int note = releasedHeldNotes.getLastActiveNote();
-      heldNotes.removeNote(note);
-      releasedHeldNotes.removeNote(note);
-    }
-    for (int v = 0; v < tevra::kNumVoices; ++v) voiceRequestNoteOff(v, true);
+  for (int i = 0; i < released; ++i) {
+    const int note = releasedHeldNotes.getLastActiveNote();
+    heldNotes.removeNote(note);
+    releasedHeldNotes.removeNote(note);
+    // The arpeggiator releases every voice below and goes on with what is held.
+    if (!arp) releaseVoicesPlaying(note);
   }
+  if (arp)
+    for (int v = 0; v < tevra::kNumVoices; ++v) voiceNoteOff(v, true);
   noteHoldOn = on;
 }
 

@@ -32,9 +32,10 @@ bool runAutomation(PluginProcessor& p, int numSamples, bool playing, double time
     auto& lane = m.lanes[static_cast<size_t>(k)];
     if (lane.parameterID.isEmpty() || lane.outputValue == lastPushed[static_cast<size_t>(k)]) continue;
     if (auto* twin = twins[static_cast<size_t>(k)]) setAndNotify(*twin, lane.outputValue);
-    // A lane on "Global Automation Len" lands here too: the length change
-    // is left pending (the lock is ours) and applied next block.
-    p.parameterChanged(lane.parameterID, lane.outputValue);
+    // Lane k belongs to the parameter at index k, so the dispatch takes the
+    // index. A lane on "Global Automation Len" lands here too: the length
+    // change is left pending (the lock is ours) and applied next block.
+    p.dispatchParameter(k, lane.outputValue);
     lastPushed[static_cast<size_t>(k)] = lane.outputValue;
   }
   tevra::automation::syncTransport(m, playing, timeInSamples);
@@ -48,28 +49,22 @@ bool runAutomation(PluginProcessor& p, int numSamples, bool playing, double time
 // Preparation
 
 void PluginProcessor::resolveRenderParameters() {
+  namespace params = quorvex::params;
   const auto& all = getParameters();
-  auto find = [&all](const juce::String& id) -> juce::RangedAudioParameter* {
-    for (auto* p : all)
-      if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
-        if (ranged->paramID == id) return ranged;
-    return nullptr;
+  auto at = [&all](int index) -> juce::RangedAudioParameter* {
+    return index >= 0 && index < all.size() ? dynamic_cast<juce::RangedAudioParameter*>(all[index]) : nullptr;
   };
-  renderParams.mpeKeys = find("MPE Keys");
-  renderParams.pitchBend = find("Keyb PitchBend");
-  renderParams.modWheel = find("Keyb ModWheel");
-  renderParams.standaloneBpm = find("Global Standalone BPM");
-  renderParams.arpeggiator = find("Arpeggiator");
-  renderParams.filterOn = find("Filter On");
-  renderParams.phaseFeedback = find("Automation Phase Feedback");
-  // Lane k belongs to the parameter at index k; its twin is "Aut-" + that ID.
-  for (int k = 0; k < tevra::kNumAutomationLanes; ++k) {
-    juce::RangedAudioParameter* twin = nullptr;
-    if (k < all.size())
-      if (auto* source = dynamic_cast<juce::RangedAudioParameter*>(all[k]))
-        twin = find("Aut-" + source->paramID);
-    renderParams.twins[static_cast<size_t>(k)] = twin;
-  }
+  renderParams.mpeKeys = at(params::row::MpeKeys);
+  renderParams.pitchBend = at(params::row::KeybPitchBend);
+  renderParams.modWheel = at(params::row::KeybModWheel);
+  renderParams.standaloneBpm = at(params::row::GlobalStandaloneBpm);
+  renderParams.arpeggiator = at(params::row::Arpeggiator);
+  renderParams.filterOn = at(params::row::FilterOn);
+  renderParams.phaseFeedback = at(params::row::AutomationPhaseFeedback);
+  // Lane k belongs to the parameter at index k; only the fixed ones have twins.
+  for (int k = 0; k < tevra::kNumAutomationLanes; ++k)
+    renderParams.twins[static_cast<size_t>(k)] =
+        k < params::kNumFixedParameters ? at(params::kTwinIndex[static_cast<size_t>(k)]) : nullptr;
   renderParams.resolved = true;
 }
 
@@ -97,6 +92,7 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
   tevra::automation::setSampleRate(automationManager, static_cast<float>(sampleRate));
 
   allNotesOff();
+  applyNoteMemoryRequests();  // no render runs now
   renderDriver.clearMix();
   std::memset(voiceOutputs, 0, sizeof(voiceOutputs));
   messageHandOff.start();
@@ -105,10 +101,9 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
 void PluginProcessor::allNotesOff() {
   keyboardState.reset();
   // May run on a parameter thread: the voices take the release before their
-  // next block.
+  // next block, and the render empties the note memories before its next.
   for (int v = 0; v < tevra::kNumVoices; ++v) voiceRequestNoteOff(v, true);
-  heldNotes.clear();
-  releasedHeldNotes.clear();
+  noteMemoryClearRequest.store(true);
   // the arpeggiator's skip counter is reset here once the arpeggiator is in.
 }
 
@@ -125,15 +120,17 @@ void PluginProcessor::updateTempo(float bpm) {
 
 void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) {
   juce::ScopedNoDenormals noDenormals;
-  // User data swaps in here, at a block boundary, never under a running render.
+  // User data swaps in here, at a block boundary, never under a running render;
+  // so do the note-memory changes other threads asked for.
   handUserDataToVoices();
+  applyNoteMemoryRequests();
   const int n = juce::jmax(0, buffer.getNumSamples());
   const int channels = buffer.getNumChannels();
 
   // XY mixing of the LFO depths goes here once the LFOs are in.
 
   juce::Optional<juce::AudioPlayHead::PositionInfo> position;
-  if (auto* playHead = getPlayHead()) position = playHead->getPosition();
+  if (auto* head = getPlayHead()) position = head->getPosition();
   if (position.hasValue()) {
     const bool playing = position->getIsPlaying();
     if (playing != wasPlaying) {
@@ -166,6 +163,7 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
       if (auto t = position->getTimeInSamples()) time = static_cast<double>(*t);
     float phase = lastPhase;
     runAutomation(*this, n, playing, time, renderParams.twins, lastPushedValues, phase);
+    applyNoteMemoryRequests();  // a lane on "Keyb Note Hold" applies before the notes of this block
     if (phase != lastPhase) {
       if (renderParams.phaseFeedback != nullptr) setAndNotify(*renderParams.phaseFeedback, phase);
       lastPhase = phase;

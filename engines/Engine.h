@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dsplib/BaseRate.h"
+
 namespace dsplib { class BufferAllocator; }
 
 namespace osc {
@@ -29,7 +31,7 @@ class Engine {
   float main_output_gain = 1.0f;
   float aux_output_gain = 1.0f;
   bool output_is_enveloped = false;
-  float sample_rate = 48000.0f;
+  float sample_rate = dsplib::kBaseSampleRate;
 
   virtual void Init(dsplib::BufferAllocator* allocator) = 0;
   virtual void Reset() = 0;

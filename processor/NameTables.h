@@ -13,74 +13,27 @@
 #include <array>
 #include <vector>
 
-// The 147 fixed parameter IDs. The processor registers its listeners and primes
-// its parameters in this order, which differs from the layout order.
-inline const std::vector<juce::String> parameterNames{
-    "Osc Engine", "Osc Output", "Global Polyphony", "Global Gain", "Osc Ramp Time",
-    "Global Standalone BPM", "Automation Phase Feedback", "Global Automation Len",
-    "Global Autom Active", "Global Animations Level",
-    "Arpeggiator", "Arp Rate", "Arp Mode", "Arp Octave", "Arp Skip",
-    "Osc Frequency", "Osc Harmonics", "Osc Timbre", "Osc Morph", "Osc UseOctaves",
-    "Osc Timbre Mod", "Osc Fm Mod", "Osc Morph Mod", "Osc LPG Color", "Osc LPG Decay",
-    "Osc Vel Mod Amount", "Osc Vel Vol Amount", "Osc Attack", "Osc Decay", "Osc Sustain",
-    "Osc Release",
-    "Keyb PitchBend Range Up", "Keyb PitchBend Range Down", "Keyb PitchBend", "Keyb ModWheel",
-    "Keyb Note Hold",
-    "FX Selection", "Filter On", "Filter Freq", "Filter Reso", "Dist Model", "Dist Input",
-    "Dist Strenght", "Dist Mix", "FX Modulation Select", "FX Modulation Mix", "Chorus Rate",
-    "Chorus Depth", "Chorus Feedback", "Phaser Rate", "Phaser Depth", "Phaser Feedback",
-    "Phaser Frequency", "Delay Time", "Delay Feedback", "Delay Spread", "Delay Mix",
-    "Delay Synced", "Delay SyncedTime", "Reverb Time", "Reverb Damping", "Reverb Mix",
-    "Reverb Diffusion", "Limiter On",
-    "LFO 1 Enabled", "LFO 1 Frequency", "LFO 1 Type", "LFO 1 Retrigger", "LFO 1 Sync",
-    "LFO 1 Sync Fraction", "LFO 1 Phase", "LFO 1 Fade In", "LFO 1 X Pos", "LFO 1 Y Pos",
-    "LFO 2 Enabled", "LFO 2 Frequency", "LFO 2 Type", "LFO 2 Retrigger", "LFO 2 Sync",
-    "LFO 2 Sync Fraction", "LFO 2 Phase", "LFO 2 Fade In", "LFO 2 X Pos", "LFO 2 Y Pos",
-    "LFO 3 Enabled", "LFO 3 Frequency", "LFO 3 Type", "LFO 3 Retrigger", "LFO 3 Sync",
-    "LFO 3 Sync Fraction", "LFO 3 Phase", "LFO 3 Fade In", "LFO 3 X Pos", "LFO 3 Y Pos",
-    "LFO 4 Enabled", "LFO 4 Frequency", "LFO 4 Type", "LFO 4 Retrigger", "LFO 4 Sync",
-    "LFO 4 Sync Fraction", "LFO 4 Phase", "LFO 4 Fade In", "LFO 4 X Pos", "LFO 4 Y Pos",
-    "LFO Freq Amount", "LFO Freq X Pos", "LFO Freq Y Pos", "LFO Harmonics Amount",
-    "LFO Harmonics X Pos", "LFO Harmonics Y Pos", "LFO Timbre Amount", "LFO Timbre X Pos",
-    "LFO Timbre Y Pos", "LFO Morph Amount", "LFO Morph X Pos", "LFO Morph Y Pos",
-    "LFO Cutoff Amount", "LFO Cutoff X Pos", "LFO Cutoff Y Pos", "LFO Pan Amount",
-    "LFO Pan X Pos", "LFO Pan Y Pos",
-    "MPE Keys",
-    "MPE pitchBendToFrequency", "MPE pitchBendToHarmo", "MPE pitchBendToTimbre",
-    "MPE pitchBendToMorph", "MPE pitchBendToFilter", "MPE pitchBendToLfo1Speed",
-    "MPE pitchBendToEngine", "MPE pitchBendToGain",
-    "MPE pressureToFrequency", "MPE pressureToHarmo", "MPE pressureToTimbre",
-    "MPE pressureToMorph", "MPE pressureToFilter", "MPE pressureToLfo1Speed",
-    "MPE pressureToEngine", "MPE pressureToGain",
-    "MPE timbreCC74ToFrequency", "MPE timbreCC74ToHarmo", "MPE timbreCC74ToTimbre",
-    "MPE timbreCC74ToMorph", "MPE timbreCC74ToFilter", "MPE timbreCC74ToLfo1Speed",
-    "MPE timbreCC74ToEngine", "MPE timbreCC74ToGain"};
+#include "ParameterTable.h"
+
+// The 147 fixed parameter IDs, from the parameter table. The processor registers
+// its listeners and primes its parameters in this order, which differs from the
+// layout order.
+inline const std::vector<juce::String> parameterNames = [] {
+  std::vector<juce::String> ids;
+  for (const int row : quorvex::params::kRowsInListOrder)
+    ids.emplace_back(quorvex::params::kFixedParameters[row].id);
+  return ids;
+}();
 
 // IDs that get no "Aut-" twin. PluginProcessor::excludedParametersFromAutomations
 // is this list; it is only ever searched, so its order carries no meaning.
-inline const std::vector<juce::String> kExcludedParametersFromAutomations{
-    "Automation Phase Feedback", "Global Autom Active", "Global Automation Len",
-    "Global Standalone BPM", "Osc Ramp Time", "Osc Vel Mod Amount", "Osc Vel Vol Amount",
-    "Keyb ModWheel", "Keyb PitchBend", "Keyb PitchBend Range Up", "Keyb PitchBend Range Down",
-    "Osc Output", "FX Selection", "Global Animations Level",
-    "LFO 1 Enabled", "LFO 1 Retrigger", "LFO 1 Sync", "LFO 1 Phase", "LFO 1 Fade In",
-    "LFO 2 Enabled", "LFO 2 Retrigger", "LFO 2 Sync", "LFO 2 Fade In", "LFO 2 Phase",
-    "LFO 3 Enabled", "LFO 3 Retrigger", "LFO 3 Sync", "LFO 3 Phase", "LFO 3 Fade In",
-    "LFO 4 Enabled", "LFO 4 Retrigger", "LFO 4 Sync", "LFO 4 Phase", "LFO 4 Fade In",
-    "LFO Freq X Pos", "LFO Freq Y Pos", "LFO Harmonics X Pos", "LFO Harmonics Y Pos",
-    "LFO Timbre X Pos", "LFO Timbre Y Pos", "LFO Morph X Pos", "LFO Morph Y Pos",
-    "LFO Cutoff X Pos", "LFO Cutoff Y Pos", "LFO Pan X Pos", "LFO Pan Y Pos",
-    "MPE Keys",
-    "MPE pitchBendToFrequency", "MPE pitchBendToHarmo", "MPE pitchBendToTimbre",
-    "MPE pitchBendToMorph", "MPE pitchBendToFilter", "MPE pitchBendToLfo1Speed",
-    "MPE pitchBendToEngine",
-    "MPE pressureToFrequency", "MPE pressureToHarmo", "MPE pressureToTimbre",
-    "MPE pressureToMorph", "MPE pressureToFilter", "MPE pressureToLfo1Speed",
-    "MPE pressureToEngine",
-    "MPE timbreCC74ToFrequency", "MPE timbreCC74ToHarmo", "MPE timbreCC74ToTimbre",
-    "MPE timbreCC74ToMorph", "MPE timbreCC74ToFilter", "MPE timbreCC74ToLfo1Speed",
-    "MPE timbreCC74ToEngine",
-    "MPE pitchBendToGain", "MPE pressureToGain", "MPE timbreCC74ToGain"};
+inline const std::vector<juce::String> kExcludedParametersFromAutomations = [] {
+  std::vector<juce::String> ids;
+  for (const int row : quorvex::params::kRowsInListOrder)
+    if (!quorvex::params::kFixedParameters[row].hasTwin)
+      ids.emplace_back(quorvex::params::kFixedParameters[row].id);
+  return ids;
+}();
 
 // True when the ID gets an "Aut-" twin (whole, case-sensitive comparison).
 inline bool hasAutomationTwin(const juce::String& parameterID) {
@@ -279,9 +232,8 @@ inline const std::vector<juce::String> fullFxDescription{
     "views the outer ring shows how much the selected LFO contributes."};
 
 // Choices of the "LFO n Sync Fraction" parameters; the index is the sync-fraction index.
-inline const juce::StringArray lfoSyncFractions{
-    "8", "4", "2", "2/1t", "1/1", "1/2d", "1/2", "1/4d", "1/2t",
-    "1/4", "1/8d", "1/4t", "1/8", "1/16d", "1/8t", "1/16", "1/32", "1/64"};
+inline const juce::StringArray lfoSyncFractions(quorvex::params::kLfoSyncFractions,
+                                                static_cast<int>(std::size(quorvex::params::kLfoSyncFractions)));
 
 // Index into a table of `size` entries from a stored or automated value, which may be
 // anything a host or an old document sends.
@@ -294,24 +246,6 @@ inline int lfoSyncFractionIndex(float value) noexcept {
   if (std::isnan(value)) return 0;
   const float limited = std::clamp(value, 0.0f, 17.0f);
   return clampedTableIndex(static_cast<int>(limited + 0.5f), 18);
-}
-
-// LFO shape names by shape index (the integer part of an "LFO n Type" value).
-inline const std::array<juce::String, 6> lfoShapeNames{"Sine", "Triangle", "RampUp",
-                                                       "RampDown", "Pulse", "S&H"};
-
-// Value-to-text of the LFO type parameters: truncates; an index outside 0..5 shows "Sine".
-inline juce::String lfoShapeTextFromValue(float value, int /*maximumLength*/ = 0) {
-  int index = 0;
-  if (value >= 0.0f && value < 6.0f) index = static_cast<int>(value);
-  return lfoShapeNames[static_cast<size_t>(clampedTableIndex(index, 6))];
-}
-
-// Text-to-value of the LFO type parameters: exact, case-sensitive; unknown text gives 0.
-inline float lfoShapeValueFromText(const juce::String& text) {
-  for (size_t i = 0; i < lfoShapeNames.size(); ++i)
-    if (text == lfoShapeNames[i]) return static_cast<float>(i);
-  return 0.0f;
 }
 
 struct LFOUtils {

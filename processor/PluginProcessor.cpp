@@ -14,72 +14,30 @@ PluginProcessor::PluginProcessor()
       arpRandom(static_cast<std::minstd_rand::result_type>(std::time(nullptr))) {
   restoreFactoryPatchNames();
 
+  namespace params = quorvex::params;
+  const auto& all = getParameters();
+
   // Twins take the whole range of their source.
-  for (const auto& id : parameterNames) {
-    if (parameters.getParameter(id) == nullptr) continue;
-    const auto sourceRange = parameters.getParameterRange(id);
-    if (auto* twin = dynamic_cast<juce::AudioParameterFloat*>(parameters.getParameter("Aut-" + id)))
-      twin->range = sourceRange;
+  for (const int row : params::kRowsInListOrder) {
+    const int twin = params::kTwinIndex[static_cast<size_t>(row)];
+    if (twin < 0) continue;
+    auto* source = dynamic_cast<juce::RangedAudioParameter*>(all[row]);
+    if (auto* twinParameter = dynamic_cast<juce::AudioParameterFloat*>(all[twin]))
+      twinParameter->range = source->getNormalisableRange();
   }
 
-  auto raw = [this](const char* id) { return parameters.getRawParameterValue(id); };
-  cached.oscEngine = raw("Osc Engine");
-  cached.oscFrequency = raw("Osc Frequency");
-  cached.oscHarmonics = raw("Osc Harmonics");
-  cached.oscTimbre = raw("Osc Timbre");
-  cached.oscMorph = raw("Osc Morph");
-  cached.globalGain = raw("Global Gain");
-  cached.oscAttack = raw("Osc Attack");
-  cached.oscDecay = raw("Osc Decay");
-  cached.oscSustain = raw("Osc Sustain");
-  cached.oscRelease = raw("Osc Release");
-  cached.oscTimbreMod = raw("Osc Timbre Mod");
-  cached.oscFmMod = raw("Osc Fm Mod");
-  cached.oscMorphMod = raw("Osc Morph Mod");
-  cached.oscLpgColor = raw("Osc LPG Color");
-  cached.oscLpgDecay = raw("Osc LPG Decay");
-  cached.fxSelection = raw("FX Selection");
-  cached.filterOn = raw("Filter On");
-  cached.fxModulationSelect = raw("FX Modulation Select");
-  cached.fxModulationMix = raw("FX Modulation Mix");
-  cached.distMix = raw("Dist Mix");
-  cached.distModel = raw("Dist Model");
-  cached.distInput = raw("Dist Input");
-  cached.distStrength = raw("Dist Strenght");
-  cached.delayFeedback = raw("Delay Feedback");
-  cached.delaySpread = raw("Delay Spread");
-  cached.delayTime = raw("Delay Time");
-  cached.delaySyncedTime = raw("Delay SyncedTime");
-  cached.delaySynced = raw("Delay Synced");
-  cached.delayMix = raw("Delay Mix");
-  cached.reverbMix = raw("Reverb Mix");
-  cached.noteHold = raw("Keyb Note Hold");
-  cached.arpeggiator = raw("Arpeggiator");
-  cached.limiterOn = raw("Limiter On");
-  cached.mpeKeys = raw("MPE Keys");
-  cached.lfo1Sync = raw("LFO 1 Sync");
-  for (size_t i = 0; i < 4; ++i)
-    cached.lfoEnabled[i] = parameters.getRawParameterValue(LFOConfig::getLFOEnabledNames()[i]);
-  for (size_t d = 0; d < 6; ++d) {
-    cached.lfoXPos[d] = parameters.getRawParameterValue(LFOConfig::getXParamNames()[d]);
-    cached.lfoYPos[d] = parameters.getRawParameterValue(LFOConfig::getYParamNames()[d]);
-  }
-  dispatchValues.polyphony = raw("Global Polyphony");
-  dispatchValues.arpMode = raw("Arp Mode");
-  dispatchValues.velVolAmount = raw("Osc Vel Vol Amount");
-  dispatchValues.velModAmount = raw("Osc Vel Mod Amount");
-  dispatchValues.automationLength = raw("Global Automation Len");
-  dispatchValues.automationActive = raw("Global Autom Active");
-  dispatchValues.pitchBendToGain = raw("MPE pitchBendToGain");
-  dispatchValues.pressureToGain = raw("MPE pressureToGain");
-  dispatchValues.timbreToGain = raw("MPE timbreCC74ToGain");
+  for (int row = 0; row < params::kNumFixedParameters; ++row)
+    liveValues[static_cast<size_t>(row)] = parameters.getRawParameterValue(params::kFixedParameters[row].id);
+  parameterLookup.build(all);
 
   for (const auto& id : getParameterNamesAndAutomationNames()) parameters.addParameterListener(id, this);
 
   // Push every default through the dispatch once.
-  for (const auto& id : parameterNames)
-    if (auto* value = parameters.getRawParameterValue(id)) parameterChanged(id, value->load());
+  for (const int row : params::kRowsInListOrder) dispatchParameter(row, currentValue(row));
 
+  for (int destination = 0; destination < LFOConfig::kNumDestinations; ++destination)
+    for (const auto& p : params::kFixedParameters)
+      if (p.target == params::Target::LfoAmount && p.arg == destination) lfoAmountParameterIds.add(p.id);
   for (const auto& id : LFOConfig::getXParamNames()) lfoLayoutParameterIds.add(id);
   for (const auto& id : LFOConfig::getYParamNames()) lfoLayoutParameterIds.add(id);
   for (const auto& id : LFOConfig::getLFOEnabledNames()) lfoLayoutParameterIds.add(id);
@@ -139,8 +97,7 @@ void PluginProcessor::setUserPresetNames(const std::vector<juce::String>& names)
 // ---- user data ----
 
 void PluginProcessor::updateOscUserData(std::array<uint8_t, 4096> block) {
-  if (cached.oscEngine == nullptr) return;
-  const int engine = quorvex::toIndex(cached.oscEngine->load(), 0, 23);
+  const int engine = quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, 23);
   auto* field = userDataFieldForEngine(engine);
   if (field == nullptr) return;
   field->setData(block);

@@ -14,6 +14,8 @@
 #include "DelaySyncStateMigration.h"
 #include "LFOConfig.h"
 #include "NameTables.h"
+#include "ParameterLookup.h"
+#include "ParameterTable.h"
 #include "UserDataHandOver.h"
 #include "UserDataManager.h"
 #include "audio/RenderMembers.h"
@@ -60,7 +62,12 @@ class PluginProcessor : public juce::AudioProcessor,
   static const juce::AudioParameterFloatAttributes lfo_type_attributes;
 
   // ---- parameter dispatch ----
+  // The tree's listener: maps the ID to its index once and dispatches that.
   void parameterChanged(const juce::String& parameterID, float newValue) override;
+  // The dispatch proper, by host index (a row of the parameter table, or a
+  // twin, which changes nothing). The render's automation playback calls it
+  // directly with a lane's index.
+  void dispatchParameter(int index, float newValue);
   void syncGainModDepthsFromApvts();
   void reloadOscUserData(int engine);
 
@@ -99,46 +106,12 @@ class PluginProcessor : public juce::AudioProcessor,
   // ---- members, in construction order ----
   juce::AudioProcessorValueTreeState parameters;
 
-  struct CachedValues {
-    std::atomic<float>* oscEngine = nullptr;
-    std::atomic<float>* oscFrequency = nullptr;
-    std::atomic<float>* oscHarmonics = nullptr;
-    std::atomic<float>* oscTimbre = nullptr;
-    std::atomic<float>* oscMorph = nullptr;
-    std::atomic<float>* globalGain = nullptr;
-    std::atomic<float>* oscAttack = nullptr;
-    std::atomic<float>* oscDecay = nullptr;
-    std::atomic<float>* oscSustain = nullptr;
-    std::atomic<float>* oscRelease = nullptr;
-    std::atomic<float>* oscTimbreMod = nullptr;
-    std::atomic<float>* oscFmMod = nullptr;
-    std::atomic<float>* oscMorphMod = nullptr;
-    std::atomic<float>* oscLpgColor = nullptr;
-    std::atomic<float>* oscLpgDecay = nullptr;
-    std::atomic<float>* fxSelection = nullptr;
-    std::atomic<float>* filterOn = nullptr;
-    std::atomic<float>* fxModulationSelect = nullptr;
-    std::atomic<float>* fxModulationMix = nullptr;
-    std::atomic<float>* distMix = nullptr;
-    std::atomic<float>* distModel = nullptr;
-    std::atomic<float>* distInput = nullptr;
-    std::atomic<float>* distStrength = nullptr;
-    std::atomic<float>* delayFeedback = nullptr;
-    std::atomic<float>* delaySpread = nullptr;
-    std::atomic<float>* delayTime = nullptr;
-    std::atomic<float>* delaySyncedTime = nullptr;
-    std::atomic<float>* delaySynced = nullptr;
-    std::atomic<float>* delayMix = nullptr;
-    std::atomic<float>* reverbMix = nullptr;
-    std::atomic<float>* noteHold = nullptr;
-    std::atomic<float>* arpeggiator = nullptr;
-    std::atomic<float>* limiterOn = nullptr;
-    std::atomic<float>* mpeKeys = nullptr;
-    std::atomic<float>* lfo1Sync = nullptr;
-    std::array<std::atomic<float>*, 4> lfoEnabled{};
-    std::array<std::atomic<float>*, 6> lfoXPos{};
-    std::array<std::atomic<float>*, 6> lfoYPos{};
-  } cached;
+  // The tree's live plain value of every fixed parameter, by table row.
+  std::array<std::atomic<float>*, quorvex::params::kNumFixedParameters> liveValues{};
+  float currentValue(int row) const noexcept {
+    const auto* value = liveValues[static_cast<size_t>(row)];
+    return value != nullptr ? value->load() : 0.0f;
+  }
 
   std::atomic<PluginEditor*> activeEditor{nullptr};
   juce::String currentPresetName{"_Init"};
@@ -166,7 +139,14 @@ class PluginProcessor : public juce::AudioProcessor,
   // Recomputes the voices' bend from pitchBendValue and the two ranges.
   void processPitchBend();
   void updateModWheelParameter(int value);
+  // Audio thread: the note-hold rule for a change of "Keyb Note Hold".
   void processHoldNoteValueChange(bool on);
+  // Any thread: asks the render to apply a change of "Keyb Note Hold" to the
+  // note memories at the start of its next block.
+  void requestHoldNoteChange(bool on) noexcept;
+  // Audio thread (or while no render runs): applies what other threads asked
+  // of the note memories, in the order clear, then hold.
+  void applyNoteMemoryRequests() noexcept;
   void updateHoldState(bool stopped);
 
   // Written by the parameter dispatch on any thread, read by the render.
@@ -181,6 +161,7 @@ class PluginProcessor : public juce::AudioProcessor,
   std::array<int, 128> noteChannels = makeFilled<128>(-1);
   std::array<int, tevra::kNumVoices> voiceChannels{};
   tevra::ActiveVoiceList activeVoices;
+  // Written only by the audio thread; other threads post requests below.
   NoteMemory heldNotes;
   NoteMemory releasedHeldNotes;
   bool transportStopped = false;
@@ -204,7 +185,7 @@ class PluginProcessor : public juce::AudioProcessor,
   float lastPhase = 0.0f;
 
  private:
-  template <int N>
+  template <size_t N>
   static std::array<int, N> makeFilled(int value) {
     std::array<int, N> a{};
     a.fill(value);
@@ -212,7 +193,7 @@ class PluginProcessor : public juce::AudioProcessor,
   }
 
   void startPolyNote(int note, int velocity, int channel);
-  void releaseVoicesPlaying(int note, bool offAudioThread = false);
+  void releaseVoicesPlaying(int note);
   void renderVoiceBlock();
   void runAutomationStage(int numSamples, bool hasPosition, bool playing, double timeInSamples);
   void updateTempo(float bpm);
@@ -248,27 +229,26 @@ class PluginProcessor : public juce::AudioProcessor,
   float lastTempo = -1.0f;
   tevra::MessageThreadHandOff messageHandOff{[this](int index) { setCurrentProgram(index); }};
 
+  // What other threads ask of the note memories, taken at the next block.
+  // holdRequests packs: bit 0 a request is pending, bit 1 the last value
+  // asked for, bits 2 and up how many requests asked for "on".
+  std::atomic<bool> noteMemoryClearRequest{false};
+  std::atomic<uint32_t> holdRequests{0};
+
  public:
   // ==== end render and MIDI ====
 
   juce::StringArray lfoLayoutParameterIds;
-  juce::StringArray lfoAmountParameterIds{"LFO Freq Amount",      "LFO Timbre Amount",
-                                          "LFO Morph Amount",     "LFO Harmonics Amount",
-                                          "LFO Cutoff Amount",    "LFO Pan Amount"};
+  // The six XY destination amounts in destination order, from the table.
+  juce::StringArray lfoAmountParameterIds;
 
  private:
-  // Which of the voices' parameters a dispatch writes (the voice's own order).
-  enum class VoiceSlot : int {
-    Engine = 0, Output, Frequency, Harmonics, Timbre, Morph, NoteHold, LpgColour, LpgDecay,
-    Attack, Decay, Sustain, Release, TimbreMod, FmMod, MorphMod, RampTime
-  };
+  ParameterLookup parameterLookup;
 
   // Dispatch helpers.
   void dispatchModeChecks();
   void dispatchMpeKeys(float value);
-  void dispatchOsc(const juce::String& id, float value);
-  void dispatchMpeRouting(const juce::String& id, float value);
-  void dispatchLfo(int lfo, const juce::String& id, float value);
+  void dispatchEngine(float value);
   void dispatchDelay();
   void requestEditorMpeWork(bool on);
   void runEditorMpeKeysWork(bool on);
@@ -282,7 +262,7 @@ class PluginProcessor : public juce::AudioProcessor,
 
   // Writers into the audio path. Targets whose part of the audio path is not
   // built yet keep a body that does nothing, so the dispatch stays complete.
-  void applyToVoices(VoiceSlot slot, float value);
+  void applyToVoices(tevra::VoiceParamId id, float value);
   void setVoicesVelocityVolume(float amount);
   void setVoicesVelocityLpg(float amount);
   void requestVoicesMpeGainReset();
@@ -332,18 +312,6 @@ class PluginProcessor : public juce::AudioProcessor,
   std::minstd_rand arpRandom;
   std::atomic<int> pendingMpeKeysUiChange{-1};  // -1 none, 0 off, 1 on
   std::atomic<int> pendingProgramChange{-1};    // -1 none, else the program to load
-
-  struct DispatchValues {
-    std::atomic<float>* polyphony = nullptr;
-    std::atomic<float>* arpMode = nullptr;
-    std::atomic<float>* velVolAmount = nullptr;
-    std::atomic<float>* velModAmount = nullptr;
-    std::atomic<float>* automationLength = nullptr;
-    std::atomic<float>* automationActive = nullptr;
-    std::atomic<float>* pitchBendToGain = nullptr;
-    std::atomic<float>* pressureToGain = nullptr;
-    std::atomic<float>* timbreToGain = nullptr;
-  } dispatchValues;
 
   JUCE_DECLARE_WEAK_REFERENCEABLE(PluginProcessor)
 

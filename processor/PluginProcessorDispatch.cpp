@@ -1,7 +1,7 @@
 // Parameter changes into the voices, modulation, arpeggiator and effects.
 // Runs on whatever thread changed the parameter, the audio thread included:
-// no allocation, no lock, no editor access here (string tests below compare
-// in place and never build a new string).
+// no allocation, no lock, no string work and no editor access here. Where a
+// parameter goes is its row's target in the parameter table.
 
 #include <cmath>
 
@@ -10,125 +10,117 @@
 
 using quorvex::clampFloat;
 using quorvex::toIndex;
-
-namespace {
-
-float load(const std::atomic<float>* value) noexcept { return value != nullptr ? value->load() : 0.0f; }
-
-}  // namespace
+namespace params = quorvex::params;
+namespace row = quorvex::params::row;
 
 void PluginProcessor::parameterChanged(const juce::String& id, float v) {
-  if (std::isnan(v)) return;  // nothing sensible to apply; keep what plays
+  dispatchParameter(parameterLookup.indexOf(id), v);
+}
 
-  if (id == "Global Polyphony" || id == "Arpeggiator" || id == "Arp Mode") {
-    dispatchModeChecks();
-  } else if (id == "MPE Keys") {
-    dispatchMpeKeys(v);
-  } else if (id == "Arp Rate") {
-    setArpRateFactor(std::exp2((float)toIndex(v, 0, 3)));
-  } else if (id == "Arp Octave") {
-    setArpOctaves(toIndex(v, 0, 8));
-  } else if (id == "Arp Skip") {
-    setArpSkip((uint8_t)toIndex(v, 0, 8));
-  } else if (id == "Global Automation Len") {
-    static constexpr int kBars[3] = {1, 2, 4};
-    automationManager.setRecordingLength((float)kBars[toIndex(load(dispatchValues.automationLength), 0, 2)]);
-  } else if (id == "Global Autom Active") {
-    automationManager.playbackActive.exchange(v > 0.5f);
-  } else if (id.startsWith("Osc")) {
-    dispatchOsc(id, v);
-  } else if (id.startsWith("MPE ")) {
-    dispatchMpeRouting(id, v);
-  } else if (id.startsWith("LFO ")) {
-    if (id.startsWith("LFO 1 ") || id.startsWith("LFO 2 ") || id.startsWith("LFO 3 ") ||
-        id.startsWith("LFO 4 "))
-      dispatchLfo((int)(id[4] - '1'), id, v);
-  } else if (id.startsWith("Filter")) {
-    if (id == "Filter Freq")
-      setFilterCutoff(clampFloat(v, 0.0f, 1.0f));
-    else if (id == "Filter Reso")
-      setFilterResonance(clampFloat(v, 0.1f, 5.0f));
-  } else if (id.startsWith("Dist ")) {
-    if (id == "Dist Strenght")
-      setDistortion(2, v);
-    else if (id == "Dist Input")
-      setDistortion(0, v);
-    else if (id == "Dist Mix")
-      setDistortion(1, v);
-    else if (id == "Dist Model")
-      setDistortionModel(toIndex(v, 0, 4));
-  } else if (id.startsWith("FX Modulation Mix")) {
-    setModulationMix(v);
-  } else if (id.startsWith("Chorus")) {
-    if (id == "Chorus Rate")
-      setChorus(0, v);
-    else if (id == "Chorus Depth")
-      setChorus(1, v);
-    else if (id == "Chorus Feedback")
-      setChorus(2, v);
-  } else if (id.startsWith("Phaser")) {
-    if (id == "Phaser Rate")
-      setPhaser(0, v);
-    else if (id == "Phaser Depth")
-      setPhaser(1, v);
-    else if (id == "Phaser Frequency")
-      setPhaser(2, v);
-    else if (id == "Phaser Feedback")
-      setPhaser(3, v);
-  } else if (id.startsWith("Delay ")) {
-    dispatchDelay();
-  } else if (id.startsWith("Reverb")) {
-    if (id == "Reverb Time")
-      setReverbTime(0.9f * v);
-    else if (id == "Reverb Damping")
-      setReverbDamping(0.05f + 0.95f * v);
-    else if (id == "Reverb Mix")
-      setReverbMix(v);
-    else if (id == "Reverb Diffusion")
-      setReverbDiffusion(v);
-  } else if (id == "Global Gain") {
-    setOutputGainTarget(v > -100.0f ? std::pow(10.0f, v / 20.0f) : 0.0f);
-  } else if (id.startsWith("Keyb PitchBend")) {
-    if (id == "Keyb PitchBend") {
-      setPitchBendValue(clampFloat(v, -8192.0f, 8192.0f));
-    } else if (id == "Keyb PitchBend Range Up" || id == "Keyb PitchBend Range Down") {
-      const int range = toIndex(v, 0, 12);
-      if (id == "Keyb PitchBend Range Up")
-        setPitchBendRanges(range, pitchBendRangeDown.load());
-      else
-        setPitchBendRanges(pitchBendRangeUp.load(), range);
+void PluginProcessor::dispatchParameter(int index, float v) {
+  // Twins and unknown IDs change nothing; a NaN has nothing sensible to apply.
+  if (index < 0 || index >= params::kNumFixedParameters || std::isnan(v)) return;
+  const auto& p = params::kFixedParameters[index];
+  using T = params::Target;
+  switch (p.target) {
+    case T::None: break;
+    case T::PlayModes: dispatchModeChecks(); break;
+    case T::MpeKeys: dispatchMpeKeys(v); break;
+    case T::ArpRate: setArpRateFactor(std::exp2(static_cast<float>(toIndex(v, 0, 3)))); break;
+    case T::ArpOctave: setArpOctaves(toIndex(v, 0, 8)); break;
+    case T::ArpSkip: setArpSkip(static_cast<uint8_t>(toIndex(v, 0, 8))); break;
+    case T::AutomationLength: {
+      static constexpr int kBars[3] = {1, 2, 4};
+      automationManager.setRecordingLength(
+          static_cast<float>(kBars[toIndex(currentValue(row::GlobalAutomationLen), 0, 2)]));
+      break;
     }
-    runProcessPitchBend();
-  } else if (id == "Keyb ModWheel") {
-    automationManager.depth = clampFloat(v, 0.0f, 1.0f);
-  } else if (id == "Keyb Note Hold") {
-    runHoldNoteChange(v != 0.0f);
-    if (load(cached.arpeggiator) == 0.0f) applyToVoices(VoiceSlot::NoteHold, v);
-  }
-
-  // Amounts of the XY modulation destinations.
-  if (lfoLayoutParameterIds.contains(id)) {
-    const int destination = lfoAmountParameterIds.indexOf(id);
-    if (destination >= 0) setLfoDestinationAmount(destination, v);
+    case T::AutomationActive: automationManager.playbackActive.exchange(v > 0.5f); break;
+    case T::AutomationDepth: automationManager.depth = clampFloat(v, 0.0f, 1.0f); break;
+    case T::Engine: dispatchEngine(v); break;
+    case T::Voice: {
+      const auto id = static_cast<tevra::VoiceParamId>(p.arg);
+      if (id == tevra::VoiceParamId::Output)
+        v = static_cast<float>(toIndex(v, 0, 3));
+      else if (id == tevra::VoiceParamId::RampTime)
+        v = clampFloat(v, 0.0f, 1.0f);
+      applyToVoices(id, v);
+      break;
+    }
+    case T::VelocityVolume:
+      if (currentValue(row::MpeKeys) <= 0.5f) setVoicesVelocityVolume(v);
+      break;
+    case T::VelocityLpg: setVoicesVelocityLpg(v); break;
+    case T::NoteHold:
+      runHoldNoteChange(v != 0.0f);
+      if (currentValue(row::Arpeggiator) == 0.0f) applyToVoices(tevra::VoiceParamId::NoteHold, v);
+      break;
+    case T::PitchBend:
+      setPitchBendValue(clampFloat(v, -8192.0f, 8192.0f));
+      runProcessPitchBend();
+      break;
+    case T::PitchBendRangeUp:
+      setPitchBendRanges(toIndex(v, 0, 12), pitchBendRangeDown.load());
+      runProcessPitchBend();
+      break;
+    case T::PitchBendRangeDown:
+      setPitchBendRanges(pitchBendRangeUp.load(), toIndex(v, 0, 12));
+      runProcessPitchBend();
+      break;
+    case T::OutputGain: setOutputGainTarget(v > -100.0f ? std::pow(10.0f, v / 20.0f) : 0.0f); break;
+    case T::MpeRouting: setMpeRoutingDepth(p.arg / 8, p.arg % 8, v); break;
+    case T::LfoFrequency: setLfoFrequency(p.arg, v); break;
+    case T::LfoShape: {
+      // Shape names in parameter order -> the LFO's shape codes.
+      static constexpr int kShapeCodes[6] = {0, 4, 2, 3, 5, 1};
+      const int shape = std::isfinite(v) ? toIndex(v, -1, 6) : 0;
+      setLfoShape(p.arg, shape >= 0 && shape <= 5 ? kShapeCodes[shape] : 0);
+      break;
+    }
+    case T::LfoRetrigger: setLfoRetrigger(p.arg, toIndex(v, 0, 2)); break;
+    case T::LfoSync: setLfoSync(p.arg, v != 0.0f); break;
+    case T::LfoSyncFraction: setLfoSyncFraction(p.arg, toIndex(v, 0, 17)); break;
+    case T::LfoPhase: setLfoPhase(p.arg, v); break;
+    case T::LfoFadeIn: setLfoFadeIn(p.arg, v); break;
+    case T::LfoAmount: setLfoDestinationAmount(p.arg, v); break;
+    case T::FilterCutoff: setFilterCutoff(clampFloat(v, 0.0f, 1.0f)); break;
+    case T::FilterResonance: setFilterResonance(clampFloat(v, 0.1f, 5.0f)); break;
+    case T::DistInput: setDistortion(0, v); break;
+    case T::DistMix: setDistortion(1, v); break;
+    case T::DistStrength: setDistortion(2, v); break;
+    case T::DistModel: setDistortionModel(toIndex(v, 0, 4)); break;
+    case T::ModulationMix: setModulationMix(v); break;
+    case T::ChorusRate: setChorus(0, v); break;
+    case T::ChorusDepth: setChorus(1, v); break;
+    case T::ChorusFeedback: setChorus(2, v); break;
+    case T::PhaserRate: setPhaser(0, v); break;
+    case T::PhaserDepth: setPhaser(1, v); break;
+    case T::PhaserFrequency: setPhaser(2, v); break;
+    case T::PhaserFeedback: setPhaser(3, v); break;
+    case T::Delay: dispatchDelay(); break;
+    case T::ReverbTime: setReverbTime(0.9f * v); break;
+    case T::ReverbDamping: setReverbDamping(0.05f + 0.95f * v); break;
+    case T::ReverbMix: setReverbMix(v); break;
+    case T::ReverbDiffusion: setReverbDiffusion(v); break;
   }
 }
 
 void PluginProcessor::dispatchModeChecks() {
   // The host's thread and the message thread may both get here at once: each
   // flag is taken over by exchange so that only one of them acts on a change.
-  const bool poly = load(dispatchValues.polyphony) != 0.0f;
+  const bool poly = currentValue(row::GlobalPolyphony) != 0.0f;
   if (dispatchPolyFlag.exchange(poly) != poly) {
     if (!poly) releaseVoicesExceptNewest();  // poly to mono keeps the newest voice
     setRenderPolyMode(poly);
   }
 
-  const bool arp = load(cached.arpeggiator) != 0.0f;
+  const bool arp = currentValue(row::Arpeggiator) != 0.0f;
   if (dispatchArpFlag.exchange(arp) != arp) {
     setRenderArpOn(arp);
     runAllNotesOff();
   }
 
-  const int mode = toIndex(load(dispatchValues.arpMode), 0, 6);
+  const int mode = toIndex(currentValue(row::ArpMode), 0, 6);
   const int previousMode = lastArpMode.exchange(mode);
   if (mode != previousMode) {
     setArpMode(mode);
@@ -142,104 +134,29 @@ void PluginProcessor::dispatchMpeKeys(float v) {
   } else {
     requestMpeReset();
     clearMpeVelocities();
-    setVoicesVelocityVolume(load(dispatchValues.velVolAmount));
-    setVoicesVelocityLpg(load(dispatchValues.velModAmount));
+    setVoicesVelocityVolume(currentValue(row::OscVelVolAmount));
+    setVoicesVelocityLpg(currentValue(row::OscVelModAmount));
     requestVoicesMpeGainReset();
   }
   if (activeEditor.load() != nullptr) requestEditorMpeWork(v > 0.5f);
 }
 
-void PluginProcessor::dispatchOsc(const juce::String& id, float v) {
-  if (id == "Osc Engine") {
-    const int engine = toIndex(v, 0, 23);
-    applyToVoices(VoiceSlot::Engine, (float)engine);
-    if (engine == 5 || (engine >= 18 && engine <= 20)) reloadOscUserData(engine);
-  } else if (id == "Osc Output") {
-    applyToVoices(VoiceSlot::Output, (float)toIndex(v, 0, 3));
-  } else if (id == "Osc Ramp Time") {
-    applyToVoices(VoiceSlot::RampTime, clampFloat(v, 0.0f, 1.0f));
-  } else if (id == "Osc Frequency") {
-    applyToVoices(VoiceSlot::Frequency, v);
-  } else if (id == "Osc Harmonics") {
-    applyToVoices(VoiceSlot::Harmonics, v);
-  } else if (id == "Osc Timbre") {
-    applyToVoices(VoiceSlot::Timbre, v);
-  } else if (id == "Osc Morph") {
-    applyToVoices(VoiceSlot::Morph, v);
-  } else if (id == "Osc Attack") {
-    applyToVoices(VoiceSlot::Attack, v);
-  } else if (id == "Osc Decay") {
-    applyToVoices(VoiceSlot::Decay, v);
-  } else if (id == "Osc Sustain") {
-    applyToVoices(VoiceSlot::Sustain, v);
-  } else if (id == "Osc Release") {
-    applyToVoices(VoiceSlot::Release, v);
-  } else if (id == "Osc Timbre Mod") {
-    applyToVoices(VoiceSlot::TimbreMod, v);
-  } else if (id == "Osc Fm Mod") {
-    applyToVoices(VoiceSlot::FmMod, v);
-  } else if (id == "Osc Morph Mod") {
-    applyToVoices(VoiceSlot::MorphMod, v);
-  } else if (id == "Osc LPG Color") {
-    applyToVoices(VoiceSlot::LpgColour, v);
-  } else if (id == "Osc LPG Decay") {
-    applyToVoices(VoiceSlot::LpgDecay, v);
-  } else if (id == "Osc Vel Vol Amount") {
-    if (load(cached.mpeKeys) <= 0.5f) setVoicesVelocityVolume(v);
-  } else if (id == "Osc Vel Mod Amount") {
-    setVoicesVelocityLpg(v);
-  }
-}
-
-void PluginProcessor::dispatchMpeRouting(const juce::String& id, float v) {
-  int source = -1;
-  if (id.startsWith("MPE pitchBend"))
-    source = 0;
-  else if (id.startsWith("MPE pressure"))
-    source = 1;
-  else if (id.startsWith("MPE timbreCC74"))
-    source = 2;
-  if (source < 0) return;
-  static const char* const kDestinations[8] = {"ToFrequency", "ToHarmo",     "ToTimbre", "ToMorph",
-                                               "ToFilter",    "ToLfo1Speed", "ToEngine", "ToGain"};
-  for (int d = 0; d < 8; ++d)
-    if (id.endsWith(kDestinations[d])) {
-      setMpeRoutingDepth(source, d, v);
-      return;
-    }
-}
-
-void PluginProcessor::dispatchLfo(int lfo, const juce::String& id, float v) {
-  if (id.endsWith(" Frequency")) {
-    setLfoFrequency(lfo, v);
-  } else if (id.endsWith(" Type")) {
-    // Shape names in parameter order -> the LFO's shape codes.
-    static constexpr int kShapeCodes[6] = {0, 4, 2, 3, 5, 1};
-    const int index = std::isfinite(v) ? toIndex(v, -1, 6) : 0;
-    setLfoShape(lfo, index >= 0 && index <= 5 ? kShapeCodes[index] : 0);
-  } else if (id.endsWith(" Retrigger")) {
-    setLfoRetrigger(lfo, toIndex(v, 0, 2));
-  } else if (id.endsWith(" Sync Fraction")) {
-    setLfoSyncFraction(lfo, toIndex(v, 0, 17));
-  } else if (id.endsWith(" Sync")) {
-    setLfoSync(lfo, v != 0.0f);
-  } else if (id.endsWith(" Phase")) {
-    setLfoPhase(lfo, v);
-  } else if (id.endsWith(" Fade In")) {
-    setLfoFadeIn(lfo, v);
-  }
+void PluginProcessor::dispatchEngine(float v) {
+  const int engine = toIndex(v, 0, 23);
+  applyToVoices(tevra::VoiceParamId::Engine, static_cast<float>(engine));
+  if (engine == 5 || (engine >= 18 && engine <= 20)) reloadOscUserData(engine);
 }
 
 void PluginProcessor::dispatchDelay() {
-  setDelay(load(cached.delayTime), load(cached.delayFeedback), load(cached.delaySpread),
-           load(cached.delayMix), toIndex(load(cached.delaySyncedTime), 0, 11),
-           load(cached.delaySynced) > 0.5f);
+  setDelay(currentValue(row::DelayTime), currentValue(row::DelayFeedback), currentValue(row::DelaySpread),
+           currentValue(row::DelayMix), toIndex(currentValue(row::DelaySyncedTime), 0, 11),
+           currentValue(row::DelaySynced) > 0.5f);
 }
 
 void PluginProcessor::syncGainModDepthsFromApvts() {
-  setMpeRoutingDepth(0, 7, load(dispatchValues.pitchBendToGain));
-  setMpeRoutingDepth(1, 7, load(dispatchValues.pressureToGain));
-  setMpeRoutingDepth(2, 7, load(dispatchValues.timbreToGain));
+  setMpeRoutingDepth(0, 7, currentValue(row::MpePitchBendToGain));
+  setMpeRoutingDepth(1, 7, currentValue(row::MpePressureToGain));
+  setMpeRoutingDepth(2, 7, currentValue(row::MpeTimbreToGain));
 }
 
 // ---- editor work, always on the message thread ----

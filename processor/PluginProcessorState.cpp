@@ -117,14 +117,13 @@ bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::Stri
   parameters.replaceState(juce::ValueTree::fromXml(doc));
 
   syncGainModDepthsFromApvts();
-  if (cached.mpeKeys != nullptr && cached.mpeKeys->load() > 0.5f) setVoicesVelocityVolume(0.0f);
+  if (currentValue(quorvex::params::row::MpeKeys) > 0.5f) setVoicesVelocityVolume(0.0f);
   requestMpeReset();
   clearMpeVelocities();
   requestVoicesMpeGainReset();
 
   automationManager.loadAutomationsFromPreset(&doc);
-  automationManager.playbackActive.exchange(dispatchValues.automationActive != nullptr &&
-                                            dispatchValues.automationActive->load() > 0.5f);
+  automationManager.playbackActive.exchange(currentValue(quorvex::params::row::GlobalAutomActive) > 0.5f);
 
   // The user data follow the document whatever engine is selected, so the
   // voices play what a later save will write.
@@ -137,7 +136,7 @@ bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::Stri
     nameBanksFromFields();
     publishUserData();
   }
-  if (cached.oscEngine != nullptr) reloadOscUserData(quorvex::toIndex(cached.oscEngine->load(), 0, 23));
+  reloadOscUserData(quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, 23));
 
   if (activeEditor.load() != nullptr) callEditorOnPresetChanged();
   return true;

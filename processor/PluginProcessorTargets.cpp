@@ -13,8 +13,8 @@
 // thread-safe request, everything else is an atomic store in the voice.
 
 
-void PluginProcessor::applyToVoices(VoiceSlot slot, float value) {
-  for (auto& voice : voices) voice.setParameter(static_cast<tevra::VoiceParamId>(slot), value);
+void PluginProcessor::applyToVoices(tevra::VoiceParamId id, float value) {
+  for (auto& voice : voices) voice.setParameter(id, value);
 }
 void PluginProcessor::setVoicesVelocityVolume(float amount) {
   for (auto& voice : voices) voice.setVelocityVolumeAmount(amount);
@@ -51,7 +51,7 @@ void PluginProcessor::setPitchBendRanges(int up, int down) {
   pitchBendRangeDown.store(down);
 }
 void PluginProcessor::runProcessPitchBend() { processPitchBend(); }
-void PluginProcessor::runHoldNoteChange(bool on) { processHoldNoteValueChange(on); }
+void PluginProcessor::runHoldNoteChange(bool on) { requestHoldNoteChange(on); }
 
 // The arpeggiator, the output stage, MPE, the LFOs and the effects come with
 // their own parts of the audio path; until then these targets have nothing

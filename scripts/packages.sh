@@ -1,20 +1,39 @@
-# Debian 12 packages the build, the tests and the tools need. Sourced by
-# setup.sh and test.sh.
-QUORVEX_PACKAGES=(
-  g++ cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
+# Debian 12 packages, sourced by setup.sh, test.sh and the other scripts.
+#
+#   build  what building and installing the plug-in needs (setup.sh)
+#   test   what the test run adds: GoogleTest and Google Benchmark, clang and
+#          its sanitizer runtimes for the fuzzers and the ThreadSanitizer
+#          stress, Ardour for the host check
+#   tools  what the generators under tools/ need (run on request only)
+QUORVEX_BUILD_PACKAGES=(
+  g++ cmake ninja-build pkg-config
   juce-modules-source
   libasound2-dev zlib1g-dev libfreetype-dev libx11-dev libxrandr-dev libxinerama-dev
   libxcursor-dev libjpeg-dev libflac-dev libvorbis-dev
-  xvfb xauth x11-utils fontconfig-config fonts-dejavu-core
+  fontconfig-config fonts-dejavu-core
+)
+QUORVEX_TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  python3 python3-numpy python3-scipy
   ardour
 )
+QUORVEX_TOOL_PACKAGES=(
+  python3 python3-numpy python3-scipy
+)
 
+# quorvex_install_packages build|test|tools ...: installs what is missing of
+# the named lists.
 quorvex_install_packages() {
-  local missing=()
-  for p in "${QUORVEX_PACKAGES[@]}"; do
+  local wanted=() missing=() list
+  for list in "$@"; do
+    case $list in
+      build) wanted+=("${QUORVEX_BUILD_PACKAGES[@]}") ;;
+      test) wanted+=("${QUORVEX_TEST_PACKAGES[@]}") ;;
+      tools) wanted+=("${QUORVEX_TOOL_PACKAGES[@]}") ;;
+      *) echo "unknown package list: $list" >&2; return 2 ;;
+    esac
+  done
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -5,10 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-quorvex_install_packages
+quorvex_install_packages build
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release
+# The plug-in alone: tests and benchmarks are scripts/test.sh's.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF
+cmake --build build/release --target Quorvex_VST3 Quorvex_Standalone
 
 artefacts=build/release/plugin/Quorvex_artefacts/Release
 mkdir -p "$HOME/.vst3" "$HOME/.local/bin"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-quorvex_install_packages
+quorvex_install_packages build test tools
 
 jobs=$(nproc)
 export DISPLAY=
@@ -17,36 +17,43 @@ export HOME="$test_home" XDG_CONFIG_HOME="$test_home/.config"
 
 # Every step below must pass (set -e); the counts feed the closing line.
 passed=0
+started=$(date +%s)
+stage() { echo "== $1 (at $(( $(date +%s) - started )) s)"; }
 count_ctest() {
   local n
   n=$(grep -oE 'tests passed, 0 tests failed out of [0-9]+' "$1" | grep -oE '[0-9]+$' | tail -n 1)
   passed=$((passed + ${n:-0}))
 }
 
-echo "== Release build and tests"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+# Warnings in our own code are errors in both builds: the Release build
+# compiles all of it (engines, processor/, audio/, tests, benchmarks), the
+# sanitizer build the engines and their tests.
+stage "Release build and tests"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=ON -DQUORVEX_WERROR=ON -DQUORVEX_LOG_ASSERTIONS=ON > /dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 600 | tee "$test_home/release.log"
 count_ctest "$test_home/release.log"
 
-echo "== Ardour loads the VST3 headlessly and plays a note"
+stage "Ardour loads the VST3 headlessly and plays a note"
 bash scripts/ardour-render.sh --require-signal
 passed=$((passed + 1))
 
-echo "== Engine tests under ASan + UBSan"
+stage "Engine tests under ASan + UBSan"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEX_PLUGIN=OFF -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON > /dev/null
+  -DQUORVEX_PLUGIN=OFF -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON > /dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900 | tee "$test_home/asan.log"
 count_ctest "$test_home/asan.log"
 
-echo "== Fuzzers (about a minute each)"
+stage "Fuzzers (about a minute each)"
 bash scripts/fuzz.sh 60
 passed=$((passed + 3))
 
-echo "== ThreadSanitizer stress"
+stage "ThreadSanitizer stress"
 bash scripts/tsan.sh 30
 passed=$((passed + 1))
 
+echo "Took $(( $(date +%s) - started )) s"
 echo "All suites: $passed passed, 0 failed"

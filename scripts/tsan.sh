@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-quorvex_install_packages
+quorvex_install_packages build test
 
 seconds=${1:-${QUORVEX_STRESS_SECONDS:-30}}
 build=build/tsan
@@ -19,7 +19,7 @@ export DISPLAY=
 echo "== ThreadSanitizer build ($build)"
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEX_TSAN=ON -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF \
+  -DQUORVEX_TSAN=ON -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" > /dev/null
 cmake --build "$build" -j "$jobs" --target processor_stress

@@ -77,9 +77,10 @@ void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr
     ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
   }
   const double samples = static_cast<double>(state.iterations()) * 48000.0;
-  state.counters["ns_per_sample"] = ns / samples;
+  state.counters["ns_per_sample"] = ns / static_cast<double>(samples);
   const bool tsc = Cycles() != 0;
-  state.counters["cycles_per_sample"] = tsc ? cycles / samples : ns * NominalGHz() / samples;
+  state.counters["cycles_per_sample"] = tsc ? static_cast<double>(cycles) / static_cast<double>(samples)
+                                            : ns * NominalGHz() / static_cast<double>(samples);
   state.counters["cycles_source"] = tsc ? 1 : 0;
   state.SetItemsProcessed(static_cast<int64_t>(samples));
 }

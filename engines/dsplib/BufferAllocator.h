@@ -18,6 +18,7 @@ class BufferAllocator {
     next_ = start_;
     total_ = size;
     free_ = size;
+    refused_ = 0;
   }
 
   void Reset() {
@@ -26,11 +27,15 @@ class BufferAllocator {
   }
 
   // Unpadded, unaligned bump; requests are whole elements of T. Returns null
-  // and leaves the allocator unchanged when the request does not fit.
+  // and leaves the allocator unchanged (but for the count of refusals) when
+  // the request does not fit.
   template <typename T>
   T* Allocate(size_t count) {
     const size_t bytes = count * sizeof(T);
-    if (bytes > free_ || next_ == nullptr) return nullptr;
+    if (bytes > free_ || next_ == nullptr) {
+      ++refused_;
+      return nullptr;
+    }
     T* result = reinterpret_cast<T*>(next_);
     next_ += bytes;
     free_ -= bytes;
@@ -40,12 +45,16 @@ class BufferAllocator {
   size_t free() const { return free_; }
   size_t size() const { return total_; }
   size_t used() const { return total_ - free_; }
+  // Requests answered with null since Init (Reset keeps the count): an
+  // engine that got every buffer it asked for leaves this at 0.
+  size_t refused() const { return refused_; }
 
  private:
   uint8_t* next_ = nullptr;
   uint8_t* start_ = nullptr;
   size_t free_ = 0;
   size_t total_ = 0;
+  size_t refused_ = 0;
 };
 
 }  // namespace dsplib

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsplib/BaseRate.h"
 #include "dsplib/Tables.h"
 
 namespace dsplib {
@@ -12,10 +13,10 @@ inline float PitchRatioFromSemitones(float semitones) {
   return lut_pitch_ratio_high[i] * lut_pitch_ratio_low[j];
 }
 
-// Frequency factor at 48 kHz, rescaled so that a pitch sounds the same at
-// every rate (pitch 69 is 441.17 Hz).
+// Frequency factor at the base rate, rescaled so that a pitch sounds the
+// same at every rate.
 inline float BaseCyclesPerSample(float sample_rate) {
-  return 0.00114888896f * 48000.0f / sample_rate;
+  return kBaseCyclesPerSample * kBaseSampleRate / sample_rate;
 }
 
 inline float NoteToCyclesPerSample(float pitch, float sample_rate) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dsplib/BaseRate.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Interpolation.h"
 
@@ -9,7 +10,7 @@ namespace osc {
 
 namespace {
 
-constexpr float kInternalRateRatio = 47872.34f / 48000.0f;
+constexpr float kInternalRateRatio = 47872.34f / dsplib::kBaseSampleRate;
 
 }  // namespace
 
@@ -67,7 +68,7 @@ void SixOpEngine::LoadUserData(const uint8_t* user_data) {
     for (int k = 0; k < fm::kPatchesPerBank; ++k) patches_[k].Unpack(init_voice);
   } else {
     for (int k = 0; k < fm::kPatchesPerBank; ++k) {
-      patches_[k].Unpack(user_data + fm::kPackedVoiceSize * k);
+      patches_[k].Unpack(user_data + fm::kPackedVoiceSize * static_cast<size_t>(k));
     }
   }
   // The records keep their addresses: forget them so the next load counts.

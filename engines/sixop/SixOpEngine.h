@@ -14,7 +14,7 @@ namespace osc {
 // alternate so the previous note rings on under the next one. Each call
 // renders one voice for twice the call's length; the halves overlap through
 // the carry buffer.
-class SixOpEngine : public Engine {
+class SixOpEngine final : public Engine {
  public:
   static constexpr size_t kMaxBlockSize = 16;
 

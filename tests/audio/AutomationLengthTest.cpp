@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ProcessorTestRig.h"
+#include "AudioTestRig.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ void setPlain(PluginProcessor& p, const juce::String& id, float plain) {
 
 // A stored document whose lanes include one on the loop length itself.
 TEST(AutomationLength, LaneOnTheLoopLengthDoesNotStallTheRender) {
-  rendertest::ProcessorRig rig(48000.0, 256);
+  audiotest::ProcessorRig rig(48000.0, 256);
   auto& p = *rig.processor;
   auto doc = p.createStateDocument();
   ASSERT_NE(doc, nullptr);
@@ -32,7 +32,7 @@ TEST(AutomationLength, LaneOnTheLoopLengthDoesNotStallTheRender) {
 }
 
 TEST(AutomationLength, ChangeWhileTheLanesAreBusyWaitsForTheNextBlock) {
-  rendertest::ProcessorRig rig(48000.0, 256);
+  audiotest::ProcessorRig rig(48000.0, 256);
   auto& p = *rig.processor;
   setPlain(p, "Global Automation Len", 0.0f);  // "1"
   ASSERT_EQ(p.automationManager.lengthInBars, 1);

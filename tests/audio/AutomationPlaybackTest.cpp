@@ -145,7 +145,7 @@ TEST(AutomationPlayback, RecordingWritesEveryStepAndFillsTheRest) {
   s.currentStep = 100;
   s.recordStartStep[2] = 100;
   for (int block = 0; block < 50; ++block) {
-    twin = 0.25f + 0.01f * block;
+    twin = 0.25f + 0.01f * static_cast<float>(block);
     automation::processLanes(s, kLanes, 100);
   }
   EXPECT_EQ(s.lanes[2].recordedSteps, 49u);

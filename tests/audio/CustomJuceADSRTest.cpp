@@ -58,7 +58,7 @@ TEST(CustomJuceADSR, AttackRisesLinearlyFromTheCurrentLevel) {
     const float level = env.getNextSample();
     ++steps;
     if (env.getState() == CustomJuceADSR::Attack &&
-        std::fabs(level - (0.4f + 0.6f * steps / 48000.0f)) > 1e-3f)
+        std::fabs(level - (0.4f + 0.6f * static_cast<float>(steps) / 48000.0f)) > 1e-3f)
       linear = false;
     EXPECT_GE(level, previous);
     previous = level;

@@ -103,7 +103,7 @@ TEST(ChannelPostProcessor, FirstBlockRampsGateGainFromZero) {
   float x[12];
   for (float& v : x) v = 1.0f;
   post.Process(0.6f, false, 0.1f, 1.0f, x, 12);
-  for (int i = 0; i < 12; ++i) EXPECT_NEAR(x[i], 0.6f * (i + 1) / 12.0f, 1e-6f) << i;
+  for (int i = 0; i < 12; ++i) EXPECT_NEAR(x[i], 0.6f * static_cast<float>(i + 1) / 12.0f, 1e-6f) << i;
   EXPECT_NEAR(post.previousGateGain, 0.6f, 1e-6f);
   for (float& v : x) v = 1.0f;
   post.Process(0.6f, false, 0.1f, 1.0f, x, 12);

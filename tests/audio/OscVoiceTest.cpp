@@ -9,14 +9,15 @@
 
 #include "audio/ActiveVoiceList.h"
 #include "audio/OscVoice.h"
-#include "VoiceTestEngines.h"
+#include "AudioTestRig.h"
+#include "SignalMeasures.h"
 
 namespace {
 
 using tevra::OscVoice;
 using tevra::VoiceModulation;
 using tevra::VoiceParamId;
-using voicetest::ProbeEngine;
+using audiotest::ProbeEngine;
 
 constexpr int kUserVirtualAnalog = 0;
 constexpr int kUserWavetable = 5;
@@ -256,7 +257,7 @@ TEST(OscVoice, TriggersAroundANote) {
   }
 }
 
-TEST(OscVoice, NoteHoldSwitchedOffSilencesTheVoice) {
+TEST(OscVoice, NoteHoldSwitchesOnlyTheMode) {
   Rig rig;
   rig.probe(8);
   rig.voice->setParameter(VoiceParamId::NoteHold, 1.0f);
@@ -266,11 +267,12 @@ TEST(OscVoice, NoteHoldSwitchedOffSilencesTheVoice) {
   rig.voice->setParameter(VoiceParamId::NoteHold, 1.0f);
   EXPECT_TRUE(rig.block()) << "hold on leaves a sounding note alone";
 
+  // Which notes stop when hold goes off is the processor's call (keys up);
+  // the voice itself keeps its note.
   rig.voice->setParameter(VoiceParamId::NoteHold, 0.0f);
   EXPECT_TRUE(rig.voice->isGatedMode());
-  EXPECT_FALSE(rig.block()) << "silenced before its next block";
-  EXPECT_TRUE(rig.voice->isIdle());
-  EXPECT_EQ(rig.list.size(), 0);
+  EXPECT_TRUE(rig.block()) << "a note whose key is down keeps sounding";
+  EXPECT_FALSE(rig.voice->isIdle());
 }
 
 TEST(OscVoice, HarmonicsChangeReleasesASixOpNoteOnlyInGatedMode) {
@@ -403,22 +405,6 @@ TEST(OscVoice, SwitchRampAfterTheFirstSelection) {
   }
 }
 
-// Frequency of the rendered left channel from interpolated rising zero
-// crossings.
-double MeasureFrequency(const std::vector<float>& x, double rate) {
-  double first = -1.0, last = -1.0;
-  int crossings = 0;
-  for (size_t i = 1; i < x.size(); ++i) {
-    if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
-      const double t = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-      if (first < 0.0) first = t;
-      else ++crossings;
-      last = t;
-    }
-  }
-  return crossings > 0 ? crossings * rate / (last - first) : 0.0;
-}
-
 TEST(OscVoice, PitchIsTheSameAtEveryRate) {
   for (float rate : {22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 192000.0f}) {
     Rig rig(rate);
@@ -429,7 +415,7 @@ TEST(OscVoice, PitchIsTheSameAtEveryRate) {
     rig.blocks(static_cast<int>(rate / 12.0f));  // one second to settle
     rig.blocks(static_cast<int>(rate / 12.0f), &out);
     EXPECT_EQ(p->last.pitch, 69.0f) << rate;
-    EXPECT_NEAR(MeasureFrequency(out, rate), 441.17, 0.05) << rate;
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(out, rate), 441.17, 0.05) << rate;
   }
 }
 
@@ -446,7 +432,7 @@ TEST(OscVoice, RealEnginePitchIsTheSameAtEveryRate) {
     std::vector<float> out;
     rig.blocks(static_cast<int>(rate / 24.0f));
     rig.blocks(static_cast<int>(rate / 12.0f), &out);
-    EXPECT_NEAR(MeasureFrequency(out, rate), 441.17, 0.05) << rate;
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(out, rate), 441.17, 0.05) << rate;
   }
 }
 
@@ -504,10 +490,10 @@ TEST(OscVoice, DisplayRecordFollowsTheBlock) {
   rig.mod.mpe.timbre = 0.25f;
   rig.noteOn(69);
   rig.blocks(2);
-  EXPECT_NEAR(display.note, (69.0f + 0.9975f * 0.0f + 119.0f) / 239.0f, 0.02f);
-  EXPECT_NEAR(display.timbre, 0.75f, 1e-6f);
-  EXPECT_NEAR(display.harmonics, 0.5f, 1e-6f);
-  EXPECT_TRUE(display.active);
+  EXPECT_NEAR(display.note.load(), (69.0f + 0.9975f * 0.0f + 119.0f) / 239.0f, 0.02f);
+  EXPECT_NEAR(display.timbre.load(), 0.75f, 1e-6f);
+  EXPECT_NEAR(display.harmonics.load(), 0.5f, 1e-6f);
+  EXPECT_TRUE(display.active.load());
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <random>
 
-#include "ProcessorTestRig.h"
+#include "AudioTestRig.h"
 
 namespace {
 
-using rendertest::ProcessorRig;
+using audiotest::ProcessorRig;
 using juce::MidiMessage;
 
 // ---- note memory and hold, seen through the MIDI entry ----
@@ -183,7 +183,7 @@ TEST(ProcessorRender, NoteOnSoundsInTheInternalBlockThatHoldsIt) {
     juce::MidiBuffer midi;
     midi.addEvent(MidiMessage::noteOn(1, 60, (juce::uint8)100), k);
     const auto out = rig.render(48, midi);
-    EXPECT_EQ(rendertest::firstNonZero(out), 12 * (k / 12)) << "offset " << k;
+    EXPECT_EQ(audiotest::firstNonZero(out), 12 * (k / 12)) << "offset " << k;
   }
 }
 
@@ -212,7 +212,7 @@ std::vector<float> renderSequence(const std::vector<int>& sizes, int total) {
 TEST(ProcessorRender, BlockSizesGiveTheSameAudioTwelveSamplesLate) {
   const int total = 9600;
   const auto reference = renderSequence({12}, total);
-  ASSERT_NE(rendertest::firstNonZero(reference), -1);
+  ASSERT_NE(audiotest::firstNonZero(reference), -1);
   std::mt19937 random(3);
   std::vector<int> randomSizes;
   for (int i = 0; i < 200; ++i) randomSizes.push_back(std::uniform_int_distribution<int>(0, 300)(random));
@@ -231,7 +231,7 @@ TEST(ProcessorRender, BlockSizesGiveTheSameAudioTwelveSamplesLate) {
 TEST(ProcessorRender, EverySampleRateGivesFiniteOutput) {
   for (double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0}) {
     ProcessorRig rig(rate, 512, 0.2f);
-    for (int v = 0; v < 8; ++v) rig.engines[static_cast<size_t>(v)]->level = 1.0f;
+    for (int v = 0; v < 8; ++v) rig.engines[static_cast<size_t>(v)]->amplitude = 1.0f;
     juce::MidiBuffer midi;
     for (int i = 0; i < 8; ++i) midi.addEvent(MidiMessage::noteOn(1, 40 + 7 * i, (juce::uint8)127), i * 3);
     float peak = 0.0f;

@@ -72,7 +72,7 @@ TEST(RenderDriver, RandomBlockSizesStayContinuousAndTwelveLate) {
   while (rig.left.size() < 20000) rig.runBlock(size(random));
   // The first 48 samples were written in place; from the change on the stream
   // runs one internal block late.
-  for (size_t i = 0; i < 48; ++i) ASSERT_FLOAT_EQ(rig.left[i], 0.6f * (i + 1)) << i;
+  for (size_t i = 0; i < 48; ++i) ASSERT_FLOAT_EQ(rig.left[i], 0.6f * static_cast<float>(i + 1)) << i;
   for (size_t i = 48; i < rig.left.size(); ++i)
     ASSERT_FLOAT_EQ(rig.left[i], 0.6f * static_cast<float>(i + 1 - 12)) << i;
 }

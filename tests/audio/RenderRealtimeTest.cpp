@@ -1,18 +1,20 @@
-// Counts heap allocations and mutex locks made by the render thread while it
-// renders a busy scenario. The hooks below replace malloc and friends,
-// operator new and pthread_mutex_lock for the whole test binary, but only
-// count on a thread that has switched counting on.
+// Counts heap allocations, frees and mutex locks made by the render thread
+// while it renders a busy scenario. The hooks below replace malloc and
+// friends, free, operator new and delete and pthread_mutex_lock for the whole
+// test binary, but only count on a thread that has switched counting on.
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <thread>
 
-#include "ProcessorTestRig.h"
+#include "AudioTestRig.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QUORVEX_ALLOC_PROBE 0
@@ -24,6 +26,7 @@ namespace probe {
 
 thread_local bool counting = false;
 thread_local int allocations = 0;
+thread_local int frees = 0;
 constexpr int kMaxLocks = 2048;
 thread_local pthread_mutex_t* locks[kMaxLocks];
 thread_local int lockCount = 0;
@@ -32,6 +35,7 @@ thread_local int lockCalls = 0;
 struct Scope {
   Scope() {
     allocations = 0;
+    frees = 0;
     lockCount = 0;
     lockCalls = 0;
     counting = true;
@@ -55,11 +59,30 @@ void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void* __libc_memalign(size_t, size_t);
-// glibc's own entry, kept as a compatibility symbol; binding to it avoids
-// looking the real function up at run time from inside the hook.
-int quorvex_real_mutex_lock(pthread_mutex_t*);
-__asm__(".symver quorvex_real_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
+void __libc_free(void*);
+}
 
+namespace probe {
+
+using MutexLock = int (*)(pthread_mutex_t*);
+
+// The C library's own lock, looked up on first use. glibc's dlsym takes its
+// internal locks without going through the exported symbol, so the lookup
+// does not come back into the hook.
+std::atomic<MutexLock> realLock{nullptr};
+
+inline MutexLock realMutexLock() {
+  MutexLock lock = realLock.load(std::memory_order_relaxed);
+  if (lock == nullptr) {
+    lock = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    realLock.store(lock, std::memory_order_relaxed);
+  }
+  return lock;
+}
+
+}  // namespace probe
+
+extern "C" {
 void* malloc(size_t size) {
   if (probe::counting) ++probe::allocations;
   return __libc_malloc(size);
@@ -87,9 +110,13 @@ void* aligned_alloc(size_t alignment, size_t size) {
   if (probe::counting) ++probe::allocations;
   return __libc_memalign(alignment, size);
 }
+void free(void* p) {
+  if (probe::counting && p != nullptr) ++probe::frees;
+  __libc_free(p);
+}
 int pthread_mutex_lock(pthread_mutex_t* m) {
   if (probe::counting) probe::noteLock(m);
-  return quorvex_real_mutex_lock(m);
+  return probe::realMutexLock()(m);
 }
 }
 
@@ -104,10 +131,10 @@ void* operator new(size_t size, const std::nothrow_t&) noexcept {
   return __libc_malloc(size == 0 ? 1 : size);
 }
 void* operator new[](size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { free(p); }
+void operator delete[](void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+void operator delete[](void* p, size_t) noexcept { free(p); }
 
 #endif
 
@@ -129,7 +156,7 @@ struct ScriptedPlayHead : juce::AudioPlayHead {
   }
 };
 
-TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
+TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
 #if !QUORVEX_ALLOC_PROBE
   GTEST_SKIP() << "allocation probe is off under sanitizers";
 #else
@@ -141,8 +168,9 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
     auto* volatile b = new std::string(100, 'x');
     delete b;
     EXPECT_EQ(probe::allocations, 3);  // malloc, the string and its characters
+    EXPECT_EQ(probe::frees, 3);
   }
-  rendertest::ProcessorRig rig(48000.0, 480, 0.05f);
+  audiotest::ProcessorRig rig(48000.0, 480, 0.05f);
   auto& p = *rig.processor;
   ScriptedPlayHead head;
   p.setPlayHead(&head);
@@ -178,6 +206,7 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
   midi.ensureSize(4096);
   std::vector<uint8_t> userData(4096, 7);
   int measuredAllocations = 0;
+  int measuredFrees = 0;
   int foreignLocks = 0;
   int lockCalls = 0;
 
@@ -200,7 +229,7 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
     if (b % 3 == 0) p.midiCollector.addMessageToQueue(MidiMessage::noteOn(1, 90, 0.5f).withTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001));
     if (b % 4 == 0) p.keyboardState.noteOn(1, 30 + b % 12, 0.8f);
     if (b % 4 == 2) p.keyboardState.noteOff(1, 30 + (b - 2) % 12, 0.0f);
-    if (b % 10 == 0) p.processHoldNoteValueChange(b % 20 == 0);
+    if (b % 10 == 0) p.requestHoldNoteChange(b % 20 == 0);
     if (b == 60) p.polyMode = false;
     if (b == 80) p.polyMode = true;
     if (b == 90) p.arpOn = true;
@@ -219,6 +248,7 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
     juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, n);
     p.processBlock(view, midi);
     measuredAllocations += probe::allocations;
+    measuredFrees += probe::frees;
     lockCalls += probe::lockCalls;
     for (int i = 0; i < probe::lockCount; ++i) {
       bool ok = false;
@@ -228,6 +258,7 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorTakesLocksOfItsOwn) {
   }
 
   EXPECT_EQ(measuredAllocations, 0);
+  EXPECT_EQ(measuredFrees, 0);
   EXPECT_EQ(foreignLocks, 0);
   EXPECT_GT(lockCalls, 0) << "the probe should see the keyboard state's lock";
   p.setPlayHead(nullptr);
@@ -254,7 +285,7 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
 #if !QUORVEX_ALLOC_PROBE
   GTEST_SKIP() << "allocation probe is off under sanitizers";
 #else
-  rendertest::ProcessorRig rig(48000.0, 480, 0.05f);
+  audiotest::ProcessorRig rig(48000.0, 480, 0.05f);
   auto& p = *rig.processor;
   auto& tree = p.getValueTreeState();
   PlayingHead head;
@@ -330,6 +361,7 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
   juce::MidiBuffer midi;
   midi.ensureSize(4096);
   int measuredAllocations = 0;
+  int measuredFrees = 0;
   int foreignLocks = 0;
   int restores = 0;
   int recordingBlocks = 0;
@@ -365,6 +397,7 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
       juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, 480);
       p.processBlock(view, midi);
       measuredAllocations += probe::allocations;
+      measuredFrees += probe::frees;
       for (int i = 0; i < probe::lockCount; ++i) {
         bool ok = false;
         for (int j = 0; j < allowedCount; ++j) ok = ok || allowed[j] == probe::locks[i];
@@ -381,6 +414,7 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
   EXPECT_GT(restores, 20);
   EXPECT_GT(recordingBlocks, 0) << "the lane should have recorded";
   EXPECT_EQ(measuredAllocations, 0);
+  EXPECT_EQ(measuredFrees, 0);
   EXPECT_EQ(foreignLocks, 0);
   p.setPlayHead(nullptr);
 #endif

@@ -80,16 +80,16 @@ TEST(AdditiveEngine, NarrowWindowPicksOneHarmonicAtEveryRate) {
       RenderBlocks(rig, p, 50);
       const auto r = RenderBlocks(rig, p, static_cast<int>(rate) / 12);
       const double f0 = 441.17;
-      EXPECT_NEAR(enginetest::ZeroCrossingFrequency(r.out, rate), c.main_harmonic * f0,
+      EXPECT_NEAR(quorvextest::zeroCrossingFrequency(r.out, rate), c.main_harmonic * f0,
                   c.main_harmonic * 1e-4 * f0 + 0.01)
           << "timbre " << c.timbre << " rate " << rate;
-      EXPECT_NEAR(enginetest::ZeroCrossingFrequency(r.aux, rate), c.organ_harmonic * f0,
+      EXPECT_NEAR(quorvextest::zeroCrossingFrequency(r.aux, rate), c.organ_harmonic * f0,
                   c.organ_harmonic * 1e-4 * f0 + 0.01)
           << "timbre " << c.timbre << " rate " << rate;
       // Amplitude ~1, faded by 1 - 2kf towards half the rate.
       const float f = dsplib::NoteToCyclesPerSample(69.0f, rate);
       EXPECT_NEAR(enginetest::Rms(r.out.data(), r.out.size()),
-                  (1.0f - 2.0f * c.main_harmonic * f) / std::sqrt(2.0f), 2e-3f)
+                  (1.0f - 2.0f * static_cast<float>(c.main_harmonic) * f) / std::sqrt(2.0f), 2e-3f)
           << "timbre " << c.timbre << " rate " << rate;
     }
 }

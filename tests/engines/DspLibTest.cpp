@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "EngineHarness.h"
-#include "PlaceholderEngine.h"
+#include "VirtualAnalogEngine.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
@@ -80,7 +80,7 @@ TEST(Sine, KnownValues) {
   EXPECT_NEAR(SineLookupWrapped(-0.25f), -1.0f, 1e-6f);
   EXPECT_NEAR(CosineLookup(-0.5f), -1.0f, 1e-6f);
   for (int i = 0; i < 1000; ++i) {
-    const float p = i / 1000.0f;
+    const float p = static_cast<float>(i) / 1000.0f;
     EXPECT_NEAR(SineLookup(p), std::sin(2.0 * M_PI * p), 1e-4) << p;
   }
 }
@@ -104,7 +104,7 @@ TEST(BlockRamp, TwelveStepsFromZeroToOne) {
   float s = 0.0f;
   {
     BlockRamp r(&s, 1.0f, 12);
-    for (int i = 1; i <= 12; ++i) EXPECT_NEAR(r.Next(), i / 12.0f, 1e-6f) << i;
+    for (int i = 1; i <= 12; ++i) EXPECT_NEAR(r.Next(), static_cast<float>(i) / 12.0f, 1e-6f) << i;
   }
   EXPECT_NEAR(s, 1.0f, 1e-6f);
 }
@@ -141,11 +141,24 @@ TEST(BufferAllocator, ExactFitThenNull) {
   EXPECT_EQ(a.Allocate<float>(15), reinterpret_cast<float*>(memory));
   EXPECT_EQ(a.Allocate<float>(1), reinterpret_cast<float*>(memory + 60));
   EXPECT_EQ(a.free(), 0u);
+  EXPECT_EQ(a.refused(), 0u);
   EXPECT_EQ(a.Allocate<uint8_t>(1), nullptr);
+  EXPECT_EQ(a.refused(), 1u);
   a.Reset();
   EXPECT_EQ(a.free(), 64u);
   EXPECT_EQ(a.Allocate<float>(17), nullptr);
   EXPECT_EQ(a.free(), 64u);
+  EXPECT_EQ(a.refused(), 2u) << "Reset keeps the count";
+}
+
+// What the engines' standard arena check looks at: an engine whose buffers
+// do not fit is seen, not silently handed null.
+TEST(BufferAllocator, EngineInTooSmallAnArenaIsSeen) {
+  alignas(16) uint8_t memory[16];
+  BufferAllocator a(memory, sizeof(memory));
+  osc::VirtualAnalogEngine engine;
+  engine.Init(&a);
+  EXPECT_GT(a.refused(), 0u);
 }
 
 TEST(EngineSlots, UserAndInternalTablesAreInverse) {
@@ -159,9 +172,3 @@ TEST(EngineSlots, UserAndInternalTablesAreInverse) {
   EXPECT_EQ(osc::UserToInternal(99), 7);
 }
 
-TEST(Engine, BaseSetSampleRateOnlyStoresTheRate) {
-  osc::PlaceholderEngine e;
-  EXPECT_EQ(e.sample_rate, 48000.0f);
-  e.SetSampleRate(96000.0f);
-  EXPECT_EQ(e.sample_rate, 96000.0f);
-}

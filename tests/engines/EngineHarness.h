@@ -17,6 +17,7 @@
 #include "Engine.h"
 #include "EngineSlots.h"
 #include "dsplib/BufferAllocator.h"
+#include "SignalMeasures.h"
 
 namespace enginetest {
 
@@ -29,14 +30,14 @@ struct Rig {
   Arena arena{};
   dsplib::BufferAllocator allocator{arena.bytes, sizeof(arena.bytes)};
   E engine;
-  size_t arena_used = 0;
+  size_t arena_refused = 0;
   bool enveloped_flag = false;
 
   explicit Rig(float sample_rate = 48000.0f, const uint8_t* user_data = nullptr,
                bool slot_enveloped = false) {
     allocator.Reset();
     engine.Init(&allocator);
-    arena_used = allocator.used();
+    arena_refused = allocator.refused();
     // The switch the voice makes before the first render.
     engine.LoadUserData(user_data);
     engine.SetSampleRate(sample_rate);
@@ -127,10 +128,11 @@ std::vector<float> RenderScenario(float rate = 48000.0f, int blocks = 400) {
     samples.reserve(static_cast<size_t>(blocks) * 2 * osc::kEngineBlockSize);
     for (int b = 0; b < blocks; ++b) {
       osc::EngineParameters p;
-      p.pitch = 48.0f + 24.0f * std::sin(b * 0.01f);
-      p.timbre = 0.5f + 0.5f * std::sin(b * 0.013f);
-      p.morph = 0.5f + 0.5f * std::sin(b * 0.017f);
-      p.harmonics = 0.5f + 0.5f * std::sin(b * 0.007f);
+      const float t = static_cast<float>(b);
+      p.pitch = 48.0f + 24.0f * std::sin(t * 0.01f);
+      p.timbre = 0.5f + 0.5f * std::sin(t * 0.013f);
+      p.morph = 0.5f + 0.5f * std::sin(t * 0.017f);
+      p.harmonics = 0.5f + 0.5f * std::sin(t * 0.007f);
       p.trigger_flags = (b % 100 == 0) ? (osc::TriggerEdge | osc::TriggerGateHigh)
                                        : (b % 100 < 60 ? osc::TriggerGateHigh : 0);
       rig->Render(p, out, aux);
@@ -173,34 +175,19 @@ inline float Rms(const float* x, size_t n) {
   return n ? static_cast<float>(std::sqrt(s / static_cast<double>(n))) : 0.0f;
 }
 
-// Frequency of a signal from its upward zero crossings (interpolated).
-inline double ZeroCrossingFrequency(const std::vector<float>& x, double rate) {
-  double first = -1.0, last = -1.0;
-  int count = 0;
-  for (size_t i = 1; i < x.size(); ++i) {
-    if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
-      const double t = static_cast<double>(i - 1) +
-                       x[i - 1] / static_cast<double>(x[i - 1] - x[i]);
-      if (first < 0.0) first = t; else ++count;
-      last = t;
-    }
-  }
-  return count > 0 ? rate * count / (last - first) : 0.0;
-}
-
 }  // namespace enginetest
 
-// The standard checks every engine gets: bounded finite sweep, arena within
-// 16384 bytes, bit-identical output from a fresh thread.
+// The standard checks every engine gets: bounded finite sweep, every buffer
+// granted from the 16384-byte arena, bit-identical output from a fresh thread.
 #define QUORVEX_STANDARD_ENGINE_TESTS(EngineType, Limit)                          \
   TEST(EngineType##Standard, SweepStaysFiniteAndBounded) {                      \
     const auto r = enginetest::Sweep<EngineType>();                             \
     EXPECT_TRUE(r.finite) << r.worst;                                           \
     EXPECT_LE(r.peak, (Limit));                                                 \
   }                                                                             \
-  TEST(EngineType##Standard, ArenaUseFits) {                                    \
+  TEST(EngineType##Standard, EveryArenaRequestIsGranted) {                      \
     auto rig = std::make_unique<enginetest::Rig<EngineType>>();                 \
-    EXPECT_LE(rig->arena_used, osc::kEngineArenaSize);                          \
+    EXPECT_EQ(rig->arena_refused, 0u);                                          \
   }                                                                             \
   TEST(EngineType##Standard, DeterministicInFreshThread) {                      \
     const auto a = enginetest::RenderScenario<EngineType>();                    \

@@ -28,7 +28,7 @@ double MeasureFrequency(float rate, const osc::EngineParameters& p, Output which
       x.insert(x.end(), src, src + osc::kEngineBlockSize);
     }
   }
-  return ZeroCrossingFrequency(x, rate);
+  return quorvextest::zeroCrossingFrequency(x, rate);
 }
 
 // Renders the same blocks with and without a size-0 call in the middle.

@@ -65,15 +65,18 @@ TEST(FMEngine, WithoutModulationOutIsAPureSine) {
   }
   const double w = 2.0 * M_PI * 441.17 / 48000.0;
   double s = 0, c = 0;
+  const double n = static_cast<double>(x.size());
   for (size_t i = 0; i < x.size(); ++i) {
-    s += x[i] * std::sin(w * i);
-    c += x[i] * std::cos(w * i);
+    const double t = static_cast<double>(i);
+    s += x[i] * std::sin(w * t);
+    c += x[i] * std::cos(w * t);
   }
-  s *= 2.0 / x.size();
-  c *= 2.0 / x.size();
+  s *= 2.0 / n;
+  c *= 2.0 / n;
   double residual = 0;
   for (size_t i = 0; i < x.size(); ++i) {
-    const double e = x[i] - (s * std::sin(w * i) + c * std::cos(w * i));
+    const double t = static_cast<double>(i);
+    const double e = x[i] - (s * std::sin(w * t) + c * std::cos(w * t));
     residual = std::max(residual, std::fabs(e));
   }
   EXPECT_NEAR(std::hypot(s, c), 1.0, 0.01);

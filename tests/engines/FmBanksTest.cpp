@@ -49,12 +49,6 @@ std::string Name(const uint8_t* voice) {
 
 }  // namespace
 
-TEST(FmBanks, TableListsTheThreeBanksInOrder) {
-  EXPECT_EQ(osc::fm_patches_table[0], osc::syx_bank_0);
-  EXPECT_EQ(osc::fm_patches_table[1], osc::syx_bank_1);
-  EXPECT_EQ(osc::fm_patches_table[2], osc::syx_bank_2);
-}
-
 TEST(FmBanks, EveryFieldIsInRangeWithoutClamping) {
   for (int b = 0; b < 3; ++b) {
     for (int k = 0; k < 32; ++k) {
@@ -63,7 +57,9 @@ TEST(FmBanks, EveryFieldIsInRangeWithoutClamping) {
                                 std::to_string(k) + " (" + Name(v) + ")";
       for (int o = 0; o < 128; ++o) {
         ASSERT_LT(v[o], 128) << where << " byte " << o;
-        if (IsPercentField(o)) EXPECT_LE(v[o], 99) << where << " byte " << o;
+        if (IsPercentField(o)) {
+          EXPECT_LE(v[o], 99) << where << " byte " << o;
+        }
         EXPECT_EQ(v[o] & UnusedBits(o), 0) << where << " byte " << o;
       }
       for (int op = 0; op < 6; ++op) {

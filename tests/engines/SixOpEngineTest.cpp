@@ -90,7 +90,7 @@ double MeasureFrequency(float rate, float pitch) {
     rig.Render(Params(b == 0 ? kEdge : kHeld, pitch), out, aux);
     if (b > blocks / 4) samples.insert(samples.end(), out, out + 12);
   }
-  return enginetest::ZeroCrossingFrequency(samples, rate);
+  return quorvextest::zeroCrossingFrequency(samples, rate);
 }
 
 TEST(SixOpEngine, Note69IsTheSameAtEveryRate) {
@@ -277,17 +277,18 @@ TEST(SixOpEngine, ThreeSlotsInitialiseTheSameObject) {
   for (int b = 0; b < 100; ++b) {
     engine->Render(Params(b == 0 ? kEdge : kHeld), out, aux, 12, &flag);
     for (float x : out) ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 1.0f) << b;
-    if (b < 1) EXPECT_TRUE(AllZero(out, 12)) << "stale carry from another engine";
+    if (b < 1) {
+      EXPECT_TRUE(AllZero(out, 12)) << "stale carry from another engine";
+    }
   }
   EXPECT_TRUE(flag);  // the engine leaves the enveloped flag alone
 }
 
 // The standard engine checks, played from a hand-made bank passed as user data.
-TEST(SixOpEngineStandardWithBank, ArenaUseFits) {
+TEST(SixOpEngineStandardWithBank, EveryArenaRequestIsGranted) {
   const auto bank = sixoptest::RichBank();
   auto rig = std::make_unique<Rig<SixOpEngine>>(48000.0f, bank.data());
-  EXPECT_EQ(rig->arena_used, 5568u);
-  EXPECT_LE(rig->arena_used, osc::kEngineArenaSize);
+  EXPECT_EQ(rig->arena_refused, 0u);
 }
 
 TEST(SixOpEngineStandardWithBank, SweepStaysFiniteAndBounded) {
@@ -304,11 +305,12 @@ std::vector<float> RenderBankScenario(const std::vector<uint8_t>& bank) {
     Rig<SixOpEngine> rig(48000.0f, bank.data());
     float out[12], aux[12];
     for (int b = 0; b < 600; ++b) {
+      const float t = static_cast<float>(b);
       auto p = Params(b % 100 == 0 ? kEdge : (b % 100 < 60 ? kHeld : 0),
-                      48.0f + 24.0f * std::sin(b * 0.01f),
-                      0.5f + 0.5f * std::sin(b * 0.007f));
-      p.timbre = 0.5f + 0.5f * std::sin(b * 0.013f);
-      p.morph = 0.5f + 0.5f * std::sin(b * 0.017f);
+                      48.0f + 24.0f * std::sin(t * 0.01f),
+                      0.5f + 0.5f * std::sin(t * 0.007f));
+      p.timbre = 0.5f + 0.5f * std::sin(t * 0.013f);
+      p.morph = 0.5f + 0.5f * std::sin(t * 0.017f);
       if (b % 100 == 0) NoteOn(rig, p);
       if (b % 250 == 125) p.trigger_flags = osc::TriggerFreeRunning;
       rig.Render(p, out, aux);

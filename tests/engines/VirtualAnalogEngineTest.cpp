@@ -21,7 +21,7 @@ TEST(VirtualAnalogEngine, DetuneRestsNearEachInterval) {
   // Midway between two interval points the doubly smoothed curve is flat.
   const float intervals[] = {7.01f, 12.01f, 19.01f};
   for (int k = 1; k <= 3; ++k) {
-    const float x = k / 3.9999f;
+    const float x = static_cast<float>(k) / 3.9999f;
     const float h = (x + 1.025f) / 2.05f;
     EXPECT_NEAR(VirtualAnalogEngine::Detune(h), intervals[k - 1], 2e-3f) << "interval " << k;
     EXPECT_NEAR(VirtualAnalogEngine::Detune(1.0f - h), -intervals[k - 1], 2e-3f)

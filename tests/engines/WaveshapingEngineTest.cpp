@@ -140,8 +140,8 @@ TEST(WaveshapingEngine, Note69Is441HzAtEveryRate) {
     RenderBlocks(rig, Params(69.0f, 0.0f, 0.0f, 0.5f), 100);
     const auto r = RenderBlocks(rig, Params(69.0f, 0.0f, 0.0f, 0.5f),
                                 static_cast<int>(rate) / 12);
-    EXPECT_NEAR(enginetest::ZeroCrossingFrequency(r.out, rate), 441.17, 0.05) << rate;
-    EXPECT_NEAR(enginetest::ZeroCrossingFrequency(r.aux, rate), 441.17, 0.05) << rate;
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(r.out, rate), 441.17, 0.05) << rate;
+    EXPECT_NEAR(quorvextest::zeroCrossingFrequency(r.aux, rate), 441.17, 0.05) << rate;
     // Timbre 0: aux is the sine-shaped triangle alone, a full-scale sine.
     EXPECT_NEAR(enginetest::Rms(r.aux.data(), r.aux.size()), std::sqrt(0.5), 2e-3) << rate;
   }

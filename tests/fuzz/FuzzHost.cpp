@@ -1,5 +1,8 @@
 #include "FuzzHost.h"
 
+#include "MessagePump.h"
+#include "StateEnvelope.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +13,6 @@
 #include <string_view>
 #include <memory>
 #include <string>
-
-namespace juce {
-// The Linux message loop's single-step dispatch (juce_events). Plug-in hosts
-// run the loop for us; a fuzzer has to pump it itself.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}  // namespace juce
 
 namespace fuzzhost {
 namespace {
@@ -64,11 +61,7 @@ void initialiseOnce() {
   h.juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
 }
 
-void drainMessages() {
-  // Bounded: a message that keeps re-posting itself must not hang the run.
-  for (int i = 0; i < 10000; ++i)
-    if (!juce::dispatchNextMessageOnSystemQueue(true)) return;
-}
+void drainMessages() { quorvextest::drainMessages(); }
 
 PluginProcessor& processor() {
   auto& h = host();
@@ -101,15 +94,7 @@ std::unique_ptr<juce::XmlElement> documentOf(const juce::MemoryBlock& state) {
   return juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
 }
 
-juce::MemoryBlock envelope(const void* text, size_t size) {
-  // Magic "VC2!", the text length, the text, a terminating zero.
-  juce::MemoryOutputStream out;
-  out.writeInt(0x21324356);
-  out.writeInt(static_cast<int>(size));
-  out.write(text, size);
-  out.writeByte(0);
-  return out.getMemoryBlock();
-}
+juce::MemoryBlock envelope(const void* text, size_t size) { return quorvextest::envelope(text, size); }
 
 juce::MemoryBlock envelope(const juce::XmlElement& document) {
   juce::MemoryBlock block;
@@ -147,3 +132,11 @@ void renderAndCheck(int note, uint8_t velocity, const char* context) {
 }
 
 }  // namespace fuzzhost
+
+// Every fuzz target starts the same way: JUCE up, the processor built and
+// prepared, its initial state saved.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzhost::initialiseOnce();
+  fuzzhost::processor();
+  return 0;
+}

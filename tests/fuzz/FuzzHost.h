@@ -13,7 +13,8 @@
 
 #include "processor/PluginProcessor.h"
 
-// libFuzzer's entry points, defined by each target.
+// libFuzzer's entry points: the initialisation is the same for every target
+// (FuzzHost.cpp); each target defines its test.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

@@ -41,12 +41,6 @@ void applyAndPlay(juce::XmlElement& document, const juce::String& name, const ch
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzhost::initialiseOnce();
-  fuzzhost::processor();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return -1;
   fuzzhost::restoreInitialState();

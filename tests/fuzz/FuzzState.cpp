@@ -44,12 +44,6 @@ std::vector<float> parameterValues(PluginProcessor& p) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzhost::initialiseOnce();
-  fuzzhost::processor();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return -1;  // hosts never hand over more than a few hundred KB
   auto& p = fuzzhost::processor();

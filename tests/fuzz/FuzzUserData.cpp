@@ -21,6 +21,7 @@
 #include "Engine.h"
 #include "EngineSlots.h"
 
+#include "StandInProcessor.h"
 #include "UserDataManager.h"
 #include "sixop/SixOpEngine.h"
 
@@ -83,33 +84,8 @@ void fuzzEngines(const Block& bank, const uint8_t* controls, size_t size) {
 
 // ---- user-data store ----
 
-// A parameter tree of the state's type, without the processor around it.
-class TreeOwner : public juce::AudioProcessor {
- public:
-  TreeOwner() : tree(*this, nullptr, "QuorvexParameters", {}) {}
-  const juce::String getName() const override { return "tree"; }
-  void prepareToPlay(double, int) override {}
-  void releaseResources() override {}
-  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-  using AudioProcessor::processBlock;
-  double getTailLengthSeconds() const override { return 0.0; }
-  bool acceptsMidi() const override { return false; }
-  bool producesMidi() const override { return false; }
-  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-  bool hasEditor() const override { return false; }
-  int getNumPrograms() override { return 1; }
-  int getCurrentProgram() override { return 0; }
-  void setCurrentProgram(int) override {}
-  const juce::String getProgramName(int) override { return {}; }
-  void changeProgramName(int, const juce::String&) override {}
-  void getStateInformation(juce::MemoryBlock&) override {}
-  void setStateInformation(const void*, int) override {}
-
-  juce::AudioProcessorValueTreeState tree;
-};
-
 void fuzzStore([[maybe_unused]] const uint8_t* data, [[maybe_unused]] size_t size) {
-  static TreeOwner owner;
+  static StandInProcessor owner;
   static UserDataManager store(owner.tree, {nullptr, nullptr, nullptr});
   const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size));
 
@@ -177,12 +153,6 @@ void fuzzProcessor(uint8_t engineChoice, const Block& bank, const uint8_t* contr
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzhost::initialiseOnce();
-  fuzzhost::processor();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 16384) return -1;

@@ -8,6 +8,8 @@
 #include <random>
 #include <thread>
 
+#include "PlayingEngines.h"
+
 namespace {
 
 constexpr int kOurParameterCount = 223;
@@ -183,7 +185,9 @@ TEST(Host, ProgramsOfAFreshInstance) {
   ASSERT_TRUE(p);
   // The wrapper publishes a program list only for two or more programs.
   EXPECT_LE(p->getNumPrograms(), 1);
-  if (p->getNumPrograms() == 1) EXPECT_EQ(p->getProgramName(0), juce::String::fromUTF8("\xe2\x80\x94"));
+  if (p->getNumPrograms() == 1) {
+    EXPECT_EQ(p->getProgramName(0), juce::String::fromUTF8("\xe2\x80\x94"));
+  }
 }
 
 TEST(Host, StateRoundTripIsByteIdentical) {
@@ -211,7 +215,7 @@ TEST(Host, StateRoundTripIsByteIdentical) {
 
 class HostAudio : public ::testing::TestWithParam<double> {};
 
-TEST_P(HostAudio, FiniteDenormalFreeAndSilentAfterTail) {
+TEST_P(HostAudio, PlayingEnginesSoundFiniteAndSilentAfterTail) {
   const double rate = GetParam();
   auto p = loadPlugin(rate, 512);
   ASSERT_TRUE(p);
@@ -229,7 +233,7 @@ TEST_P(HostAudio, FiniteDenormalFreeAndSilentAfterTail) {
     auto nextSize = [&] {
       return blockSize == 0 ? 1 + static_cast<int>(rng() % static_cast<unsigned>(maxBlock)) : blockSize;
     };
-    auto render = [&](int samples, auto&& addEvents) {
+    auto render = [&](int samples, RenderCheck& into, auto&& addEvents) {
       int done = 0;
       while (done < samples) {
         const int n = juce::jmin(nextSize(), samples - done);
@@ -238,35 +242,43 @@ TEST_P(HostAudio, FiniteDenormalFreeAndSilentAfterTail) {
         buffer.setSize(2, n, false, false, true);
         buffer.clear();
         p->processBlock(buffer, midi);
+        into.scan(buffer);
         check.scan(buffer);
         done += n;
       }
       return done;
     };
 
-    // Every engine in turn: a chord with pitch bend, then release.
+    // Every engine in turn: a chord with pitch bend, then release. Each
+    // engine that plays must be heard in the second half of its chord, when
+    // the one before it has faded out.
     const int perEngine = static_cast<int>(rate * 0.05);
     for (int e = 0; e < 24; ++e) {
       engine->setValueNotifyingHost(static_cast<float>(e) / 23.0f);
-      render(perEngine, [&](int done, int) {
+      RenderCheck onset, chord, release;
+      render(perEngine / 2, onset, [&](int done, int) {
         if (done == 0) {
           for (int note : {48, 55, 60, 64}) midi.addEvent(juce::MidiMessage::noteOn(1, note, 0.9f), 0);
           midi.addEvent(juce::MidiMessage::pitchWheel(1, 8192 + 3000), 0);
         }
       });
-      render(perEngine / 4, [&](int done, int) {
+      render(perEngine - perEngine / 2, chord, [](int, int) {});
+      render(perEngine / 4, release, [&](int done, int) {
         if (done == 0) {
           for (int note : {48, 55, 60, 64}) midi.addEvent(juce::MidiMessage::noteOff(1, note), 0);
           midi.addEvent(juce::MidiMessage::pitchWheel(1, 8192), 0);
         }
       });
+      if (quorvextest::isPlayingUserEngine(e)) {
+        EXPECT_GT(chord.peak, 1e-3f) << "engine " << e << " silent at rate " << rate << " block " << blockSize;
+      }
     }
     EXPECT_TRUE(check.finite) << "rate " << rate << " block " << blockSize;
-    EXPECT_GT(check.peak, 1e-3f) << "no sound at rate " << rate << " block " << blockSize;
     EXPECT_TRUE(check.denormalFree) << "rate " << rate << " block " << blockSize;
 
     // After the 7 s tail (and the longest release) everything is quiet.
-    render(static_cast<int>(rate * 8.0), [](int, int) {});
+    RenderCheck waiting;
+    render(static_cast<int>(rate * 8.0), waiting, [](int, int) {});
     RenderCheck tail;
     midi.clear();
     buffer.setSize(2, juce::jmin(512, maxBlock), false, false, true);
@@ -281,4 +293,4 @@ TEST_P(HostAudio, FiniteDenormalFreeAndSilentAfterTail) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, HostAudio,
                          ::testing::Values(44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
-                         [](const auto& info) { return std::to_string(static_cast<int>(info.param)); });
+                         [](const auto& test) { return std::to_string(static_cast<int>(test.param)); });

@@ -20,7 +20,7 @@ struct AutomationFixture : ::testing::Test {
     lane(index).parameterID = id;
     lane(index).hasData = true;
     for (int s = 0; s < AutomationLane::kMaxSteps; ++s)
-      lane(index).values[static_cast<size_t>(s)] = offset + static_cast<float>(s % 256) + 1000.0f * (s / 256);
+      lane(index).values[static_cast<size_t>(s)] = offset + static_cast<float>(s % 256) + 1000.0f * static_cast<float>(s / 256);
   }
 
   juce::StringArray storedTokens(const juce::String& id) {

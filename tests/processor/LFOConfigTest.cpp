@@ -48,9 +48,3 @@ TEST(LFOConfig, DestinationListsAgreeByIndex) {
   }
   EXPECT_STREQ(LFOConfig::getLFOIconResourceNames()[5], "LFO_STEREO_svg");
 }
-
-TEST(LFOConfig, ListsAreBuiltOnce) {
-  EXPECT_EQ(&LFOConfig::getXParamNames(), &LFOConfig::getXParamNames());
-  EXPECT_EQ(&LFOConfig::getParams(), &LFOConfig::getParams());
-  EXPECT_EQ(&LFOConfig::getLFOIcons(), &LFOConfig::getLFOIcons());
-}

@@ -65,6 +65,58 @@ TEST(ParameterDispatch, EngineChangeAsksForThatEnginesUserData) {
   EXPECT_EQ(p.takeUserDataForVoices(), nullptr);
 }
 
+// The listener gets the parameter's own ID object (found by address), anyone
+// else a copy of their own (found by hash); both reach the same index.
+TEST(ParameterDispatch, EveryIdFindsItsIndexHoweverItIsSpelt) {
+  PluginProcessor p;
+  ParameterLookup lookup;
+  lookup.build(p.getParameters());
+  const auto& all = p.getParameters();
+  for (int i = 0; i < all.size(); ++i) {
+    const auto& id = dynamic_cast<juce::AudioProcessorParameterWithID*>(all[i])->paramID;
+    EXPECT_EQ(lookup.indexOf(id), i) << id;
+    const juce::String copy(id.toStdString());
+    ASSERT_NE(copy.getCharPointer().getAddress(), id.getCharPointer().getAddress());
+    EXPECT_EQ(lookup.indexOf(copy), i) << id;
+  }
+  for (const char* unknown : {"", "Osc timbre", "Osc Timbre ", "Aut-Osc Output", "Aut-Aut-Osc Engine"})
+    EXPECT_EQ(lookup.indexOf(unknown), -1) << unknown;
+}
+
+// Each voice row of the table lands on its own voice parameter; a twin's
+// change lands nowhere.
+TEST(ParameterDispatch, VoiceRowsWriteTheirOwnVoiceParameter) {
+  namespace params = quorvex::params;
+  PluginProcessor p;
+  int voiceRows = 0;
+  for (int r = 0; r < params::kNumFixedParameters; ++r) {
+    const auto& row = params::kFixedParameters[r];
+    if (row.target != params::Target::Voice) continue;
+    ++voiceRows;
+    const auto id = static_cast<tevra::VoiceParamId>(row.arg);
+    const float value = id == tevra::VoiceParamId::Output ? 2.0f : 0.37f;
+    p.parameterChanged(row.id, value);
+    for (const auto& voice : p.voices) EXPECT_FLOAT_EQ(voice.getParameter(id), value) << row.id;
+    const auto twin = juce::String("Aut-") + row.id;
+    if (p.parameters.getParameter(twin) == nullptr) continue;
+    p.parameterChanged(twin, 0.9f);
+    EXPECT_FLOAT_EQ(p.voices[3].getParameter(id), value) << twin;
+  }
+  EXPECT_EQ(voiceRows, 15);
+  p.parameterChanged("Osc Engine", 16.0f);
+  EXPECT_FLOAT_EQ(p.voices[0].getParameter(tevra::VoiceParamId::Engine), 0.0f) << "engine 16 lives in slot 0";
+}
+
+// The amount rows' destinations are the XY destinations of the LFO tables.
+TEST(ParameterDispatch, AmountRowsFollowTheDestinationOrder) {
+  PluginProcessor p;
+  const auto& destinations = LFOConfig::getModulatedParams();
+  ASSERT_EQ(p.lfoAmountParameterIds.size(), static_cast<int>(destinations.size()));
+  for (size_t d = 0; d < destinations.size(); ++d)
+    EXPECT_EQ(p.lfoAmountParameterIds[static_cast<int>(d)], destinations[d]) << d;
+  EXPECT_EQ(p.lfoLayoutParameterIds.size(), 22);
+}
+
 TEST(ParameterDispatch, FactoryBanksAreNamedFromTheStart) {
   PluginProcessor p;
   for (int bank = 0; bank < 3; ++bank) EXPECT_FALSE(p.userDataManager.getPatchName(bank, 0).isEmpty()) << bank;

@@ -122,8 +122,16 @@ TEST(ParameterLayout, LfoTypeTexts) {
 }
 
 // The conformance suite checks the built VST3 against tests/host/parameter_ids.txt;
-// this keeps that list equal to what the processor declares.
-TEST(ParameterLayout, HostConformanceFixtureMatchesTheProcessor) {
+// this keeps that list equal to what the parameter table declares and to what
+// the processor builds from it: the table's rows, then the twins in
+// parameterNames order.
+TEST(ParameterLayout, HostConformanceFixtureMatchesTheTableAndTheProcessor) {
+  namespace params = quorvex::params;
+  juce::StringArray fromTable;
+  for (const auto& row : params::kFixedParameters) fromTable.add(row.id);
+  for (const int r : params::kRowsInListOrder)
+    if (params::kFixedParameters[r].hasTwin) fromTable.add(juce::String("Aut-") + params::kFixedParameters[r].id);
+
   PluginProcessor p;
   juce::StringArray ids;
   for (auto* parameter : p.getParameters())
@@ -136,4 +144,5 @@ TEST(ParameterLayout, HostConformanceFixtureMatchesTheProcessor) {
   expected.addLines(fixture.loadFileAsString());
   expected.removeEmptyStrings();
   EXPECT_EQ(ids, expected);
+  EXPECT_EQ(fromTable, expected);
 }

@@ -134,7 +134,7 @@ TEST_F(PresetFixture, UnsafeTextIsRefusedBeforeParsing) {
   } cases[] = {
       {"Cut.qvex", "<QuorvexParameters a=\"\xff", false},
       {"Latin1.qvex", "<QuorvexParameters a=\"caf\xe9\"/>", false},
-      {"Instruction.qvex", "<QuorvexParameters><??>E", false},
+      {"Instruction.qvex", "<QuorvexParameters><?\?>E", false},
       {"Bom.qvex", "\xef\xbb\xbf<QuorvexParameters a=\"1\"/>", true},
       {"Header.qvex", kDoc, true},
   };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "PluginProcessor.h"
+#include "StateEnvelope.h"
 
 namespace testutil {
 
@@ -13,6 +14,13 @@ inline void set(PluginProcessor& p, const juce::String& id, float plain) {
 
 inline float get(PluginProcessor& p, const juce::String& id) {
   return p.parameters.getRawParameterValue(id)->load();
+}
+
+// A user-data block whose bytes run seed, seed + stride, ... (mod 256).
+inline std::array<uint8_t, 4096> userDataPattern(uint8_t seed, size_t stride = 7) {
+  std::array<uint8_t, 4096> block{};
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(seed + i * stride);
+  return block;
 }
 
 inline juce::MemoryBlock save(PluginProcessor& p) {
@@ -30,12 +38,8 @@ constexpr long long kTrueLength = -(1LL << 40);
 // The framework's envelope around a document text, with its true length
 // field unless another is given.
 inline juce::MemoryBlock envelope(const std::string& text, long long declaredLength = kTrueLength) {
-  juce::MemoryOutputStream out;
-  out.writeInt(0x21324356);
-  out.writeInt((int)(declaredLength == kTrueLength ? (long long)text.size() + 1 : declaredLength));
-  out.write(text.data(), text.size());
-  out.writeByte(0);
-  return out.getMemoryBlock();
+  return declaredLength == kTrueLength ? quorvextest::envelope(text.data(), text.size())
+                                       : quorvextest::envelope(text.data(), text.size(), declaredLength);
 }
 
 inline std::unique_ptr<juce::XmlElement> documentOf(const juce::MemoryBlock& block) {

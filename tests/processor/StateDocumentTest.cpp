@@ -10,11 +10,7 @@ using namespace testutil;
 
 namespace {
 
-std::array<uint8_t, 4096> pattern(uint8_t seed) {
-  std::array<uint8_t, 4096> block{};
-  for (size_t i = 0; i < block.size(); ++i) block[i] = (uint8_t)(seed + i * 7);
-  return block;
-}
+std::array<uint8_t, 4096> pattern(uint8_t seed) { return userDataPattern(seed); }
 
 // A processor with changed parameters, two recorded lanes and a wavetable.
 void dressUp(PluginProcessor& p) {
@@ -178,7 +174,7 @@ TEST(StateDocument, BlocksThatAreIgnoredKeepTheCurrentState) {
       // Text the XML parser would read past, loop on, or never finish.
       {"text ending inside a UTF-8 sequence", envelope("<QuorvexParameters><PARAM id=\"\xff")},
       {"broken UTF-8 inside", envelope(documentWith(param("Osc Timbre", "0.9\xc3\x28"), {}))},
-      {"processing instruction inside an element", envelope("<QuorvexParameters><??>E")},
+      {"processing instruction inside an element", envelope("<QuorvexParameters><?\?>E")},
   };
   for (auto& c : cases) {
     PluginProcessor p;

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include <memory>
 
-// A small processor whose parameter tree has a few of the product's IDs, enough to
-// exercise the managers without the whole plug-in.
-class TestParameterProcessor : public juce::AudioProcessor {
+#include "StandInProcessor.h"
+
+// The stand-in processor with a few of the product's IDs, enough to exercise
+// the managers without the whole plug-in.
+class TestParameterProcessor : public StandInProcessor {
  public:
-  TestParameterProcessor() : tree(*this, nullptr, "QuorvexParameters", createLayout()) {}
+  TestParameterProcessor() : StandInProcessor(createLayout()) {}
 
   static juce::AudioProcessorValueTreeState::ParameterLayout createLayout() {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
@@ -25,23 +25,4 @@ class TestParameterProcessor : public juce::AudioProcessor {
     add("Aut-Osc Timbre", 0.0f, 1.0f, 0.5f);           // index 6
     return layout;
   }
-
-  const juce::String getName() const override { return "Test"; }
-  void prepareToPlay(double, int) override {}
-  void releaseResources() override {}
-  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-  double getTailLengthSeconds() const override { return 0.0; }
-  bool acceptsMidi() const override { return false; }
-  bool producesMidi() const override { return false; }
-  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-  bool hasEditor() const override { return false; }
-  int getNumPrograms() override { return 1; }
-  int getCurrentProgram() override { return 0; }
-  void setCurrentProgram(int) override {}
-  const juce::String getProgramName(int) override { return {}; }
-  void changeProgramName(int, const juce::String&) override {}
-  void getStateInformation(juce::MemoryBlock&) override {}
-  void setStateInformation(const void*, int) override {}
-
-  juce::AudioProcessorValueTreeState tree;
 };

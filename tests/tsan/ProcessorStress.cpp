@@ -33,12 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "MessagePump.h"
 #include "processor/PluginProcessor.h"
-
-namespace juce {
-// The Linux message loop's single-step dispatch (juce_events).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-}  // namespace juce
 
 namespace {
 
@@ -58,10 +54,7 @@ struct Counters {
   long editorOpenings = 0;
 };
 
-void drainMessages() {
-  for (int i = 0; i < 10000; ++i)
-    if (!juce::dispatchNextMessageOnSystemQueue(true)) return;
-}
+using quorvextest::drainMessages;
 
 void audioThread(PluginProcessor& p, const std::atomic<bool>& stop, Counters& counters) {
   juce::AudioBuffer<float> buffer(p.getTotalNumOutputChannels(), kMaxBlock);

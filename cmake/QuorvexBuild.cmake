@@ -1,0 +1,62 @@
+# Compiler settings of the whole build, per compiler, and the warning set of
+# our own code.
+
+# Identical results on every platform: no contraction into FMA, no fast-math.
+# Applies to everything compiled here, JUCE's sources included.
+if(MSVC)
+  # Visual Studio 2022 contracts only under /fp:contract, which we never pass.
+  add_compile_options(/fp:precise)
+elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-ffp-contract=off -fno-fast-math)
+else()
+  message(FATAL_ERROR "Quorvex builds with GCC, Clang or MSVC, not ${CMAKE_CXX_COMPILER_ID}")
+endif()
+
+if((QUORVEX_SANITIZE OR QUORVEX_FUZZ OR QUORVEX_TSAN) AND MSVC)
+  message(FATAL_ERROR "The sanitizer, fuzz and ThreadSanitizer builds need GCC or Clang")
+endif()
+
+# Warnings of our own code; JUCE's headers are system headers (below), so
+# what they trigger is not ours.
+if(MSVC)
+  set(QUORVEX_WARNING_FLAGS /W4)
+  set(QUORVEX_WERROR_FLAG /WX)
+else()
+  set(QUORVEX_WARNING_FLAGS -Wall -Wextra -Wconversion -Wshadow)
+  set(QUORVEX_WERROR_FLAG -Werror)
+endif()
+if(QUORVEX_WERROR)
+  list(APPEND QUORVEX_WARNING_FLAGS ${QUORVEX_WERROR_FLAG})
+endif()
+
+# A target all of whose sources are ours.
+function(quorvex_own_target target)
+  target_compile_options(${target} PRIVATE ${QUORVEX_WARNING_FLAGS})
+  quorvex_juce_as_system(${target})
+endfunction()
+
+# Our sources inside a target that also compiles JUCE's (the plug-in's shared
+# code, JUCE console apps): the warnings go to ours alone.
+function(quorvex_own_sources target)
+  set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target}
+               APPEND PROPERTY COMPILE_OPTIONS ${QUORVEX_WARNING_FLAGS})
+  quorvex_juce_as_system(${target})
+endfunction()
+
+# A program or library of ours built on the plug-in's shared code (tests,
+# benchmarks, fuzzers, the stress test): its include folders and definitions,
+# and our warning set.
+function(quorvex_on_shared_code target scope)
+  target_include_directories(${target} ${scope} $<TARGET_PROPERTY:Quorvex,INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target} ${scope} $<TARGET_PROPERTY:Quorvex,INTERFACE_COMPILE_DEFINITIONS>)
+  target_link_libraries(${target} ${scope} Quorvex)
+  quorvex_own_target(${target})
+endfunction()
+
+# JUCE's module folder as a system include folder: its headers' warnings are
+# not reported in our code.
+function(quorvex_juce_as_system target)
+  if(JUCE_MODULES_DIR)
+    target_include_directories(${target} SYSTEM PRIVATE ${JUCE_MODULES_DIR})
+  endif()
+endfunction()

@@ -1,0 +1,134 @@
+#pragma once
+
+// The golden renders: which sounds are pinned. Every row plays the same
+// phrase (below) through the whole processor at every rate and block size of
+// the matrix; a row chooses the engine and may add parameter settings and
+// MIDI events of its own (effects, LFOs, MPE expression, the arpeggiator).
+//
+// Adding a row adds cases without a recorded fingerprint: the golden test
+// fails until tools/regen_goldens.sh records them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace golden {
+
+// A parameter set to a plain value (in the parameter's own units, e.g. dB,
+// seconds, a choice index) through the parameter tree, as a host does.
+struct Setting {
+  const char* id;
+  float plain;
+};
+
+// Something that happens at a time in the phrase: a MIDI message (up to
+// three bytes, channel included in the status byte) at its exact sample, or
+// a parameter change, applied before the host block that holds that sample.
+struct Event {
+  double seconds = 0.0;
+  int numBytes = 0;
+  uint8_t bytes[3] = {};
+  const char* id = nullptr;
+  float plain = 0.0f;
+};
+
+inline Event midi(double seconds, uint8_t status, uint8_t data1, uint8_t data2) {
+  Event e;
+  e.seconds = seconds;
+  e.numBytes = (status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0 ? 2 : 3;
+  e.bytes[0] = status;
+  e.bytes[1] = data1;
+  e.bytes[2] = data2;
+  return e;
+}
+inline Event noteOn(double seconds, int note, int velocity, int channel = 1) {
+  return midi(seconds, static_cast<uint8_t>(0x90 | (channel - 1)), static_cast<uint8_t>(note),
+              static_cast<uint8_t>(velocity));
+}
+inline Event noteOff(double seconds, int note, int channel = 1) {
+  return midi(seconds, static_cast<uint8_t>(0x80 | (channel - 1)), static_cast<uint8_t>(note), 64);
+}
+inline Event change(double seconds, const char* id, float plain) {
+  Event e;
+  e.seconds = seconds;
+  e.id = id;
+  e.plain = plain;
+  return e;
+}
+
+struct Row {
+  std::string name;  // letters, digits and '_': part of the case names
+  int userEngine;    // "Osc Engine" choice
+  std::vector<Setting> settings = {};  // after the phrase's own, before preparing
+  std::vector<Event> events = {};      // on top of the phrase's own
+};
+
+inline const std::vector<Row>& rows() {
+  static const std::vector<Row> table = {
+      {"virtual_analog", 0},
+      {"waveshaping", 1},
+      {"two_op_fm", 2},
+      {"additive", 4},
+      {"va_vcf", 16},
+      {"phase_distortion", 17},
+      {"six_op_1", 18},
+      {"six_op_2", 19},
+      {"six_op_3", 20},
+  };
+  return table;
+}
+
+// Every row is rendered at each rate with each host block size: one block
+// size a multiple of the 12-sample internal block (written directly), one
+// not (written 12 samples late).
+constexpr double kRates[] = {44100.0, 48000.0};
+constexpr int kBlockSizes[] = {96, 512};
+
+constexpr double kPhraseSeconds = 2.2;
+
+// Settings every row starts from: a release long enough to hear.
+inline std::vector<Setting> phraseSettings() {
+  return {{"Osc Release", 0.4f}};
+}
+
+// Four notes at different velocities, a second strike of a sounding note, a
+// one-second sweep of harmonics, timbre and morph, then every note released
+// and the tails rendered.
+inline std::vector<Event> phraseEvents() {
+  std::vector<Event> e = {
+      noteOn(0.000, 48, 100), noteOn(0.020, 55, 70), noteOn(0.150, 60, 127), noteOn(0.300, 67, 40),
+      noteOff(0.700, 55),     noteOn(0.900, 60, 90), noteOn(1.000, 72, 110),
+      noteOff(1.400, 48),     noteOff(1.400, 60),    noteOff(1.450, 67),      noteOff(1.500, 72),
+  };
+  constexpr int kSteps = 50;
+  for (int k = 0; k <= kSteps; ++k) {
+    const double u = static_cast<double>(k) / kSteps;
+    const double t = 0.2 + 1.0 * u;
+    // Quantised to the parameters' 0.001 steps so every build lands on the
+    // same values.
+    auto q = [](double x) { return static_cast<float>(static_cast<int>(x * 1000.0 + 0.5)) / 1000.0f; };
+    e.push_back(change(t, "Osc Harmonics", q(0.1 + 0.8 * u)));
+    e.push_back(change(t, "Osc Timbre", q(0.9 - 0.8 * u)));
+    e.push_back(change(t, "Osc Morph", q(u < 0.5 ? 2.0 * u : 2.0 - 2.0 * u)));
+  }
+  return e;
+}
+
+struct Case {
+  std::string name;  // row_rate_bBlock, e.g. additive_48000_b512
+  const Row* row;
+  double sampleRate;
+  int blockSize;
+};
+
+inline std::vector<Case> cases() {
+  std::vector<Case> all;
+  for (const auto& row : rows())
+    for (double rate : kRates)
+      for (int block : kBlockSizes)
+        all.push_back({row.name + "_" + std::to_string(static_cast<int>(rate)) + "_b" + std::to_string(block),
+                       &row, rate, block});
+  return all;
+}
+
+}  // namespace golden
