@@ -1,3 +1,4 @@
+#include "ParameterIds.h"
 #include "AutomationComponent.h"
 
 #include "AutomatedKnob.h"
@@ -14,7 +15,7 @@ AutomationComponent::AutomationComponent(PluginProcessor& p, PluginEditor& e)
     : automationManager(&p.automationManager), editor(e), processor(p) {
   playButton = std::make_unique<VeskoButton>(EditorData::ArrowRechts_svg, static_cast<size_t>(EditorData::ArrowRechts_svgSize),
                                              p, e, "Enable Modulation, to play and record GUI Modulations.", 0.3f,
-                                             true, juce::Colour(0xFF00FF9B), "Global Autom Active");
+                                             true, juce::Colour(0xFF00FF9B), pid::GlobalAutomActive);
   playButton->offColour = colHeaderButtonGrey;
   playButton->onColour = colPlayBtn;
   playButton->textColour = juce::Colour(0xFF00FF9B);
@@ -87,7 +88,7 @@ void AutomationComponent::buttonClicked(juce::Button* button) {
     if (armed) {
       if (header == nullptr || !header->automationPlaying)
         playButton->setToggleState(true, juce::sendNotificationSync);
-      if (auto* wheel = processor.getValueTreeState().getParameter("Keyb ModWheel")) {
+      if (auto* wheel = processor.getValueTreeState().getParameter(pid::KeybModWheel)) {
         wheel->setValue(1.0f);
         wheel->sendValueChangedMessageToListeners(1.0f);
       }

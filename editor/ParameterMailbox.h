@@ -20,7 +20,7 @@
 //
 // A widget that must follow a parameter subscribes once and keeps the token:
 //
-//   valueSubscription = editor.mailbox.subscribe("Arp Mode", [this](float v) { ... });
+//   valueSubscription = editor.mailbox->subscribe(pid::ArpMode, [this](float v) { ... });
 //
 // The callback runs on the message thread only; destroying the token (with
 // the widget) ends the subscription. Changes made while a state or preset is

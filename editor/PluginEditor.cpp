@@ -1,3 +1,4 @@
+#include "ParameterIds.h"
 #include "PluginEditor.h"
 
 #include "AutomatedKnob.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr int kMailboxIntervalMs = 20;
 
 const juce::String kAutPrefix{"Aut-"};
-const juce::String kPhaseFeedback{"Automation Phase Feedback"};
+const juce::String kPhaseFeedback{pid::AutomationPhaseFeedback};
 
 juce::String choiceName(juce::RangedAudioParameter* parameter) {
   auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter);
@@ -214,7 +215,7 @@ void PluginEditor::pushAnimationLevel() {
 void PluginEditor::applyVelocityKnobs() {
   if (settingsPage == nullptr) return;
   if (settingsPage->velocityVolumeKnob != nullptr) {
-    auto* mpe = valueTreeState.getRawParameterValue("MPE Keys");
+    auto* mpe = valueTreeState.getRawParameterValue(pid::MPEKeys);
     settingsPage->velocityVolumeKnob->setEnabled(mpe == nullptr || mpe->load() <= 0.5f);
   }
   if (settingsPage->velocityModKnob != nullptr) settingsPage->velocityModKnob->setEnabled(true);
@@ -281,8 +282,8 @@ void PluginEditor::resized() {
   settingsPage->setBounds(static_cast<int>(static_cast<float>(D) + 0.8f * safeLeft), headerHeight, W - D, V);
 
   if (!fxPageInitialised) {
-    if (auto* raw = valueTreeState.getRawParameterValue("FX Selection"))
-      react("FX Selection", static_cast<float>(static_cast<int>(raw->load())), true);
+    if (auto* raw = valueTreeState.getRawParameterValue(pid::FXSelection))
+      react(pid::FXSelection, static_cast<float>(static_cast<int>(raw->load())), true);
     fxPageInitialised = true;
   }
 }
@@ -319,37 +320,37 @@ void PluginEditor::react(const juce::String& id, float value, bool fromLoad) {
 
   if (automationID) {
     forwardPlayback(id.substring(kAutPrefix.length()), value);
-  } else if (id == "Osc Engine") {
+  } else if (id == pid::OscEngine) {
     reactToEngine(static_cast<int>(value));
-  } else if (id == "Osc UseOctaves") {
-    const int octaves = juce::roundToInt(plainValue("Osc UseOctaves"));
-    if (auto* frequency = dynamic_cast<juce::AudioParameterFloat*>(valueTreeState.getParameter("Osc Frequency")))
+  } else if (id == pid::OscUseOctaves) {
+    const int octaves = juce::roundToInt(plainValue(pid::OscUseOctaves));
+    if (auto* frequency = dynamic_cast<juce::AudioParameterFloat*>(valueTreeState.getParameter(pid::OscFrequency)))
       synthPanel->frequencyKnob->setRange(frequency->range.start, frequency->range.end, octaves != 0 ? 12.0 : 0.01);
-  } else if (id == "Arpeggiator") {
-    const bool on = plainValue("Arpeggiator") != 0.0f;
+  } else if (id == pid::Arpeggiator) {
+    const bool on = plainValue(pid::Arpeggiator) != 0.0f;
     for (auto* k : {fxPanel->arpModeKnob.get(), fxPanel->arpRateKnob.get(), fxPanel->arpOctaveKnob.get(),
                     fxPanel->arpSkipKnob.get()})
       k->setEnabled(on);
     // What a load brings is what plays: only a live change releases Hold.
     if (!fromLoad) fxPanel->holdButton->setToggleState(false, juce::sendNotificationSync);
-  } else if (id == "Osc Output") {
+  } else if (id == pid::OscOutput) {
     header->outputSelector->processSelectedSegmentChange(static_cast<int>(value));
-  } else if (id == "Osc Harmonics") {
+  } else if (id == pid::OscHarmonics) {
     if (currentEngine >= 18 && currentEngine <= 20)
       getFmPatchName(currentEngine, static_cast<int>(std::floor(value * 31.999f)));
-  } else if (id == "Global Autom Active") {
+  } else if (id == pid::GlobalAutomActive) {
     const bool playing = value != 0.0f;
     processor.automationManager.playbackActive.exchange(playing);
     header->automationComponent->repaint();
     automationPlaybackButtonStateChanged(playing);
-  } else if (id == "Delay Synced") {
-    if (static_cast<int>(plainValue("FX Selection")) == 3) reactToEffectPage();
-  } else if (id == "FX Selection" || id == "FX Modulation Select" || id == "Dist Model") {
+  } else if (id == pid::DelaySynced) {
+    if (static_cast<int>(plainValue(pid::FXSelection)) == 3) reactToEffectPage();
+  } else if (id == pid::FXSelection || id == pid::FXModulationSelect || id == pid::DistModel) {
     reactToEffectPage();
-  } else if (id == "Keyb Note Hold") {
+  } else if (id == pid::KeybNoteHold) {
     keyboard->keyboard->repaint();
-  } else if (id == "Global Automation Len") {
-    automationBars = choiceName(valueTreeState.getParameter("Global Automation Len")).getIntValue();
+  } else if (id == pid::GlobalAutomationLen) {
+    automationBars = choiceName(valueTreeState.getParameter(pid::GlobalAutomationLen)).getIntValue();
   } else if (id == kPhaseFeedback) {
     header->updateProgress(value, automationBars);
     for (size_t i = 0; i < 2 && i < xyControls.size(); ++i)
@@ -401,8 +402,8 @@ void PluginEditor::reactToEngine(int engine) {
 }
 
 void PluginEditor::reactToEffectPage() {
-  const int page = static_cast<int>(plainValue("FX Selection"));
-  const int mod = static_cast<int>(plainValue("FX Modulation Select"));
+  const int page = static_cast<int>(plainValue(pid::FXSelection));
+  const int mod = static_cast<int>(plainValue(pid::FXModulationSelect));
   auto& fx = *fxPanel;
   fx.chooseFX(page, false);
   auto bind = [&](const char* caption, const char* x, const char* y, const char* xLabel, const char* yLabel) {
@@ -412,12 +413,12 @@ void PluginEditor::reactToEffectPage() {
 
   fx.distModelKnob->setVisible(page == 1);
   if (page == 1) {
-    bind("Distortion", "Dist Strenght", "Dist Input", "Strength", "Input Gain");
-    fx.pageCaption.setText(choiceName(valueTreeState.getParameter("Dist Model")), juce::dontSendNotification);
+    bind("Distortion", pid::DistStrenght, pid::DistInput, "Strength", "Input Gain");
+    fx.pageCaption.setText(choiceName(valueTreeState.getParameter(pid::DistModel)), juce::dontSendNotification);
   }
   fx.filterOnButton->setVisible(page == 0);
   if (page == 0) {
-    bind("Filter", "Filter Freq", "Filter Reso", "Frequency", "Resonance");
+    bind("Filter", pid::FilterFreq, pid::FilterReso, "Frequency", "Resonance");
     fx.pageCaption.setText("", juce::dontSendNotification);
   }
   fx.fxModulationSelectButton->setVisible(page == 2);
@@ -425,10 +426,10 @@ void PluginEditor::reactToEffectPage() {
   fx.phaserFeedbackKnob->setVisible(page == 2 && mod == 1);
   if (page == 2) {
     if (mod == 0) {
-      bind("Chorus", "Chorus Rate", "Chorus Depth", "Rate", "Depth");
+      bind("Chorus", pid::ChorusRate, pid::ChorusDepth, "Rate", "Depth");
       fx.setEngineIconByIndex(20);
     } else if (mod == 1) {
-      bind("Phaser", "Phaser Rate", "Phaser Depth", "Rate", "Depth");
+      bind("Phaser", pid::PhaserRate, pid::PhaserDepth, "Rate", "Depth");
       fx.setEngineIconByIndex(21);
     }
     fx.pageCaption.setText("FEEDBACK", juce::dontSendNotification);
@@ -436,16 +437,16 @@ void PluginEditor::reactToEffectPage() {
   fx.delaySpreadKnob->setVisible(page == 3);
   fx.delaySyncedButton->setVisible(page == 3);
   if (page == 3) {
-    if (plainValue("Delay Synced") > 0.5f)
-      bind("Delay", "Delay SyncedTime", "Delay Feedback", "Synced Time", "Feedback");
+    if (plainValue(pid::DelaySynced) > 0.5f)
+      bind("Delay", pid::DelaySyncedTime, pid::DelayFeedback, "Synced Time", "Feedback");
     else
-      bind("Delay", "Delay Time", "Delay Feedback", "Time", "Feedback");
+      bind("Delay", pid::DelayTime, pid::DelayFeedback, "Time", "Feedback");
     fx.pageCaption.setText(fx.delaySpreadKnob->labelText.toUpperCase(), juce::dontSendNotification);
     fx.secondCaption.setText("", juce::dontSendNotification);
   }
   fx.reverbDiffusionKnob->setVisible(page == 4);
   if (page == 4) {
-    bind("Reverb", "Reverb Time", "Reverb Damping", "Time", "Damping");
+    bind("Reverb", pid::ReverbTime, pid::ReverbDamping, "Time", "Damping");
     fx.pageCaption.setText(fx.reverbDiffusionKnob->labelText.toUpperCase(), juce::dontSendNotification);
   }
 }
@@ -459,7 +460,7 @@ void PluginEditor::forwardPlayback(const juce::String& sourceID, float value) {
     if (pad->yParameterID == sourceID)
       pad->yPlaybackValue = pad->yParameter != nullptr ? pad->yParameter->convertTo0to1(value) : value;
   }
-  if (sourceID == "Osc Engine") {
+  if (sourceID == pid::OscEngine) {
     synthPanel->engineSelector->setAutomationValue(value);
     const bool adsr = value <= 10.0f || value >= 16.0f;
     const bool lpg = adsr && (value < 18.0f || value > 20.0f);
@@ -596,21 +597,21 @@ void PluginEditor::buttonClicked(juce::Button* b) {
     synth.frequencyKnob->setVisible(t);
     synth.timbreKnob->setVisible(!t);
     synth.octaveButton->setVisible(t);
-    if (auto* y = valueTreeState.getParameter(t ? "Osc Timbre" : "Osc Frequency"); y != nullptr && !dragger.dragging) {
+    if (auto* y = valueTreeState.getParameter(t ? pid::OscTimbre : pid::OscFrequency); y != nullptr && !dragger.dragging) {
       dragger.yValue = y->getValue();
       synth.xyPad->placeDragger();
     }
-    synth.setEngineLabels(static_cast<int>(plainValue("Osc Engine")));
+    synth.setEngineLabels(static_cast<int>(plainValue(pid::OscEngine)));
   }
   if (b == synth.xAxisButton.get()) {
     const bool t = b->getToggleState();
     synth.harmonicsKnob->setVisible(t);
     synth.morphKnob->setVisible(!t);
-    if (auto* x = valueTreeState.getParameter(t ? "Osc Morph" : "Osc Harmonics"); x != nullptr && !dragger.dragging) {
+    if (auto* x = valueTreeState.getParameter(t ? pid::OscMorph : pid::OscHarmonics); x != nullptr && !dragger.dragging) {
       dragger.xValue = x->getValue();
       synth.xyPad->placeDragger();
     }
-    synth.setEngineLabels(static_cast<int>(plainValue("Osc Engine")));
+    synth.setEngineLabels(static_cast<int>(plainValue(pid::OscEngine)));
   }
 }
 
@@ -673,7 +674,10 @@ void PluginEditor::showTooltip(juce::Component* target, const juce::String& text
   // The label measures in Roboto Medium, so it draws in it too.
   helpBox = ToolTipBox::show(text, this, area, fontFromTypeface(robotoMedium, fontScale * height));
   auto* box = helpBox.get();
-  box->enterModalState(true, juce::ModalCallbackFunction::create([safe = safeThis, box](int) {
+  // The box takes the focus (Escape closes it). Focus needs a window on
+  // screen; an editor that is not showing has none.
+  box->setWantsKeyboardFocus(true);
+  box->enterModalState(isShowing(), juce::ModalCallbackFunction::create([safe = safeThis, box](int) {
                          if (auto* self = safe.getComponent())
                            if (self->helpBox.get() == box) self->helpBox.reset();
                        }),

@@ -1,3 +1,4 @@
+#include "ParameterIds.h"
 #include "SegmentsSlider.h"
 
 #include "AutomationComponent.h"
@@ -11,9 +12,9 @@
 #include <cmath>
 
 namespace {
-const juce::String kEngineID{"Osc Engine"};
-const juce::String kFxSelectionID{"FX Selection"};
-const juce::String kOutputID{"Osc Output"};
+const juce::String kEngineID{pid::OscEngine};
+const juce::String kFxSelectionID{pid::FXSelection};
+const juce::String kOutputID{pid::OscOutput};
 const juce::String kSettingsID{"Settings"};
 const juce::String kCategoryID{"Presets Category"};
 

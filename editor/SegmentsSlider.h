@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterIds.h"
 #include "AutomatedGUI.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -54,7 +55,7 @@ class SegmentsSlider : public juce::Slider, public AutomatedGUI, public juce::Ti
   void resized() override;
 
   int segmentAt(juce::Point<float> position) const;
-  bool isEngineSelector() const { return paramID == "Osc Engine"; }
+  bool isEngineSelector() const { return paramID == pid::OscEngine; }
   bool hasFavourites() const;
   void showEngineMenu();
 

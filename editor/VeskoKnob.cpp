@@ -1,3 +1,4 @@
+#include "ParameterIds.h"
 #include "VeskoKnob.h"
 
 #include "PluginEditor.h"
@@ -7,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-const juce::String kBpmID{"Global Standalone BPM"};
+const juce::String kBpmID{pid::GlobalStandaloneBPM};
 
 bool enabledWithParents(const juce::Component& c) {
   for (auto* p = &c; p != nullptr; p = p->getParentComponent())

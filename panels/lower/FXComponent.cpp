@@ -1,3 +1,4 @@
+#include "editor/ParameterIds.h"
 #include "FXComponent.h"
 
 #include "editor/PluginEditor.h"
@@ -8,15 +9,15 @@
 FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
     : PanelContainerComponent(p, e), background(colSynthBG1, colSynthBG3) {
   addAndMakeVisible(background);
-  fxSelector = std::make_unique<SegmentsSlider>("FX Selection", p, e, "Select the effect page.",
+  fxSelector = std::make_unique<SegmentsSlider>(pid::FXSelection, p, e, "Select the effect page.",
                                                 juce::Slider::LinearHorizontal, 14.0f);
   fxSelector->selectedColour = colFX;
   addAndMakeAutomationComponent(fxSelector.get());
 
-  fxPad = std::make_unique<VeskoXYControl>(p, e, "Filter Freq", "Filter Reso", colFX);
+  fxPad = std::make_unique<VeskoXYControl>(p, e, pid::FilterFreq, pid::FilterReso, colFX);
   addAndMakeAutomationComponent(fxPad.get());
-  const char* lfoRates[] = {"LFO 1 Frequency", "LFO 2 Frequency", "LFO 3 Frequency", "LFO 4 Frequency"};
-  const char* lfoShapes[] = {"LFO 1 Type", "LFO 2 Type", "LFO 3 Type", "LFO 4 Type"};
+  const char* lfoRates[] = {pid::LFO1Frequency, pid::LFO2Frequency, pid::LFO3Frequency, pid::LFO4Frequency};
+  const char* lfoShapes[] = {pid::LFO1Type, pid::LFO2Type, pid::LFO3Type, pid::LFO4Type};
   for (size_t i = 0; i < lfoPads.size(); ++i) {
     lfoPads[i] = std::make_unique<VeskoXYControl>(p, e, lfoShapes[i], lfoRates[i], colLFO);
     lfoPads[i]->setEngineName("LFO " + juce::String(static_cast<int>(i) + 1), colLFO);
@@ -32,18 +33,18 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
     addAndMakeAutomationComponent(k.get());
     return k;
   };
-  distModelKnob = knob("Dist Model", "Model", colFX);
+  distModelKnob = knob(pid::DistModel, "Model", colFX);
   distModelKnob->showChoiceText = true;
-  chorusFeedbackKnob = knob("Chorus Feedback", "Feedback", colFX);
-  phaserFeedbackKnob = knob("Phaser Feedback", "Feedback", colFX);
-  delaySpreadKnob = knob("Delay Spread", "Spread", colFX);
-  reverbDiffusionKnob = knob("Reverb Diffusion", "Diffusion", colFX);
-  arpModeKnob = knob("Arp Mode", "Mode", colArp);
+  chorusFeedbackKnob = knob(pid::ChorusFeedback, "Feedback", colFX);
+  phaserFeedbackKnob = knob(pid::PhaserFeedback, "Feedback", colFX);
+  delaySpreadKnob = knob(pid::DelaySpread, "Spread", colFX);
+  reverbDiffusionKnob = knob(pid::ReverbDiffusion, "Diffusion", colFX);
+  arpModeKnob = knob(pid::ArpMode, "Mode", colArp);
   arpModeKnob->showChoiceText = true;
-  arpRateKnob = knob("Arp Rate", "Rate", colArp);
+  arpRateKnob = knob(pid::ArpRate, "Rate", colArp);
   arpRateKnob->showChoiceText = true;
-  arpOctaveKnob = knob("Arp Octave", "Octave", colArp);
-  arpSkipKnob = knob("Arp Skip", "Skip", colArp);
+  arpOctaveKnob = knob(pid::ArpOctave, "Octave", colArp);
+  arpSkipKnob = knob(pid::ArpSkip, "Skip", colArp);
 
   auto button = [&](const char* id, const char* text, juce::Colour colour) {
     auto b = std::make_unique<VeskoButton>(id, text, p, e, juce::String(text) + ".", true);
@@ -51,11 +52,11 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
     addAndMakeVisible(*b);
     return b;
   };
-  filterOnButton = button("Filter On", "Filter", colFX);
-  fxModulationSelectButton = button("FX Modulation Select", "Phaser", colFX);
-  delaySyncedButton = button("Delay Synced", "Sync", colFX);
-  holdButton = button("Keyb Note Hold", "Hold", colArp);
-  arpButton = button("Arpeggiator", "Arp", colArp);
+  filterOnButton = button(pid::FilterOn, "Filter", colFX);
+  fxModulationSelectButton = button(pid::FXModulationSelect, "Phaser", colFX);
+  delaySyncedButton = button(pid::DelaySynced, "Sync", colFX);
+  holdButton = button(pid::KeybNoteHold, "Hold", colArp);
+  arpButton = button(pid::Arpeggiator, "Arp", colArp);
 
   for (auto* l : {&pageCaption, &secondCaption}) {
     l->setColour(juce::Label::textColourId, colCompoWhite);
@@ -129,8 +130,8 @@ void FXComponent::resized() {
   const int w = arpRow.getWidth() / 4;
   for (auto* k : {arpModeKnob.get(), arpRateKnob.get(), arpOctaveKnob.get(), arpSkipKnob.get()}) {
     const auto cell = arpRow.removeFromLeft(w);
-    const int side = juce::jmin(cell.getWidth(), cell.getHeight());
-    k->setBounds(cell.withSizeKeepingCentre(side, side));
+    const int size = juce::jmin(cell.getWidth(), cell.getHeight());
+    k->setBounds(cell.withSizeKeepingCentre(size, size));
   }
 }
 

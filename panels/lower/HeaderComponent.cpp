@@ -1,3 +1,4 @@
+#include "editor/ParameterIds.h"
 #include "HeaderComponent.h"
 
 #include "editor/PluginEditor.h"
@@ -47,7 +48,7 @@ HeaderComponent::HeaderComponent(PluginProcessor& p, PluginEditor& e) : editor(e
   productButton->buttonFont = VeskoButton::RobotoMedium;
   productButton->textSize = 20;
   presetsHeader = std::make_unique<PresetsHeaderComponent>(p, e);
-  outputSelector = std::make_unique<SegmentsSlider>("Osc Output", p, e, "Output of the engine: A, B, both or split.",
+  outputSelector = std::make_unique<SegmentsSlider>(pid::OscOutput, p, e, "Output of the engine: A, B, both or split.",
                                                     juce::Slider::LinearHorizontal, 15.0f);
   outputSelector->selectedColour = colFX;
   automationComponent = std::make_unique<AutomationComponent>(p, e);
@@ -93,7 +94,7 @@ void HeaderComponent::resized() {
   const float s = editor.uiScale;
   const int h = getHeight();
   const int pad = static_cast<int>(10 * s);
-  const int buttonHeight = static_cast<int>(h * 0.56f);
+  const int buttonHeight = static_cast<int>(static_cast<float>(h) * 0.56f);
   const int y = (h - buttonHeight) / 2;
   auto row = getLocalBounds().reduced(pad, y);
   helpButton->setBounds(row.removeFromLeft(buttonHeight));
@@ -104,7 +105,7 @@ void HeaderComponent::resized() {
   outputSelector->setBounds(row.removeFromRight(static_cast<int>(170 * s)));
   row.removeFromRight(pad);
   // The presets strip sits where the preset browser opens below it.
-  const int presetsX = static_cast<int>(getWidth() * 0.33f);
+  const int presetsX = static_cast<int>(static_cast<float>(getWidth()) * 0.33f);
   row.removeFromLeft(juce::jmax(0, presetsX - row.getX()));
   presetsHeader->setBounds(row.removeFromLeft(static_cast<int>(250 * s)));
   row.removeFromLeft(pad);

@@ -1,12 +1,13 @@
+#include "editor/ParameterIds.h"
 #include "SettingsComponent.h"
 
 #include "editor/PluginEditor.h"
 #include "processor/ColourPalette.h"
 
 SettingsComponent::SettingsComponent(PluginEditor& e, PluginProcessor& p) : editor(e) {
-  velocityModKnob = std::make_unique<VeskoKnob>("Osc Vel Mod Amount", "Velo LPG Mod", p, e,
+  velocityModKnob = std::make_unique<VeskoKnob>(pid::OscVelModAmount, "Velo LPG Mod", p, e,
                                                 "How much the velocity opens the low-pass gate.");
-  velocityVolumeKnob = std::make_unique<VeskoKnob>("Osc Vel Vol Amount", "Velo Volume", p, e,
+  velocityVolumeKnob = std::make_unique<VeskoKnob>(pid::OscVelVolAmount, "Velo Volume", p, e,
                                                    "How much the velocity sets the volume.");
   addAndMakeVisible(*velocityModKnob);
   addAndMakeVisible(*velocityVolumeKnob);

@@ -1,3 +1,4 @@
+#include "editor/ParameterIds.h"
 #include "SynthComponent.h"
 
 #include "editor/PluginEditor.h"
@@ -8,12 +9,12 @@
 SynthComponent::SynthComponent(PluginProcessor& p, PluginEditor& e)
     : PanelContainerComponent(p, e), background(colSynthBG1, colSynthBG3) {
   addAndMakeVisible(background);
-  engineSelector = std::make_unique<SegmentsSlider>("Osc Engine", p, e, "Select the synthesis engine.",
+  engineSelector = std::make_unique<SegmentsSlider>(pid::OscEngine, p, e, "Select the synthesis engine.",
                                                     juce::Slider::LinearHorizontal, 14.0f);
   engineSelector->selectedColour = colSynth;
   addAndMakeAutomationComponent(engineSelector.get());
 
-  xyPad = std::make_unique<VeskoXYControl>(p, e, "Osc Harmonics", "Osc Timbre", colSynth);
+  xyPad = std::make_unique<VeskoXYControl>(p, e, pid::OscHarmonics, pid::OscTimbre, colSynth);
   addAndMakeAutomationComponent(xyPad.get());
 
   auto slider = [&](const char* id, const char* label, juce::Label& valueLabel) {
@@ -23,10 +24,10 @@ SynthComponent::SynthComponent(PluginProcessor& p, PluginEditor& e)
     addAndMakeAutomationComponent(knob.get());
     return knob;
   };
-  frequencyKnob = slider("Osc Frequency", "Frequency", leftValueLabel);
-  timbreKnob = slider("Osc Timbre", "Timbre", leftValueLabel);
-  harmonicsKnob = slider("Osc Harmonics", "Harmonics", rightValueLabel);
-  morphKnob = slider("Osc Morph", "Morph", rightValueLabel);
+  frequencyKnob = slider(pid::OscFrequency, "Frequency", leftValueLabel);
+  timbreKnob = slider(pid::OscTimbre, "Timbre", leftValueLabel);
+  harmonicsKnob = slider(pid::OscHarmonics, "Harmonics", rightValueLabel);
+  morphKnob = slider(pid::OscMorph, "Morph", rightValueLabel);
 
   auto knob = [&](const char* id, const char* label, juce::Colour colour) {
     auto k = std::make_unique<AutomatedKnob>(id, label, p, e, juce::String(label) + ".");
@@ -35,16 +36,16 @@ SynthComponent::SynthComponent(PluginProcessor& p, PluginEditor& e)
     addAndMakeAutomationComponent(k.get());
     return k;
   };
-  lpgDecayKnob = knob("Osc LPG Decay", "LPG Decay", colSynth);
-  lpgColorKnob = knob("Osc LPG Color", "LPG Color", colSynth);
-  attackKnob = knob("Osc Attack", "Attack", colADSR);
-  decayKnob = knob("Osc Decay", "Decay", colADSR);
-  sustainKnob = knob("Osc Sustain", "Sustain", colADSR);
-  releaseKnob = knob("Osc Release", "Release", colADSR);
+  lpgDecayKnob = knob(pid::OscLPGDecay, "LPG Decay", colSynth);
+  lpgColorKnob = knob(pid::OscLPGColor, "LPG Color", colSynth);
+  attackKnob = knob(pid::OscAttack, "Attack", colADSR);
+  decayKnob = knob(pid::OscDecay, "Decay", colADSR);
+  sustainKnob = knob(pid::OscSustain, "Sustain", colADSR);
+  releaseKnob = knob(pid::OscRelease, "Release", colADSR);
 
   yAxisButton = std::make_unique<VeskoButton>("Freq", e, "Select Frequency / Timbre as Y Parameter for the XY pad.", true);
   xAxisButton = std::make_unique<VeskoButton>("Harm", e, "Select Harmonics / Morph as X Parameter for the XY pad.", true);
-  octaveButton = std::make_unique<VeskoButton>("Osc UseOctaves", "Oct", p, e, "Frequency in octaves.", true);
+  octaveButton = std::make_unique<VeskoButton>(pid::OscUseOctaves, "Oct", p, e, "Frequency in octaves.", true);
   for (auto* b : {yAxisButton.get(), xAxisButton.get(), octaveButton.get()}) {
     b->onColour = colSynth;
     addAndMakeVisible(*b);
@@ -72,9 +73,9 @@ void SynthComponent::setEngineLabels(int engine) {
   const bool yFrequency = !yAxisButton->getToggleState();
   const bool xHarmonics = !xAxisButton->getToggleState();
   // The pad carries the parameter whose slider is hidden.
-  xyPad->setXParameter(xHarmonics ? "Osc Harmonics" : "Osc Morph",
+  xyPad->setXParameter(xHarmonics ? pid::OscHarmonics : pid::OscMorph,
                        (xHarmonics ? harmonicsNames : morphNames)[static_cast<size_t>(e)].replace("\n", " "));
-  xyPad->setYParameter(yFrequency ? "Osc Frequency" : "Osc Timbre",
+  xyPad->setYParameter(yFrequency ? pid::OscFrequency : pid::OscTimbre,
                        yFrequency ? juce::String("Frequency") : timbreNames[static_cast<size_t>(e)].replace("\n", " "));
   xyPad->setEngineName(engineName.getText(), colSynth);
 }

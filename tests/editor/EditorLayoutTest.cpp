@@ -106,7 +106,7 @@ TEST(EditorLayout, WindowSizeFollowsTheStoredScale) {
       guitest::writeSettings([&](juce::PropertiesFile& f) { f.setValue("windowScale", c.scale); });
     else
       guitest::removeSettings();
-    OpenEditor e;
+    OpenEditor e(OpenEditor::stored);
     EXPECT_EQ(e->getWidth(), c.w);
     EXPECT_EQ(e->getHeight(), c.h);
   }

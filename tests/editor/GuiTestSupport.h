@@ -55,13 +55,21 @@ inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 20
   return true;
 }
 
-// A processor with its editor open, as a host holds them.
+inline void removeSettings();
+
+// A processor with its editor open, as a host holds them. The editor opens
+// without a settings file (at 1294 x 908), unless told to read the one there:
+// every closed editor stores its size.
 struct OpenEditor {
+  enum Settings { fresh, stored };
   std::unique_ptr<PluginProcessor> processor;
   PluginEditor* editor = nullptr;
 
-  OpenEditor() : processor(std::make_unique<PluginProcessor>()) { open(); }
-  explicit OpenEditor(std::unique_ptr<PluginProcessor> p) : processor(std::move(p)) { open(); }
+  explicit OpenEditor(Settings s = fresh) : OpenEditor(std::make_unique<PluginProcessor>(), s) {}
+  explicit OpenEditor(std::unique_ptr<PluginProcessor> p, Settings s = fresh) : processor(std::move(p)) {
+    if (s == fresh) removeSettings();
+    open();
+  }
   ~OpenEditor() { close(); }
 
   void open() {
