@@ -140,10 +140,11 @@ void CustomJuceMidiKeyboard::resetAnyKeysInUse() { keyboardState.allNotesOff(0);
 KeyboardComponent::KeyboardComponent(juce::MidiKeyboardState& state, juce::KeyboardComponentBase::Orientation,
                                      PluginProcessor&, PluginEditor&) {
   keyboard = std::make_unique<CustomJuceMidiKeyboard>(state, juce::KeyboardComponentBase::horizontalKeyboard);
-  keyboard->setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, colSynth.withAlpha(static_cast<juce::uint8>(0x80)));
-  keyboard->setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, colSynth);
-  keyboard->setAvailableRange(24, 96);
-  keyboard->setLowestVisibleKey(48);
+  auto& keys = keyboard->keys;
+  keys.setColour(juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, colSynth.withAlpha(static_cast<juce::uint8>(0x80)));
+  keys.setColour(juce::MidiKeyboardComponent::keyDownOverlayColourId, colSynth);
+  keys.setAvailableRange(24, 96);
+  keys.setLowestVisibleKey(48);
   addAndMakeVisible(*keyboard);
 }
 
@@ -151,10 +152,11 @@ void KeyboardComponent::paint(juce::Graphics& g) { g.fillAll(colDarkBG); }
 
 void KeyboardComponent::resized() {
   keyboard->setBounds(getLocalBounds().reduced(getWidth() / 14, getHeight() / 12));
-  keyboard->setScrollButtonWidth(1);
-  keyboard->setColour(juce::MidiKeyboardComponent::upDownButtonBackgroundColourId, juce::Colours::transparentBlack);
-  keyboard->setColour(juce::MidiKeyboardComponent::upDownButtonArrowColourId, juce::Colours::transparentBlack);
-  keyboard->setColour(juce::MidiKeyboardComponent::blackNoteColourId, colDarkBG);
+  auto& keys = keyboard->keys;
+  keys.setScrollButtonWidth(1);
+  keys.setColour(juce::MidiKeyboardComponent::upDownButtonBackgroundColourId, juce::Colours::transparentBlack);
+  keys.setColour(juce::MidiKeyboardComponent::upDownButtonArrowColourId, juce::Colours::transparentBlack);
+  keys.setColour(juce::MidiKeyboardComponent::blackNoteColourId, colDarkBG);
 }
 
 void AboutScreenComponent::paint(juce::Graphics& g) {

@@ -40,13 +40,24 @@ class FXComponent : public PanelContainerComponent {
   int iconIndex = 0;
 };
 
-// Stand-in for the on-screen keyboard.
-class CustomJuceMidiKeyboard : public juce::MidiKeyboardComponent {
+// Stand-in for the on-screen keyboard. It holds JUCE's keyboard instead of
+// deriving from it: the keyboard state calls its listeners on the audio
+// thread, and a subclass's constructor and destructor would rewrite the
+// object's vtable pointer while the base is registered as a listener.
+class CustomJuceMidiKeyboard : public juce::Component {
  public:
-  CustomJuceMidiKeyboard(juce::MidiKeyboardState& s, Orientation o)
-      : juce::MidiKeyboardComponent(s, o), keyboardState(s) {}
+  CustomJuceMidiKeyboard(juce::MidiKeyboardState& s, juce::KeyboardComponentBase::Orientation o)
+      : keys(s, o), keyboardState(s) {
+    addAndMakeVisible(keys);
+  }
   // Releases every note the on-screen keyboard still holds.
   void resetAnyKeysInUse();
+  void setKeyWidth(float width) { keys.setKeyWidth(width); }
+  float getKeyWidth() const { return keys.getKeyWidth(); }
+  void setLowestVisibleKey(int note) { keys.setLowestVisibleKey(note); }
+  void resized() override { keys.setBounds(getLocalBounds()); }
+
+  juce::MidiKeyboardComponent keys;
   juce::MidiKeyboardState& keyboardState;
 };
 
