@@ -15,17 +15,21 @@ class PanelContainerComponent : public juce::Component {
 
   void addAndMakeAutomationComponent(juce::Component* child);
 
-  float cellWidth = 85.0f;
-  float cellHeight = 30.0f;
-  float marginX = 12.0f;
-  float marginY = 10.0f;
-  float panelInset = 10.0f;
-  float rowMarginX = 14.0f;
-  float rowMarginY = 14.0f;
-  float cellTop = 10.0f;
-  float cellBody = 10.0f;
+  // What the synth panel's layout sets them to, with R = the editor's
+  // rowHeight and b = cellBody:
+  float cellWidth = 85.0f;    // (width - 2 * panelInset) / 6
+  float cellHeight = 30.0f;   // (mainSectionHeight - 2 * panelInset) / 7
+  float marginX = 12.0f;      // cellWidth / 7
+  float marginY = 10.0f;      // 1.7 * marginX
+  float panelInset = 10.0f;   // 8 * uiScale (synth and lower panels)
+  float rowMarginX = 14.0f;   // (R - b) / 2.6
+  float rowMarginY = 14.0f;   // (R - b) / 1.6, the knob row's bottom margin
+  float cellTop = 10.0f;      // cellHeight - cellBody
+  float cellBody = 10.0f;     // 0.78 * cellHeight
   int spanCount = 2;
-  float extraMargin = 12.0f;
+  float extraMargin = 12.0f;  // set to 0 by the layouts before use
+  // A panel's resized returns at once when it sits at (0, 0) with the size of
+  // its last layout, and otherwise stores (0, 0, width, height) first.
   juce::Rectangle<int> lastLayoutBounds;
 
   PluginProcessor& processor;

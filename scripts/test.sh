@@ -54,7 +54,7 @@ cmake -S . -B build/asan-editor -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON \
   -DQUORVEX_LOG_ASSERTIONS=ON > /dev/null
 cmake --build build/asan-editor -j "$jobs" --target gui_tests
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan-editor -R '^gui_' --output-on-failure --timeout 900 | tee "$test_home/asan-editor.log"
 count_ctest "$test_home/asan-editor.log"
 

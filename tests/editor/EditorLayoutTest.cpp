@@ -4,7 +4,6 @@
 #include "GuiTestSupport.h"
 
 #include <cmath>
-#include <limits>
 
 #include "panels/lower/FXComponent.h"
 #include "panels/lower/HeaderComponent.h"
@@ -77,23 +76,25 @@ TEST(EditorLayout, HiddenKeyboardShortensTheContent) {
   EXPECT_EQ(e->keyboard->getY(), 738);
 }
 
+// A stored value is written as the file holds it: JUCE cannot write a
+// number that is not finite, but a file edited or damaged elsewhere can hold
+// "nan" or "inf", which it reads back as such.
 struct ScaleCase {
   const char* what;
   bool stored;
-  double scale;
+  juce::var scale;
   int w, h;
 };
 
 TEST(EditorLayout, WindowSizeFollowsTheStoredScale) {
-  const double inf = std::numeric_limits<double>::infinity();
   const ScaleCase cases[] = {
       {"no settings file", false, 0.0, 1294, 908},
       {"0.5", true, 0.5, 765, 537},
       {"3.0", true, 3.0, 2252, 1580},
       {"1.0", true, 1.0, 1126, 790},
-      {"NaN", true, std::nan(""), 1294, 908},
-      {"+inf", true, inf, 1294, 908},
-      {"-inf", true, -inf, 1294, 908},
+      {"NaN", true, "nan", 1294, 908},
+      {"+inf", true, "inf", 1294, 908},
+      {"-inf", true, "-inf", 1294, 908},
       {"0", true, 0.0, 765, 537},
       {"1e9", true, 1e9, 2252, 1580},
       {"closed at 1294 wide", true, 1294.0 / 1126.0, 1294, 907},
