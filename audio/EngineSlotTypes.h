@@ -8,39 +8,54 @@
 #include <utility>
 
 #include "engines/AdditiveEngine.h"
+#include "engines/ChiptuneEngine.h"
+#include "engines/ChordEngine.h"
 #include "engines/FMEngine.h"
+#include "engines/GrainEngine.h"
+#include "engines/ModalEngine.h"
+#include "engines/NoiseEngine.h"
+#include "engines/ParticleEngine.h"
 #include "engines/PhaseDistortionEngine.h"
 #include "engines/PlaceholderEngine.h"
+#include "engines/StringEngine.h"
+#include "engines/StringMachineEngine.h"
+#include "engines/SwarmEngine.h"
 #include "engines/VirtualAnalogEngine.h"
 #include "engines/VirtualAnalogVCFEngine.h"
+#include "engines/WaveTerrainEngine.h"
+#include "engines/WavetableEngine.h"
 #include "engines/WaveshapingEngine.h"
+#include "engines/drums/BassDrumEngine.h"
+#include "engines/drums/HiHatEngine.h"
+#include "engines/drums/SnareDrumEngine.h"
 #include "engines/sixop/FmPatchesTable.h"
 #include "engines/sixop/SixOpEngine.h"
+#include "engines/speech/SpeechEngine.h"
 
 namespace tevra::slot_types {
 
 using VirtualAnalogEngine = osc::VirtualAnalogEngine;
 using WaveshapingEngine = osc::WaveshapingEngine;
 using FMEngine = osc::FMEngine;
-using GrainEngine = osc::PlaceholderEngine;              // osc::GrainEngine
+using GrainEngine = osc::GrainEngine;
 using AdditiveEngine = osc::AdditiveEngine;
-using WavetableEngine = osc::PlaceholderEngine;          // osc::WavetableEngine
-using ChordEngine = osc::PlaceholderEngine;              // osc::ChordEngine
-using SpeechEngine = osc::PlaceholderEngine;             // osc::SpeechEngine
-using SwarmEngine = osc::PlaceholderEngine;              // osc::SwarmEngine
-using NoiseEngine = osc::PlaceholderEngine;              // osc::NoiseEngine
-using ParticleEngine = osc::PlaceholderEngine;           // osc::ParticleEngine
-using StringEngine = osc::PlaceholderEngine;             // osc::StringEngine
-using ModalEngine = osc::PlaceholderEngine;              // osc::ModalEngine
-using BassDrumEngine = osc::PlaceholderEngine;           // osc::BassDrumEngine
-using SnareDrumEngine = osc::PlaceholderEngine;          // osc::SnareDrumEngine
-using HiHatEngine = osc::PlaceholderEngine;              // osc::HiHatEngine
+using WavetableEngine = osc::WavetableEngine;
+using ChordEngine = osc::ChordEngine;
+using SpeechEngine = osc::SpeechEngine;
+using SwarmEngine = osc::SwarmEngine;
+using NoiseEngine = osc::NoiseEngine;
+using ParticleEngine = osc::ParticleEngine;
+using StringEngine = osc::StringEngine;
+using ModalEngine = osc::ModalEngine;
+using BassDrumEngine = osc::BassDrumEngine;
+using SnareDrumEngine = osc::SnareDrumEngine;
+using HiHatEngine = osc::HiHatEngine;
 using VirtualAnalogVCFEngine = osc::VirtualAnalogVCFEngine;
 using PhaseDistortionEngine = osc::PhaseDistortionEngine;
 using SixOpEngine = osc::SixOpEngine;
-using WaveTerrainEngine = osc::PlaceholderEngine;        // osc::WaveTerrainEngine
-using StringMachineEngine = osc::PlaceholderEngine;      // osc::StringMachineEngine
-using ChiptuneEngine = osc::PlaceholderEngine;           // osc::ChiptuneEngine
+using WaveTerrainEngine = osc::WaveTerrainEngine;
+using StringMachineEngine = osc::StringMachineEngine;
+using ChiptuneEngine = osc::ChiptuneEngine;
 
 // Built-in bank of six-operator slot 2, 3 or 4 (index 0..2).
 inline const uint8_t* BuiltInSixOpBank(int index) {

@@ -35,7 +35,7 @@ bool runAutomation(PluginProcessor& p, int numSamples, bool playing, double time
     // Lane k belongs to the parameter at index k, so the dispatch takes the
     // index. A lane on "Global Automation Len" lands here too: the length
     // change is left pending (the lock is ours) and applied next block.
-    p.dispatchParameter(k, lane.outputValue);
+    p.dispatchParameter(k, quorvex::params::clampToRow(k, lane.outputValue));
     lastPushed[static_cast<size_t>(k)] = lane.outputValue;
   }
   tevra::automation::syncTransport(m, playing, timeInSamples);
@@ -59,7 +59,6 @@ void PluginProcessor::resolveRenderParameters() {
   renderParams.modWheel = at(params::row::KeybModWheel);
   renderParams.standaloneBpm = at(params::row::GlobalStandaloneBpm);
   renderParams.arpeggiator = at(params::row::Arpeggiator);
-  renderParams.filterOn = at(params::row::FilterOn);
   renderParams.phaseFeedback = at(params::row::AutomationPhaseFeedback);
   // Lane k belongs to the parameter at index k; only the fixed ones have twins.
   for (int k = 0; k < tevra::kNumAutomationLanes; ++k)
@@ -86,8 +85,11 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
 
   prepareVoices(sampleRate, samplesPerBlock);
 
-  // arpeggiator sample rate, LFO prepare, effects, MPE prepare and the
-  // output gain smoother are prepared here once those parts are in.
+  // arpeggiator sample rate, LFO prepare and MPE prepare go here once those
+  // parts are in.
+
+  // Every effect, the limiter and the output gain (which restarts at 1).
+  effects.prepare(sampleRate, samplesPerBlock);
 
   tevra::automation::setSampleRate(automationManager, static_cast<float>(sampleRate));
 
@@ -95,6 +97,8 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
   applyNoteMemoryRequests();  // no render runs now
   renderDriver.clearMix();
   std::memset(voiceOutputs, 0, sizeof(voiceOutputs));
+  const juce::dsp::ProcessSpec voiceSetup{sampleRate, static_cast<juce::uint32>(juce::jmax(1, samplesPerBlock)), 2};
+  for (auto& filter : voiceFilters) filter.prepare(voiceSetup);
   messageHandOff.start();
 }
 
@@ -113,9 +117,9 @@ void PluginProcessor::allNotesOff() {
 void PluginProcessor::updateTempo(float bpm) {
   if (bpm == lastTempo) return;
   lastTempo = bpm;
-  // arpeggiator tempo, LFO setTempo and the delay's tempo follow here once
-  // those parts are in.
+  // arpeggiator tempo and LFO setTempo follow here once those parts are in.
   tevra::automation::setTempo(automationManager, bpm);
+  effects.delay.setTempo(bpm);
 }
 
 void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) {
@@ -200,6 +204,19 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
   // rewinds its pattern here.
   if (arpOn.load() && heldNoteCount > 0 && heldNotes.noActiveNotes()) allNotesOff();
 
-  if (channels < 2) return;
-  // Effects, output gain and limiter run here once they are in.
+  // A mono output skips the effects but still gets the output gain and the
+  // limiter: "Global Gain" works and the peaks stay inside full scale there too.
+  effects.process(buffer, effectControls());
+}
+
+EffectsChain::Controls PluginProcessor::effectControls() const noexcept {
+  EffectsChain::Controls c;
+  c.distortionMix = effects.distortion.getMix();
+  c.modulationSelect = modulationSelect.load(std::memory_order_relaxed);
+  c.modulationMix = effects.chorus.getMix();  // the phaser is given the same mix
+  c.delayMix = effects.delay.getMix();
+  c.reverbMix = effects.reverb.getMix();
+  c.outputGain = outputGainTarget.load(std::memory_order_relaxed);
+  c.limiterOn = limiterSwitch.load(std::memory_order_relaxed);
+  return c;
 }

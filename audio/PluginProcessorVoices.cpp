@@ -37,15 +37,30 @@ void PluginProcessor::prepareVoices(double sampleRate, int samplesPerBlock) {
   }
 }
 
+float PluginProcessor::voiceFilterModulation(int) const noexcept { return 0.0f; }
+
 void PluginProcessor::renderVoiceBlock() {
   renderDriver.clearMix();
   // LFO and MPE values of each voice arrive with their parts; until then the
-  // voices run unmodulated. The voice filters come with the effects.
+  // voices run unmodulated.
   const tevra::VoiceModulation modulation;
+  const bool filtering = voiceFiltersOn.load(std::memory_order_relaxed);
   for (int v = 0; v < tevra::kNumVoices; ++v) {
     float* left = voiceOutputs[static_cast<size_t>(v)][0];
     float* right = voiceOutputs[static_cast<size_t>(v)][1];
-    if (!voices[v].renderBlock(modulation, left, right)) continue;
+    auto& filter = voiceFilters[v];
+    if (!voices[v].renderBlock(modulation, left, right)) {
+      // An idle voice's filter only glides on.
+      filter.skip(tevra::RenderDriver::kBlockSize);
+      continue;
+    }
+    if (filtering) {
+      float* channels[2] = {left, right};
+      juce::dsp::AudioBlock<float> block(channels, 2, static_cast<size_t>(tevra::RenderDriver::kBlockSize));
+      filter.setModulation(voiceFilterModulation(v));
+      // While the gate is up the position jumps instead of gliding.
+      filter.process(block, voices[v].isGateHigh());
+    }
     juce::FloatVectorOperations::add(renderDriver.mixLeft, left, tevra::RenderDriver::kBlockSize);
     juce::FloatVectorOperations::add(renderDriver.mixRight, right, tevra::RenderDriver::kBlockSize);
   }

@@ -12,6 +12,8 @@
 #include <functional>
 
 #include "ActiveVoiceList.h"
+#include "EffectsChain.h"
+#include "JuceDJFilter.h"
 #include "NoteMemory.h"
 #include "RenderDriver.h"
 #include "VoiceDisplayState.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "FmTables.h"
+#include "RenderPasses.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Sine.h"
@@ -17,13 +18,7 @@ void PhaseDistortionEngine::Init(dsplib::BufferAllocator* allocator) {
 
 void PhaseDistortionEngine::Render(const EngineParameters& parameters, float* out, float* aux,
                                    size_t size, bool*) {
-  while (size > 0) {
-    const size_t pass = std::min(size, kMaxPass);
-    RenderPass(parameters, out, aux, pass);
-    out += pass;
-    aux += pass;
-    size -= pass;
-  }
+  RenderInPasses(this, &PhaseDistortionEngine::RenderPass, parameters, out, aux, size, kMaxPass);
 }
 
 void PhaseDistortionEngine::RenderPass(const EngineParameters& p, float* out, float* aux,

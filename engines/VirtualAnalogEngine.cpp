@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "RenderPasses.h"
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
@@ -16,7 +18,7 @@ const float intervals[5] = {0.0f, 7.01f, 12.01f, 19.01f, 24.01f};
 
 namespace {
 
-float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+using dsplib::Clamp;
 
 }  // namespace
 
@@ -43,13 +45,7 @@ float VirtualAnalogEngine::Detune(float harmonics) {
 
 void VirtualAnalogEngine::Render(const EngineParameters& parameters, float* out, float* aux,
                                  size_t size, bool*) {
-  while (size > 0) {
-    const size_t pass = std::min(size, kMaxPass);
-    RenderPass(parameters, out, aux, pass);
-    out += pass;
-    aux += pass;
-    size -= pass;
-  }
+  RenderInPasses(this, &VirtualAnalogEngine::RenderPass, parameters, out, aux, size, kMaxPass);
 }
 
 void VirtualAnalogEngine::RenderPass(const EngineParameters& p, float* out, float* aux,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsplib/Clamp.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
@@ -11,7 +12,7 @@ namespace osc {
 
 namespace {
 
-float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+using dsplib::Clamp;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "WaveshapingTables.h"
+#include "dsplib/Clamp.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Polyblep.h"
@@ -20,7 +21,7 @@ namespace {
 // one sample.
 inline float CrossingFraction(float t) { return std::min(std::max(t, 0.0f), 1.0f); }
 
-inline float Clamp(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
+using dsplib::Clamp;
 
 // Pulse width kept two samples away from either end; the lower bound wins.
 inline float PulseWidthFor(float target, float frequency) {

@@ -51,6 +51,7 @@ enum class Target : uint8_t {
   PitchBendRangeUp,
   PitchBendRangeDown,
   OutputGain,
+  LimiterOn,
   MpeRouting,  // argument: source * 8 + destination
   LfoFrequency,  // these seven: argument is the LFO, 0..3
   LfoShape,
@@ -60,12 +61,14 @@ enum class Target : uint8_t {
   LfoPhase,
   LfoFadeIn,
   LfoAmount,  // argument: the XY destination, 0..5 (Freq, Timbre, Morph, Harmonics, Cutoff, Pan)
+  FilterOn,
   FilterCutoff,
   FilterResonance,
   DistInput,
   DistMix,
   DistStrength,
   DistModel,
+  ModulationSelect,
   ModulationMix,
   ChorusRate,
   ChorusDepth,
@@ -74,11 +77,16 @@ enum class Target : uint8_t {
   PhaserDepth,
   PhaserFrequency,
   PhaserFeedback,
-  Delay,  // every delay parameter sets the delay from all six
+  Delay,  // argument: which of the six delay settings (DelaySetting); the delay takes all six
   ReverbTime,
   ReverbDamping,
   ReverbMix,
   ReverbDiffusion,
+};
+
+// The six settings the delay takes together, in the order of its setter.
+struct DelaySetting {
+  enum : int { Time, Feedback, Spread, Mix, Division, Synced, kCount };
 };
 
 struct Choices {
@@ -269,13 +277,13 @@ inline constexpr Parameter kRows[] = {
     Float("Dist Mix", "Dist Mix", 0.0f, 1.0f, 0.001f, 0.0f)
         .twin().to(T::DistMix).listAt(43),
     Bool("Filter On", "Filter On", true)
-        .twin().listAt(37),
+        .twin().to(T::FilterOn).listAt(37),
     Float("Filter Freq", "Filter Frequency", 0.0f, 1.0f, 0.001f, 0.5f)
         .twin().to(T::FilterCutoff).listAt(38),
     Float("Filter Reso", "Filter Resonance", 1.0f, 5.0f, 0.01f, 3.0f)
         .twin().to(T::FilterResonance).listAt(39),
     Choice("FX Modulation Select", "FX Modulation Select", kModulationModes, 0)
-        .twin().listAt(44),
+        .twin().to(T::ModulationSelect).listAt(44),
     Float("FX Modulation Mix", "Modulation Mix", 0.0f, 1.0f, 0.01f, 0.0f)
         .twin().to(T::ModulationMix).listAt(45),
     Float("Chorus Rate", "Chorus Rate", 0.1f, 5.0f, 0.01f, 1.0f, 0.5f)
@@ -293,17 +301,17 @@ inline constexpr Parameter kRows[] = {
     Float("Phaser Feedback", "Phaser Feedback", 0.0f, 0.7f, 0.01f, 0.4f)
         .twin().to(T::PhaserFeedback).listAt(51),
     Float("Delay Time", "Delay Time", 2.0f, 2000.0f, 1.0f, 100.0f, 0.5f)
-        .twin().to(T::Delay).listAt(53),
+        .twin().to(T::Delay, DelaySetting::Time).listAt(53),
     Float("Delay Feedback", "Delay Feedback", 0.0f, 0.95f, 0.01f, 0.5f)
-        .twin().to(T::Delay).listAt(54),
+        .twin().to(T::Delay, DelaySetting::Feedback).listAt(54),
     Float("Delay Spread", "Delay Spread", 0.0f, 1.0f, 0.01f, 0.7f)
-        .twin().to(T::Delay).listAt(55),
+        .twin().to(T::Delay, DelaySetting::Spread).listAt(55),
     Float("Delay Mix", "Delay Mix", 0.0f, 1.0f, 0.01f, 0.0f)
-        .twin().to(T::Delay).listAt(56),
+        .twin().to(T::Delay, DelaySetting::Mix).listAt(56),
     Bool("Delay Synced", "Delay Synced", true)
-        .twin().to(T::Delay).listAt(57),
+        .twin().to(T::Delay, DelaySetting::Synced).listAt(57),
     Choice("Delay SyncedTime", "Delay Synced Time", kDelayDivisions, 0)
-        .twin().to(T::Delay).listAt(58),
+        .twin().to(T::Delay, DelaySetting::Division).listAt(58),
     Float("Reverb Time", "Reverb Time", 0.0f, 1.0f, 0.01f, 0.8f)
         .twin().to(T::ReverbTime).listAt(59),
     Float("Reverb Damping", "Reverb Damp", 0.0f, 1.0f, 0.01f, 0.8f)
@@ -313,7 +321,7 @@ inline constexpr Parameter kRows[] = {
     Float("Reverb Mix", "Reverb Mix", 0.0f, 1.0f, 0.01f, 0.0f)
         .twin().to(T::ReverbMix).listAt(61),
     Bool("Limiter On", "Limiter On", true)
-        .twin().listAt(63),
+        .twin().to(T::LimiterOn).listAt(63),
     Choice("LFO 1 Enabled", "LFO 1 Enabled", kLfo1Enabled, 1)
         .listAt(64),
     Float("LFO 1 Frequency", "LFO 1 Frequency", 0.02f, 20.0f, 0.001f, 1.0f, 0.3f)
@@ -504,6 +512,14 @@ constexpr int rowOf(std::string_view id) {
   throw "no parameter has this ID";
 }
 
+// A plain value from outside the tree (a lane read from a state file) held
+// inside its row's range before it reaches the sound; the tree clamps its own.
+constexpr float clampToRow(int row, float value) {
+  if (row < 0 || row >= kNumFixedParameters) return value;
+  const auto& p = kFixedParameters[row];
+  return value < p.start ? p.start : (value > p.end ? p.end : value);
+}
+
 constexpr int countTwins() {
   int n = 0;
   for (const auto& p : kFixedParameters) n += p.hasTwin ? 1 : 0;
@@ -576,13 +592,6 @@ inline constexpr int OscVelVolAmount = rowOf("Osc Vel Vol Amount");
 inline constexpr int OscVelModAmount = rowOf("Osc Vel Mod Amount");
 inline constexpr int KeybPitchBend = rowOf("Keyb PitchBend");
 inline constexpr int KeybModWheel = rowOf("Keyb ModWheel");
-inline constexpr int FilterOn = rowOf("Filter On");
-inline constexpr int DelayTime = rowOf("Delay Time");
-inline constexpr int DelayFeedback = rowOf("Delay Feedback");
-inline constexpr int DelaySpread = rowOf("Delay Spread");
-inline constexpr int DelayMix = rowOf("Delay Mix");
-inline constexpr int DelaySynced = rowOf("Delay Synced");
-inline constexpr int DelaySyncedTime = rowOf("Delay SyncedTime");
 inline constexpr int MpeKeys = rowOf("MPE Keys");
 inline constexpr int MpePitchBendToGain = rowOf("MPE pitchBendToGain");
 inline constexpr int MpePressureToGain = rowOf("MPE pressureToGain");

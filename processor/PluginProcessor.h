@@ -179,6 +179,19 @@ class PluginProcessor : public juce::AudioProcessor,
   tevra::OscVoice voices[tevra::kNumVoices];
   // Per voice a left and a right block output (24 floats each, 12 used).
   float voiceOutputs[tevra::kNumVoices][2][2 * tevra::RenderDriver::kBlockSize] = {};
+  // Filter v belongs to voice v.
+  JuceDJFilter voiceFilters[tevra::kNumVoices];
+  // Distortion, chorus or phaser, delay and reverb, the output gain and the limiter.
+  EffectsChain effects;
+
+  // Switches of the output stage and the voice filters, as the dispatch last
+  // applied them: from the parameter, or from its lane while one plays back.
+  std::atomic<float> outputGainTarget{1.0f};  // linear
+  std::atomic<float> modulationSelect{0.0f};  // "FX Modulation Select"
+  std::atomic<float> limiterSwitch{1.0f};     // "Limiter On"
+  std::atomic<bool> voiceFiltersOn{true};     // "Filter On" is 1
+  // The six delay settings in DelaySetting order; the delay takes them together.
+  std::array<std::atomic<float>, quorvex::params::DelaySetting::kCount> delaySettings{};
 
   // Automation playback: last value pushed per lane and last playhead phase.
   std::array<float, tevra::kNumAutomationLanes> lastPushedValues{};
@@ -209,6 +222,11 @@ class PluginProcessor : public juce::AudioProcessor,
   void voiceRequestNoteOff(int voice, bool allowRelease);
   void setVoicePitchBend(int voice, float semitones);
   void prepareVoices(double sampleRate, int samplesPerBlock);
+  // The voice's LFO cutoff plus MPE filter value for its filter; the LFO and
+  // MPE work supplies it. Until then nothing modulates the filters.
+  float voiceFilterModulation(int voice) const noexcept;
+  // What of the output stage runs in this block, from the dispatched values.
+  EffectsChain::Controls effectControls() const noexcept;
 
   // Parameters the render reads or sets, resolved once off the audio thread.
   struct RenderParameters {
@@ -217,7 +235,6 @@ class PluginProcessor : public juce::AudioProcessor,
     juce::RangedAudioParameter* modWheel = nullptr;
     juce::RangedAudioParameter* standaloneBpm = nullptr;
     juce::RangedAudioParameter* arpeggiator = nullptr;
-    juce::RangedAudioParameter* filterOn = nullptr;
     juce::RangedAudioParameter* phaseFeedback = nullptr;
     std::array<juce::RangedAudioParameter*, tevra::kNumAutomationLanes> twins{};
     bool resolved = false;
@@ -249,7 +266,6 @@ class PluginProcessor : public juce::AudioProcessor,
   void dispatchModeChecks();
   void dispatchMpeKeys(float value);
   void dispatchEngine(float value);
-  void dispatchDelay();
   void requestEditorMpeWork(bool on);
   void runEditorMpeKeysWork(bool on);
   void loadUserPresetOnEditor(int programIndex);
@@ -280,6 +296,7 @@ class PluginProcessor : public juce::AudioProcessor,
   void runProcessPitchBend();
   void runHoldNoteChange(bool on);
   void setOutputGainTarget(float gain);
+  void setLimiterSwitch(float value);
   void setMpeRoutingDepth(int source, int destination, float depth);
   void requestMpeReset();
   void clearMpeVelocities();
@@ -291,14 +308,16 @@ class PluginProcessor : public juce::AudioProcessor,
   void setLfoPhase(int lfo, float phase);
   void setLfoFadeIn(int lfo, float seconds);
   void setLfoDestinationAmount(int destination, float amount);
+  void setVoiceFiltersOn(bool on);
   void setFilterCutoff(float cutoff);
   void setFilterResonance(float resonance);
   void setDistortion(int field, float value);
   void setDistortionModel(int model);
+  void setModulationSelect(float select);
   void setModulationMix(float mix);
   void setChorus(int field, float value);
   void setPhaser(int field, float value);
-  void setDelay(float timeMs, float feedback, float spread, float mix, int division, bool synced);
+  void setDelay(int setting, float value);
   void setReverbTime(float time);
   void setReverbDamping(float damping);
   void setReverbMix(float mix);

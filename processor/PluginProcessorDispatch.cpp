@@ -67,7 +67,8 @@ void PluginProcessor::dispatchParameter(int index, float v) {
       setPitchBendRanges(pitchBendRangeUp.load(), toIndex(v, 0, 12));
       runProcessPitchBend();
       break;
-    case T::OutputGain: setOutputGainTarget(v > -100.0f ? std::pow(10.0f, v / 20.0f) : 0.0f); break;
+    case T::OutputGain: setOutputGainTarget(EffectsChain::gainForDecibels(v)); break;
+    case T::LimiterOn: setLimiterSwitch(v); break;
     case T::MpeRouting: setMpeRoutingDepth(p.arg / 8, p.arg % 8, v); break;
     case T::LfoFrequency: setLfoFrequency(p.arg, v); break;
     case T::LfoShape: {
@@ -83,12 +84,14 @@ void PluginProcessor::dispatchParameter(int index, float v) {
     case T::LfoPhase: setLfoPhase(p.arg, v); break;
     case T::LfoFadeIn: setLfoFadeIn(p.arg, v); break;
     case T::LfoAmount: setLfoDestinationAmount(p.arg, v); break;
+    case T::FilterOn: setVoiceFiltersOn(v == 1.0f); break;
     case T::FilterCutoff: setFilterCutoff(clampFloat(v, 0.0f, 1.0f)); break;
     case T::FilterResonance: setFilterResonance(clampFloat(v, 0.1f, 5.0f)); break;
     case T::DistInput: setDistortion(0, v); break;
     case T::DistMix: setDistortion(1, v); break;
     case T::DistStrength: setDistortion(2, v); break;
     case T::DistModel: setDistortionModel(toIndex(v, 0, 4)); break;
+    case T::ModulationSelect: setModulationSelect(v); break;
     case T::ModulationMix: setModulationMix(v); break;
     case T::ChorusRate: setChorus(0, v); break;
     case T::ChorusDepth: setChorus(1, v); break;
@@ -97,7 +100,7 @@ void PluginProcessor::dispatchParameter(int index, float v) {
     case T::PhaserDepth: setPhaser(1, v); break;
     case T::PhaserFrequency: setPhaser(2, v); break;
     case T::PhaserFeedback: setPhaser(3, v); break;
-    case T::Delay: dispatchDelay(); break;
+    case T::Delay: setDelay(p.arg, v); break;
     case T::ReverbTime: setReverbTime(0.9f * v); break;
     case T::ReverbDamping: setReverbDamping(0.05f + 0.95f * v); break;
     case T::ReverbMix: setReverbMix(v); break;
@@ -145,12 +148,6 @@ void PluginProcessor::dispatchEngine(float v) {
   const int engine = toIndex(v, 0, 23);
   applyToVoices(tevra::VoiceParamId::Engine, static_cast<float>(engine));
   if (engine == 5 || (engine >= 18 && engine <= 20)) reloadOscUserData(engine);
-}
-
-void PluginProcessor::dispatchDelay() {
-  setDelay(currentValue(row::DelayTime), currentValue(row::DelayFeedback), currentValue(row::DelaySpread),
-           currentValue(row::DelayMix), toIndex(currentValue(row::DelaySyncedTime), 0, 11),
-           currentValue(row::DelaySynced) > 0.5f);
 }
 
 void PluginProcessor::syncGainModDepthsFromApvts() {

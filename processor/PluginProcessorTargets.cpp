@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "ParameterValues.h"
 #include "engines/sixop/FmPatchesTable.h"
 
 // ---- voices ----
@@ -53,14 +54,12 @@ void PluginProcessor::setPitchBendRanges(int up, int down) {
 void PluginProcessor::runProcessPitchBend() { processPitchBend(); }
 void PluginProcessor::runHoldNoteChange(bool on) { requestHoldNoteChange(on); }
 
-// The arpeggiator, the output stage, MPE, the LFOs and the effects come with
-// their own parts of the audio path; until then these targets have nothing
-// to write.
+// The arpeggiator, MPE and the LFOs come with their own parts of the audio
+// path; until then these targets have nothing to write.
 void PluginProcessor::setArpMode(int) {}
 void PluginProcessor::setArpRateFactor(float) {}
 void PluginProcessor::setArpOctaves(int) {}
 void PluginProcessor::setArpSkip(uint8_t) {}
-void PluginProcessor::setOutputGainTarget(float) {}
 
 void PluginProcessor::setMpeRoutingDepth(int, int, float) {}
 void PluginProcessor::requestMpeReset() {}
@@ -75,18 +74,69 @@ void PluginProcessor::setLfoPhase(int, float) {}
 void PluginProcessor::setLfoFadeIn(int, float) {}
 void PluginProcessor::setLfoDestinationAmount(int, float) {}
 
-void PluginProcessor::setFilterCutoff(float) {}
-void PluginProcessor::setFilterResonance(float) {}
-void PluginProcessor::setDistortion(int, float) {}
-void PluginProcessor::setDistortionModel(int) {}
-void PluginProcessor::setModulationMix(float) {}
-void PluginProcessor::setChorus(int, float) {}
-void PluginProcessor::setPhaser(int, float) {}
-void PluginProcessor::setDelay(float, float, float, float, int, bool) {}
-void PluginProcessor::setReverbTime(float) {}
-void PluginProcessor::setReverbDamping(float) {}
-void PluginProcessor::setReverbMix(float) {}
-void PluginProcessor::setReverbDiffusion(float) {}
+// ---- voice filters, effects and output stage ----
+// Every setter below is a relaxed atomic store: the render reads each value
+// whole and needs no consistency between them within a block.
+
+void PluginProcessor::setVoiceFiltersOn(bool on) { voiceFiltersOn.store(on, std::memory_order_relaxed); }
+void PluginProcessor::setFilterCutoff(float cutoff) {
+  for (auto& filter : voiceFilters) filter.setCutoff(cutoff);
+}
+void PluginProcessor::setFilterResonance(float resonance) {
+  for (auto& filter : voiceFilters) filter.setResonance(resonance);
+}
+
+// field: 0 input gain, 1 mix, 2 strength.
+void PluginProcessor::setDistortion(int field, float value) {
+  auto& d = effects.distortion;
+  if (field == 0) d.setInputGain(value);
+  else if (field == 1) d.setMix(value);
+  else d.setStrength(value);
+}
+void PluginProcessor::setDistortionModel(int model) { effects.distortion.setModel(model); }
+
+void PluginProcessor::setModulationSelect(float select) {
+  modulationSelect.store(select, std::memory_order_relaxed);
+}
+void PluginProcessor::setModulationMix(float mix) {
+  effects.chorus.setMix(mix);
+  effects.phaser.setMix(mix);
+}
+// field: 0 rate, 1 depth, 2 feedback.
+void PluginProcessor::setChorus(int field, float value) {
+  auto& c = effects.chorus;
+  if (field == 0) c.setRate(value);
+  else if (field == 1) c.setDepth(value);
+  else c.setFeedback(value);
+}
+// field: 0 rate, 1 depth, 2 centre frequency, 3 feedback.
+void PluginProcessor::setPhaser(int field, float value) {
+  auto& ph = effects.phaser;
+  if (field == 0) ph.setRate(value);
+  else if (field == 1) ph.setDepth(value);
+  else if (field == 2) ph.setCentreFrequency(value);
+  else ph.setFeedback(value);
+}
+
+// The delay takes its six settings at once. Each is kept as last dispatched,
+// not re-read from the tree, so a lane playing one of them is heard.
+void PluginProcessor::setDelay(int setting, float value) {
+  using S = quorvex::params::DelaySetting;
+  if (setting < 0 || setting >= S::kCount) return;
+  delaySettings[static_cast<size_t>(setting)].store(value, std::memory_order_relaxed);
+  auto at = [this](int s) { return delaySettings[static_cast<size_t>(s)].load(std::memory_order_relaxed); };
+  effects.delay.setParameters(at(S::Time), at(S::Feedback), at(S::Spread), at(S::Mix),
+                              quorvex::toIndex(at(S::Division), 0, PingPongDelay::kNumDivisions - 1),
+                              at(S::Synced) > 0.5f);
+}
+
+void PluginProcessor::setReverbTime(float time) { effects.reverb.setReverbTime(time); }
+void PluginProcessor::setReverbDamping(float damping) { effects.reverb.setDamping(damping); }
+void PluginProcessor::setReverbMix(float mix) { effects.reverb.set_mix(mix); }
+void PluginProcessor::setReverbDiffusion(float diffusion) { effects.reverb.setDiffusion(diffusion); }
+
+void PluginProcessor::setOutputGainTarget(float gain) { outputGainTarget.store(gain, std::memory_order_relaxed); }
+void PluginProcessor::setLimiterSwitch(float value) { limiterSwitch.store(value, std::memory_order_relaxed); }
 
 // Bank -1 names all three.
 void PluginProcessor::restoreFactoryPatchNames(int bank) {

@@ -8,7 +8,7 @@ Usage: /usr/bin/python3 tools/gen_waveshaping_tables.py > engines/WaveshapingTab
 """
 import math
 
-from tablegen import print_float_array
+from tablegen import print_float_array, print_int_array
 
 
 def nearest(x):
@@ -114,11 +114,9 @@ def inverse_sin(j):
 
 
 def emit_i16(name, values):
-    assert len(values) == 257 and all(-32768 <= v <= 32767 for v in values)
-    print(f'const int16_t {name}[{len(values)}] = {{')
-    for k in range(0, len(values), 12):
-        print('    ' + ', '.join(str(v) for v in values[k:k + 12]) + ',')
-    print('};\n')
+    assert len(values) == 257
+    print_int_array(name, values)
+    print()
 
 
 def emit_f32(name, values):

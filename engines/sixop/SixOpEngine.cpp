@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "RenderPasses.h"
 #include "dsplib/BaseRate.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Interpolation.h"
@@ -86,15 +87,7 @@ void SixOpEngine::Render(const EngineParameters& parameters, float* out, float* 
   }
   // The work buffer holds three buses of 2 x 16 samples: longer requests are
   // rendered in pieces, the note start going with the first piece only.
-  EngineParameters p = parameters;
-  while (size > kMaxBlockSize) {
-    RenderBlock(p, out, aux, kMaxBlockSize);
-    p.trigger_flags &= ~TriggerEdge;
-    out += kMaxBlockSize;
-    aux += kMaxBlockSize;
-    size -= kMaxBlockSize;
-  }
-  RenderBlock(p, out, aux, size);
+  RenderInPasses(this, &SixOpEngine::RenderBlock, parameters, out, aux, size, kMaxBlockSize);
 }
 
 void SixOpEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,

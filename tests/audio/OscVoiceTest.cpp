@@ -474,8 +474,13 @@ TEST(OscVoice, EverySlotRendersFiniteBoundedOutput) {
         EXPECT_TRUE(finite) << name;
         EXPECT_LE(peak, 4.0f) << name;
         EXPECT_FALSE(subnormal) << name;
-        // Self-enveloped ordinary engines keep the voice up until it is reused.
-        const bool staysActive = osc::kEngineSlots[slot].enveloped && !osc::IsSixOpSlot(slot);
+        // Self-enveloped ordinary engines keep the voice up until it is reused;
+        // so does the speech engine in its word-bank range (the rig's
+        // harmonics 0.5), where it reports itself enveloped.
+        constexpr int kSpeechSlot = 15;
+        const bool reportsEnveloped = slot == kSpeechSlot && !loudProbe;
+        const bool staysActive =
+            (osc::kEngineSlots[slot].enveloped || reportsEnveloped) && !osc::IsSixOpSlot(slot);
         EXPECT_EQ(rig.voice->isIdle(), !staysActive) << name;
       }
     }

@@ -1,12 +1,16 @@
-// Counts heap allocations, frees and mutex locks made by the render thread
-// while it renders a busy scenario (RealtimeProbe.h).
+// The render thread neither allocates, frees nor takes locks of its own while
+// it renders a busy scenario (see AllocationProbe.h).
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "AllocationProbe.h"
 #include "AudioTestRig.h"
-#include "RealtimeProbe.h"
 
 namespace {
 
@@ -44,6 +48,14 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
   auto& p = *rig.processor;
   ScriptedPlayHead head;
   p.setPlayHead(&head);
+  // Every effect runs, the voice filters and the limiter too (on by default).
+  for (const char* id : {"Dist Mix", "FX Modulation Mix", "Delay Mix", "Reverb Mix"}) {
+    auto* mix = p.getValueTreeState().getParameter(id);
+    ASSERT_NE(mix, nullptr) << id;
+    mix->setValueNotifyingHost(0.5f);
+  }
+  auto* modulationSelect = p.getValueTreeState().getParameter("FX Modulation Select");
+  ASSERT_NE(modulationSelect, nullptr);
 
   // Locks the render may take: the keyboard state's, the collector's and the
   // listener locks of the parameters it sets.
@@ -104,6 +116,7 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
     if (b == 80) p.polyMode = true;
     if (b == 90) p.arpOn = true;
     if (b == 100) p.arpOn = false;
+    if (b % 20 == 0) modulationSelect->setValueNotifyingHost(b % 40 == 0 ? 1.0f : 0.0f);
     p.pitchBendValue = static_cast<float>((b * 331) % 16384 - 8192);
     p.processPitchBend();
     for (int v = 0; v < tevra::kNumVoices; ++v) {
@@ -221,11 +234,18 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
                                         "Arpeggiator",    "Keyb Note Hold",        "MPE Keys",
                                         "Osc Harmonics",  "Arp Mode",              "Keyb ModWheel",
                                         "Keyb PitchBend", "Keyb PitchBend Range Up", "Global Autom Active",
-                                        "Delay Time",     "LFO 2 Type",            "MPE pressureToTimbre"};
+                                        "Delay Time",     "LFO 2 Type",            "MPE pressureToTimbre",
+                                        // the voice filters and the output stage
+                                        "Filter On",      "Filter Freq",           "Filter Reso",
+                                        "Dist Mix",       "Dist Model",            "Dist Input",
+                                        "FX Modulation Select", "FX Modulation Mix", "Chorus Rate",
+                                        "Phaser Frequency", "Delay Mix",           "Delay Synced",
+                                        "Delay SyncedTime", "Reverb Mix",          "Reverb Time",
+                                        "Global Gain",    "Limiter On"};
   std::vector<juce::RangedAudioParameter*> renderSide;
   for (const char* id : onRenderThread)
     if (auto* x = tree.getParameter(id)) renderSide.push_back(x);
-  ASSERT_GE(renderSide.size(), 14u);
+  ASSERT_EQ(renderSide.size(), std::size(onRenderThread));
 
   juce::AudioBuffer<float> buffer(2, 480);
   juce::MidiBuffer midi;

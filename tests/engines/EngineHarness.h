@@ -70,12 +70,13 @@ struct SweepResult {
   std::string worst;
 };
 
-// Pitch -119..120, each control at 0, 0.5 and 1, three sample rates and four
-// trigger sequences: the output stays finite and below the limit.
+// Pitch -119..120, each control at 0, 0.5 and 1, three sample rates (or the
+// given ones) and four trigger sequences: the output stays finite and below
+// the limit.
 template <typename E>
-SweepResult Sweep(int blocks_per_case = 40, const uint8_t* user_data = nullptr) {
+SweepResult Sweep(int blocks_per_case = 40, const uint8_t* user_data = nullptr,
+                  std::vector<float> rates = {44100.0f, 48000.0f, 96000.0f}) {
   SweepResult result;
-  const float rates[] = {44100.0f, 48000.0f, 96000.0f};
   const float pitches[] = {-119.0f, -60.0f, 0.0f, 36.0f, 60.0f, 69.0f, 96.0f, 120.0f};
   const float controls[] = {0.0f, 0.5f, 1.0f};
   float out[osc::kEngineBlockSize];
@@ -153,6 +154,13 @@ inline osc::EngineParameters Params(float pitch, float timbre, float morph, floa
   return p;
 }
 
+constexpr int32_t kNoteOn = osc::TriggerEdge | osc::TriggerGateHigh;
+
+inline osc::EngineParameters WithTrigger(osc::EngineParameters p, int32_t flags) {
+  p.trigger_flags = flags;
+  return p;
+}
+
 struct Rendered {
   std::vector<float> out, aux;
 };
@@ -175,6 +183,9 @@ inline float Rms(const float* x, size_t n) {
   return n ? static_cast<float>(std::sqrt(s / static_cast<double>(n))) : 0.0f;
 }
 
+// The note's frequency in Hz, worked out in double precision.
+inline double NoteHz(double pitch) { return 13.7866675 * std::pow(2.0, (pitch - 9.0) / 12.0); }
+
 }  // namespace enginetest
 
 // The standard checks every engine gets: bounded finite sweep, every buffer
@@ -194,4 +205,13 @@ inline float Rms(const float* x, size_t n) {
     const auto b = enginetest::RenderScenario<EngineType>();                    \
     ASSERT_EQ(a.size(), b.size());                                              \
     EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)));    \
+  }
+
+// The sweep at 22.05 and 192 kHz with the four trigger sequences, for
+// engines that stay silent until a note starts them.
+#define QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(EngineType, Limit)                              \
+  TEST(EngineType##Standard, SweepAtExtremeRatesStaysFiniteAndBounded) {                         \
+    const auto r = enginetest::Sweep<EngineType>(40, nullptr, {22050.0f, 192000.0f});            \
+    EXPECT_TRUE(r.finite) << r.worst;                                                            \
+    EXPECT_LE(r.peak, (Limit));                                                                  \
   }

@@ -1,9 +1,12 @@
 #pragma once
 
 // Rendering checks shared by several engine tests: pitch by zero crossings,
-// size-0 renders, and blocks longer than an engine's internal pass.
+// size-0 renders, blocks longer than an engine's internal pass, and peaks.
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "EngineHarness.h"
@@ -55,21 +58,38 @@ bool SizeZeroRenderChangesNothing(const osc::EngineParameters& p) {
   return true;
 }
 
-// One call of 2 x chunk samples renders like two calls of chunk samples.
+// Runs f on a fresh thread and returns its result: the random generator
+// starts there from its initial state, as in a fresh process.
+template <typename F>
+auto OnFreshThread(F&& f) -> decltype(f()) {
+  decltype(f()) result;
+  std::thread worker([&] { result = f(); });
+  worker.join();
+  return result;
+}
+
+// One call of 2 x chunk samples renders like two calls of chunk samples; each
+// way renders on a fresh thread, so engines that draw from the random
+// generator start from the same draw.
 template <typename E>
 bool LongBlockRendersAsChunks(const osc::EngineParameters& p, size_t chunk) {
-  auto a = std::make_unique<Rig<E>>();
-  auto b = std::make_unique<Rig<E>>();
-  std::vector<float> out_a(2 * chunk), aux_a(2 * chunk), out_b(2 * chunk), aux_b(2 * chunk);
-  for (int k = 0; k < 8; ++k) {
-    a->Render(p, out_a.data(), aux_a.data(), 2 * chunk);
-    b->Render(p, out_b.data(), aux_b.data(), chunk);
-    b->Render(p, out_b.data() + chunk, aux_b.data() + chunk, chunk);
-    if (out_a != out_b || aux_a != aux_b) return false;
-    for (float v : out_a)
-      if (!std::isfinite(v)) return false;
-  }
-  return true;
+  const auto render = [&p, chunk](size_t n) {
+    return OnFreshThread([&p, chunk, n] {
+      auto rig = std::make_unique<Rig<E>>();
+      std::vector<float> samples, out(2 * chunk), aux(2 * chunk);
+      for (int k = 0; k < 8; ++k) {
+        for (size_t start = 0; start < 2 * chunk; start += n)
+          rig->Render(p, out.data() + start, aux.data() + start, n);
+        samples.insert(samples.end(), out.begin(), out.end());
+        samples.insert(samples.end(), aux.begin(), aux.end());
+      }
+      return samples;
+    });
+  };
+  const auto whole = render(2 * chunk);
+  for (float v : whole)
+    if (!std::isfinite(v)) return false;
+  return whole == render(chunk);
 }
 
 // Extreme pitches and controls at 22.05 and 192 kHz; returns the peak, or
@@ -95,6 +115,28 @@ float PeakAtExtremeRates() {
               peak = std::max(peak, std::fabs(v));
             }
         }
+  }
+  return peak;
+}
+
+// Peak of both outputs at one note once the engine has settled (after 400
+// blocks), with the controls held or swept as a slow LFO would sweep them.
+template <typename E>
+float PeakAtNote(float rate, float pitch, bool moving) {
+  auto rig = std::make_unique<Rig<E>>(rate);
+  float out[osc::kEngineBlockSize], aux[osc::kEngineBlockSize];
+  float peak = 0.0f;
+  for (int b = 0; b < 12000; ++b) {
+    const float u = moving ? 0.5f + 0.5f * std::sin(static_cast<float>(b) * 0.0015f) : 0.3f;
+    osc::EngineParameters p;
+    p.pitch = pitch;
+    p.timbre = u;
+    p.morph = 1.0f - u;
+    p.harmonics = u;
+    rig->Render(p, out, aux);
+    if (b < 400) continue;
+    for (size_t i = 0; i < osc::kEngineBlockSize; ++i)
+      peak = std::max(peak, std::max(std::fabs(out[i]), std::fabs(aux[i])));
   }
   return peak;
 }

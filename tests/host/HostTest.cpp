@@ -221,6 +221,12 @@ TEST_P(HostAudio, PlayingEnginesSoundFiniteAndSilentAfterTail) {
   ASSERT_TRUE(p);
   auto* engine = findParameter(*p, "Osc Engine");
   ASSERT_NE(engine, nullptr);
+  auto* timbre = findParameter(*p, "Osc Timbre");
+  ASSERT_NE(timbre, nullptr);
+  // Particle noise at the default timbre fires about a dozen particles a
+  // second per voice after its note-start burst (fewer at higher rates): too
+  // sparse to be sure of one in the window, so it plays denser dust here.
+  constexpr int kParticleNoise = 10;
 
   const int blockSizes[] = {1, 16, 64, 512, 4096, 0 /* changing sequence */};
   std::mt19937 rng(7);
@@ -255,6 +261,7 @@ TEST_P(HostAudio, PlayingEnginesSoundFiniteAndSilentAfterTail) {
     const int perEngine = static_cast<int>(rate * 0.05);
     for (int e = 0; e < 24; ++e) {
       engine->setValueNotifyingHost(static_cast<float>(e) / 23.0f);
+      timbre->setValueNotifyingHost(e == kParticleNoise ? 0.9f : timbre->getDefaultValue());
       RenderCheck onset, chord, release;
       render(perEngine / 2, onset, [&](int done, int) {
         if (done == 0) {

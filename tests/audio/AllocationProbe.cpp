@@ -1,9 +1,6 @@
-#pragma once
+// The hooks behind AllocationProbe.h.
 
-// Counts heap allocations, frees and mutex locks made by a thread that has
-// switched counting on (probe::Scope). The hooks replace malloc and friends,
-// free, operator new and delete and pthread_mutex_lock for the whole program:
-// include this header in exactly one source file of a test program.
+#include "AllocationProbe.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -13,32 +10,14 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUORVEX_ALLOC_PROBE 0
-#else
-#define QUORVEX_ALLOC_PROBE 1
-#endif
-
 namespace probe {
 
 thread_local bool counting = false;
 thread_local int allocations = 0;
 thread_local int frees = 0;
-constexpr int kMaxLocks = 2048;
 thread_local pthread_mutex_t* locks[kMaxLocks];
 thread_local int lockCount = 0;
 thread_local int lockCalls = 0;
-
-struct Scope {
-  Scope() {
-    allocations = 0;
-    frees = 0;
-    lockCount = 0;
-    lockCalls = 0;
-    counting = true;
-  }
-  ~Scope() { counting = false; }
-};
 
 inline void noteLock(pthread_mutex_t* m) {
   ++lockCalls;

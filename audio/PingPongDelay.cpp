@@ -1,0 +1,109 @@
+#include "audio/PingPongDelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/EffectMath.h"
+
+const std::array<float, PingPongDelay::kNumDivisions> PingPongDelay::noteMultipliers = {
+    0.25f, 1.0f / 3.0f, 0.375f, 0.5f, 2.0f / 3.0f, 0.75f, 1.0f, 4.0f / 3.0f, 1.5f, 2.0f, 8.0f / 3.0f, 3.0f};
+
+namespace {
+// Far beyond any ring; keeps the conversion to an integer defined.
+constexpr double kMaxDelaySamples = 16777216.0;
+}  // namespace
+
+void PingPongDelay::setParameters(float timeMs, float newFeedback, float newSpread, float newMix,
+                                  int division, bool isSynced) noexcept {
+  time.store(timeMs, std::memory_order_relaxed);
+  feedback.store(newFeedback, std::memory_order_relaxed);
+  spread.store(newSpread, std::memory_order_relaxed);
+  mix.store(effectmath::clampUnit(newMix), std::memory_order_relaxed);
+  syncedIndex.store(division < 0 ? 0 : (division >= kNumDivisions ? kNumDivisions - 1 : division),
+                    std::memory_order_relaxed);
+  synced.store(isSynced, std::memory_order_relaxed);
+}
+
+void PingPongDelay::setTempo(float bpm) noexcept {
+  if (bpm > 0.0f && std::isfinite(bpm)) tempo.store(bpm, std::memory_order_relaxed);
+}
+
+float PingPongDelay::calculateDelayTime(int index) const noexcept {
+  return 60000.0f / tempo.load(std::memory_order_relaxed) * noteMultipliers[static_cast<size_t>(index)];
+}
+
+void PingPongDelay::Ring::prepare(double rate) {
+  writeIndex = 0;
+  const double wanted = std::trunc(2.0 * rate + 1.0);
+  size = 1 << static_cast<int>(std::ceil(std::log(wanted) / std::log(2.0)));
+  mask = size - 1;
+  samples = std::make_unique<float[]>(static_cast<size_t>(size));  // value-initialised: silent
+}
+
+// The four samples around the read position and a Catmull-Rom cubic between
+// the middle two, in double. y1 is whole + 1 samples back and y2 whole
+// samples back, so the position whole + fraction lies 1 - fraction past y1.
+float PingPongDelay::Ring::read(int32_t whole, double fraction) const noexcept {
+  const uint32_t base =
+      static_cast<uint32_t>(size) + static_cast<uint32_t>(writeIndex) - static_cast<uint32_t>(whole);
+  const uint32_t m = static_cast<uint32_t>(mask);
+  const double y0 = samples[(base - 2u) & m];
+  const double y1 = samples[(base - 1u) & m];
+  const double y2 = samples[base & m];
+  const double y3 = samples[(base + 1u) & m];
+  const double c1 = 0.5 * (y2 - y0);
+  const double c2 = y0 - 2.5 * y1 + 2.0 * y2 - 0.5 * y3;
+  const double c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
+  const double t = 1.0 - fraction;
+  return static_cast<float>(y1 + t * c1 + t * t * c2 + t * t * t * c3);
+}
+
+void PingPongDelay::prepare(const juce::dsp::ProcessSpec& setup) {
+  sampleRate = setup.sampleRate;
+  left.prepare(sampleRate);
+  right.prepare(sampleRate);
+  delaySmoother.reset(sampleRate, static_cast<double>(0.28f));
+  effectmath::retarget(delaySmoother, time.load(std::memory_order_relaxed));
+}
+
+void PingPongDelay::process(juce::AudioBuffer<float>& buffer) noexcept {
+  if (left.samples == nullptr || buffer.getNumChannels() < 2) return;
+  const int n = buffer.getNumSamples();
+
+  const float wanted = synced.load(std::memory_order_relaxed)
+                           ? calculateDelayTime(syncedIndex.load(std::memory_order_relaxed))
+                           : time.load(std::memory_order_relaxed);
+  effectmath::retarget(delaySmoother, wanted);
+
+  const float m = mix.load(std::memory_order_relaxed);
+  const float wet = std::sqrt(m);
+  const float dry = std::sqrt(1.0f - m);
+  const float f = feedback.load(std::memory_order_relaxed);
+  const float s = spread.load(std::memory_order_relaxed);
+  crossed = s > 0.5f ? 1 : 0;
+  const float crossedRightInput = 1.0f - s;
+
+  float* l = buffer.getWritePointer(0);
+  float* r = buffer.getWritePointer(1);
+  for (int i = 0; i < n; ++i) {
+    double samples = static_cast<double>(delaySmoother.getNextValue()) * sampleRate / 1000.0;
+    samples = samples > 0.0 ? std::min(samples, kMaxDelaySamples) : 0.0;
+    const float d = static_cast<float>(samples);
+    const auto whole = static_cast<int32_t>(d);
+    const double fraction = static_cast<double>(d) - whole;
+
+    const float xL = l[i];
+    const float xR = r[i];
+    const float outL = left.read(whole, fraction);
+    const float outR = right.read(whole, fraction);
+    if (crossed != 0) {
+      left.write(xR + f * outR);
+      right.write(crossedRightInput * xL + f * outL);
+    } else {
+      left.write(xL + f * outL);
+      right.write(xR + f * outR);
+    }
+    l[i] = xL * dry + outL * wet;
+    r[i] = xR * dry + outR * wet;
+  }
+}

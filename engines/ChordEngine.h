@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ChordBank.h"
+#include "ChordWavetableOscillator.h"
+#include "DivideDownOscillator.h"
+#include "Engine.h"
+
+namespace osc {
+
+// The chord that harmonics selects, voiced over five slots: timbre sets the
+// inversion, morph the sound. Over the lower half of morph every slot is a
+// divide-down oscillator whose registration morph chooses; over the upper
+// half the slots change over, one by one, to small wavetable oscillators that
+// morph scans. Main: all slots; aux: the slots holding the chord's root.
+class ChordEngine : public Engine {
+ public:
+  static constexpr int kNumSlots = ChordBank::kNumSlots;
+
+  void Init(dsplib::BufferAllocator* allocator) override;
+  // Rebuilds the chord tables only: oscillator phases carry on.
+  void Reset() override { chords_.Reset(); }
+  void LoadUserData(const uint8_t*) override {}
+  void Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
+              bool* already_enveloped) override;
+
+  const ChordBank& chords() const { return chords_; }
+  const DivideDownOscillator& divide_down(int slot) const { return divide_down_[slot]; }
+  const ChordWavetableOscillator& wavetable_oscillator(int slot) const { return wavetable_[slot]; }
+
+ private:
+  DivideDownOscillator divide_down_[kNumSlots];
+  ChordWavetableOscillator wavetable_[kNumSlots];
+  ChordBank chords_;
+  float morph_smoothed_ = 0.0f;
+  float timbre_smoothed_ = 0.0f;
+};
+
+}  // namespace osc

@@ -1,0 +1,64 @@
+#include "GrainEngine.h"
+
+#include <algorithm>
+
+#include "dsplib/Pitch.h"
+#include "dsplib/StateVariableFilter.h"
+
+namespace osc {
+
+void GrainEngine::Init(dsplib::BufferAllocator*) {
+  for (auto& g : grainlets_) g.Init();
+  z_.Init();
+  main_filter_ = HighPass();
+  aux_filter_ = HighPass();
+}
+
+namespace {
+// Out of range, harmonics would read past the pitch table and could make the
+// bleed -1, a division by zero; a huge morph would overflow the window's
+// family index.
+float ClampUnit(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
+}  // namespace
+
+float GrainEngine::SecondFormantRatio(float harmonics) {
+  return dsplib::PitchRatioFromSemitones(48.0f * ClampUnit(harmonics) - 24.0f);
+}
+
+float GrainEngine::Bleed(float harmonics) {
+  const float h = ClampUnit(harmonics);
+  const float x = h < 0.5f ? 1.0f - 2.0f * h : 0.0f;
+  return x * (2.0f - x);
+}
+
+// High notes pull the shape towards 0.33, where the window is widest.
+float GrainEngine::CarrierShape(float morph, float f0) {
+  return 0.33f + (ClampUnit(morph) - 0.33f) * std::max(0.0f, 1.0f - 24.0f * f0);
+}
+
+void GrainEngine::Render(const EngineParameters& p, float* out, float* aux, size_t size, bool*) {
+  if (size == 0) return;
+  const float f0 = dsplib::NoteToCyclesPerSample(p.pitch, sample_rate);
+  const float f1 = dsplib::NoteToCyclesPerSample(24.0f + 84.0f * p.timbre, sample_rate);
+  const float f2 = f1 * SecondFormantRatio(p.harmonics);
+  const float bleed = Bleed(p.harmonics);
+  const float shape = CarrierShape(p.morph, f0);
+
+  grainlets_[0].Render(f0, f1, shape, bleed, out, size);
+  grainlets_[1].Render(f0, f2, shape, bleed, aux, size);
+  for (size_t i = 0; i < size; ++i) out[i] += aux[i];
+
+  z_.Render(f0, dsplib::NoteToCyclesPerSample(p.pitch + 96.0f * p.timbre, sample_rate), p.morph,
+            p.harmonics, aux, size);
+
+  // Both high-passes in one loop, so that their dependency chains overlap.
+  const float g = dsplib::FastTanPiCoarse(0.3f * f0);
+  main_filter_.Set(g);
+  aux_filter_.Set(g);
+  for (size_t i = 0; i < size; ++i) {
+    out[i] = main_filter_.Process(out[i]);
+    aux[i] = aux_filter_.Process(aux[i]);
+  }
+}
+
+}  // namespace osc

@@ -1,0 +1,92 @@
+#include "StringEngine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "RenderPasses.h"
+#include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
+#include "dsplib/Pitch.h"
+
+namespace osc {
+
+namespace {
+
+using dsplib::Clamp01;
+
+}  // namespace
+
+void StringEngine::Init(dsplib::BufferAllocator* allocator) {
+  excitation_ = allocator ? allocator->Allocate<float>(kMaxBlock) : nullptr;
+  for (auto& v : voices_) v.Init(allocator, sample_rate);
+  history_ = allocator ? allocator->Allocate<float>(kHistoryLength) : nullptr;
+  for (float& f : voice_frequency_) f = 0.01f;
+  active_voice_ = 2;
+  Reset();
+}
+
+void StringEngine::Reset() {
+  if (history_) std::memset(history_, 0, kHistoryLength * sizeof(float));
+  history_index_ = 0;
+  for (auto& v : voices_) v.Reset();
+}
+
+void StringEngine::SetSampleRate(float rate) {
+  sample_rate = rate;
+  for (auto& v : voices_) v.SetRate(rate);
+  Reset();
+}
+
+void StringEngine::Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
+                          bool*) {
+  RenderInPasses(this, &StringEngine::RenderBlock, parameters, out, aux, size, kMaxBlock);
+}
+
+void StringEngine::RenderBlock(const EngineParameters& p, float* out, float* aux, size_t size) {
+  if (size > 0) {
+    std::fill(out, out + size, 0.0f);
+    std::fill(aux, aux + size, 0.0f);
+  }
+  if (excitation_ == nullptr || history_ == nullptr) return;
+
+  const bool edge = (p.trigger_flags & TriggerEdge) != 0;
+  const bool free_running = (p.trigger_flags & TriggerFreeRunning) != 0;
+  if (edge) {
+    // The string that rings on keeps the pitch it had a few blocks ago, so a
+    // glide into the new note does not drag it along. Right after a reset
+    // the history is still empty: the string then keeps its own pitch, where
+    // a frequency of 0 would stop its loop and hold its last sample.
+    const float earlier = history_[(history_index_ + 14) % kHistoryLength];
+    if (earlier > 0.0f) voice_frequency_[active_voice_] = earlier;
+    active_voice_ = (active_voice_ + 1) % kNumVoices;
+  }
+  const float f0 = dsplib::NoteToCyclesPerSample(p.pitch, sample_rate);
+  voice_frequency_[active_voice_] = f0;
+  history_[history_index_] = f0;
+  history_index_ = (history_index_ + kHistoryLength - 1) % kHistoryLength;
+
+  // Each string draws its excitation into the shared buffer in turn and keeps
+  // a copy: the three loops then run side by side.
+  const float timbre = Clamp01(p.timbre);
+  float excitation[kNumVoices][kMaxBlock];
+  float jitter[kNumVoices][kMaxBlock];
+  StringVoice* strings[kNumVoices];
+  const float* excitation_lanes[kNumVoices];
+  const float* jitter_lanes[kNumVoices];
+  bool rendered = true;
+  for (int v = 0; v < kNumVoices; ++v) {
+    const bool active = v == active_voice_;
+    rendered &= voices_[v].Prepare(free_running && active, edge && active, Clamp01(p.accent_level),
+                                   voice_frequency_[v], Clamp01(p.harmonics), timbre * timbre,
+                                   Clamp01(p.morph), excitation_, jitter[v], size);
+    std::copy(excitation_, excitation_ + size, excitation[v]);
+    strings[v] = &voices_[v];
+    excitation_lanes[v] = excitation[v];
+    jitter_lanes[v] = jitter[v];
+  }
+  if (rendered)
+    StringVoice::RenderPrepared<kNumVoices>(strings, excitation_lanes, jitter_lanes, out, aux,
+                                            size);
+}
+
+}  // namespace osc

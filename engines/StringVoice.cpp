@@ -1,0 +1,294 @@
+#include "StringVoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "ResonatorDsp.h"
+#include "ResonatorTables.h"
+#include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
+#include "dsplib/Denormals.h"
+#include "dsplib/Interpolation.h"
+#include "dsplib/Pitch.h"
+#include "dsplib/Random.h"
+
+namespace osc {
+
+namespace {
+
+constexpr int32_t kStringMask = StringVoice::kStringLength - 1;
+constexpr int32_t kDispersionMask = StringVoice::kDispersionLength - 1;
+
+using dsplib::Clamp;
+
+inline float ReadHermite(const float* line, int32_t write, float position) {
+  const int32_t whole = static_cast<int32_t>(position);
+  const float t = position - static_cast<float>(whole);
+  const int32_t i = write + whole;
+  return dsplib::HermiteFourPoint(line[(i - 1) & kStringMask], line[i & kStringMask],
+                                  line[(i + 1) & kStringMask], line[(i + 2) & kStringMask], t);
+}
+
+}  // namespace
+
+void StringVoice::Init(dsplib::BufferAllocator* allocator, float rate) {
+  state_.string_line = allocator ? allocator->Allocate<float>(kStringLength) : nullptr;
+  state_.dispersion_line = allocator ? allocator->Allocate<float>(kDispersionLength) : nullptr;
+  state_.rate = rate;
+  state_.excitation_filter.Init();
+  state_.delay = 100.0f;
+  state_.burst_remaining = 0;
+  Reset();
+}
+
+void StringVoice::Reset() {
+  State& s = state_;
+  if (s.string_line) std::memset(s.string_line, 0, kStringLength * sizeof(float));
+  if (s.dispersion_line) std::memset(s.dispersion_line, 0, kDispersionLength * sizeof(float));
+  s.string_write = 0;
+  s.dispersion_write = 0;
+  s.loop_filter.Init();
+  s.dc_pole = 1.0f - 20.0f / s.rate;
+  s.dc_input = 0.0f;
+  s.dc_output = 0.0f;
+  s.dispersion_noise = 0.0f;
+  s.curved_bridge = 0.0f;
+  s.clock_phase = 0.0f;
+  s.current_sample = 0.0f;
+  s.previous_sample = 0.0f;
+}
+
+void StringVoice::Render(bool sustain, bool trigger, float accent, float f0, float structure,
+                         float brightness, float damping, float* excitation, float* out, float* aux,
+                         size_t size) {
+  float jitter[kMaxBlock];
+  if (!Prepare(sustain, trigger, accent, f0, structure, brightness, damping, excitation, jitter,
+               size))
+    return;
+  StringVoice* self = this;
+  const float* e = excitation;
+  const float* j = jitter;
+  RenderPrepared<1>(&self, &e, &j, out, aux, size);
+}
+
+bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, float structure,
+                          float brightness, float damping, float* excitation, float* jitter,
+                          size_t size) {
+  State& st = state_;
+  // The accent brightens and lengthens the note.
+  const float a = accent * 0.25f;
+  float bright = brightness + a * (1.0f - brightness);
+  const float damp = damping + a * (1.0f - damping);
+
+  if (sustain || trigger) {
+    const float cutoff = std::min(
+        f0 * 4.0f * dsplib::PitchRatioFromSemitones((bright * (2.0f - bright) - 0.5f) * 72.0f),
+        0.499f);
+    st.excitation_filter.Set(dsplib::FastTanPiCoarse(cutoff), sustain ? 1.0f : 2.0f);
+    st.burst_remaining = static_cast<uint64_t>(1.0f / f0);
+  }
+  if (size == 0 || !ready()) return false;
+
+  if (sustain) {
+    // Sparse impulses whose density follows the raw brightness.
+    const float b2 = brightness * brightness;
+    const float density = 0.99995f * b2 * b2 + 0.00005f;
+    RenderDust(density, (8.0f - 6.0f * density) * accent, excitation, size);
+  } else {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(st.burst_remaining, size));
+    st.burst_remaining -= n;
+    for (size_t s = 0; s < n; ++s) excitation[s] = 2.0f * dsplib::DrawUnitFloat() - 1.0f;
+    std::fill(excitation + n, excitation + size, 0.0f);
+  }
+
+  float nonlinearity = 0.0f;
+  if (structure < 0.24f) {
+    nonlinearity = (structure - 0.24f) * 4.166f;
+  } else if (structure > 0.26f) {
+    nonlinearity = (structure - 0.26f) * 1.35135f;
+  }
+
+  // Below 1/1020 cycles per sample the string runs on a slower clock and the
+  // output is interpolated.
+  const float delay = Clamp(1.0f / f0, 4.0f, 1020.0f);
+  float clock = delay * f0;
+  if (clock >= 0.9999f) {
+    clock = 1.0f;
+    st.clock_phase = 1.0f;
+  }
+
+  float c = std::min(12.0f + 60.0f * damp * damp + 24.0f * bright, 84.0f);
+  float cutoff = std::min(f0 * dsplib::PitchRatioFromSemitones(c), 0.499f);
+  if (damp >= 0.95f) {
+    // Towards full damping the loop filter opens: the string rings on.
+    const float t = (damp - 0.95f) * 20.0f;
+    bright += t * (1.0f - bright);
+    cutoff += t * (0.4999f - cutoff);
+    c += t * (128.0f - c);
+  }
+  st.loop_filter.Set(dsplib::FastTanPiFine(cutoff), 2.0f);
+
+  // The loop filter delays the fundamental; the line is shortened to match.
+  const float delay_target = delay * dsplib::TableLerp(lut_svf_shift, c);
+
+  BlockSetup& b = block_;
+  b.dispersion = nonlinearity > 0.0f;
+  b.clock = clock;
+  b.delay_step = (delay_target - st.delay) / static_cast<float>(size);
+  // Dispersion: part of the loop runs through an all-pass delay whose length
+  // jitters with low-passed noise when the stiffness is high.
+  const float d = nonlinearity;
+  b.stretch_point = 0.225f * d * (2.0f - d);
+  b.noise_amount = 0.0f;
+  if (d > 0.75f) {
+    const float x = 4.0f * (d - 0.75f);
+    b.noise_amount = 0.1f * x * x;
+  }
+  b.noise_coefficient = 0.06f + 0.94f * bright * bright;
+  b.allpass = -0.618f * d / (std::fabs(d) + 0.15f);
+  b.correction = 0.408f - 0.308f * b.stretch_point;
+  b.stretch = Clamp(delay * 160.0f / st.rate, 1.0f, 2.1f);
+  // Curved bridge: large amplitudes shorten the loop.
+  b.bridge_amount = 0.01f * nonlinearity * nonlinearity;
+
+  if (b.dispersion) {
+    // One draw per string step, taken now so that the random sequence is
+    // the same however the strings are interleaved.
+    float phase = st.clock_phase;
+    size_t steps = 0;
+    for (size_t s = 0; s < size; ++s) {
+      phase += clock;
+      if (phase > 1.0f) {
+        phase -= 1.0f;
+        jitter[steps++] = dsplib::DrawUnitFloat();
+      }
+    }
+  }
+  return true;
+}
+
+// One string's state, held in locals through a block.
+struct StringVoice::Lane {
+  State v;
+  float excitation_r_plus_g;
+  float loop_r_plus_g;
+  const float* excitation;
+  const float* jitter;
+  BlockSetup b;
+
+  void Load(const StringVoice& string, const float* e, const float* j) {
+    v = string.state_;
+    excitation_r_plus_g = v.excitation_filter.r + v.excitation_filter.g;
+    loop_r_plus_g = v.loop_filter.r + v.loop_filter.g;
+    excitation = e;
+    jitter = j;
+    b = string.block_;
+  }
+
+  // Adds this string's sample s to the running sums of out and aux.
+  template <bool kDispersion>
+  void Step(size_t s, float& out, float& aux) {
+    const float e = FoldedLowPass(v.excitation_filter, excitation_r_plus_g, excitation[s]);
+    aux += e;
+    v.clock_phase += b.clock;
+    if (v.clock_phase > 1.0f) {
+      v.clock_phase -= 1.0f;
+      v.delay += b.delay_step;
+      float* const line = v.string_line;
+      float result;
+      if (kDispersion) {
+        v.dispersion_noise += b.noise_coefficient * (*jitter++ - 0.5f - v.dispersion_noise);
+        const float length = v.delay * (1.0f + v.dispersion_noise * b.noise_amount);
+        const float stretched = b.stretch_point * length;
+        const float main = length - stretched * b.correction * b.stretch;
+        if (stretched >= 4.0f && main >= 4.0f) {
+          const int32_t whole = static_cast<int32_t>(main);
+          const float t = main - static_cast<float>(whole);
+          const float x0 = line[(v.string_write + whole) & kStringMask];
+          const float x1 = line[(v.string_write + whole + 1) & kStringMask];
+          const float a = x0 + (x1 - x0) * t;
+          float* const dispersion = v.dispersion_line;
+          const float w =
+              dispersion[(v.dispersion_write + static_cast<int32_t>(stretched)) & kDispersionMask];
+          const float stored = a + b.allpass * w;
+          dispersion[v.dispersion_write] = dsplib::FlushQuiet(stored);
+          v.dispersion_write = (v.dispersion_write - 1) & kDispersionMask;
+          result = w - b.allpass * stored;
+        } else {
+          result = ReadHermite(line, v.string_write, length);
+        }
+      } else {
+        const float a =
+            ReadHermite(line, v.string_write, v.delay * (1.0f - v.curved_bridge * b.bridge_amount));
+        const float excess = std::fabs(a) - 0.025f;
+        v.curved_bridge = (a > 0.0f ? 1.0f : -1.5f) * (excess + std::fabs(excess));
+        result = a;
+      }
+      const float x = Clamp(result + e, -20.0f, 20.0f);
+      const float y = x - v.dc_input + v.dc_pole * v.dc_output;
+      v.dc_input = x;
+      v.dc_output = y;
+      const float sample = dsplib::FlushQuiet(FoldedLowPass(v.loop_filter, loop_r_plus_g, y));
+      line[v.string_write] = sample;
+      v.string_write = (v.string_write - 1) & kStringMask;
+      v.previous_sample = v.current_sample;
+      v.current_sample = sample;
+    }
+    out += v.previous_sample + (v.current_sample - v.previous_sample) * v.clock_phase;
+  }
+};
+
+namespace {
+
+// One step of every lane, unrolled, so that each lane's state can live in
+// registers.
+template <bool kDispersion, typename Lanes, size_t... I>
+inline void StepLanes(Lanes& lanes, size_t s, float* out, float* aux, std::index_sequence<I...>) {
+  float o = out[s];
+  float a = aux[s];
+  (lanes[I].template Step<kDispersion>(s, o, a), ...);
+  out[s] = o;
+  aux[s] = a;
+}
+
+}  // namespace
+
+template <int N, bool kDispersion>
+void StringVoice::RenderLanes(StringVoice* const* strings, const float* const* excitation,
+                              const float* const* jitter, float* out, float* aux, size_t size) {
+  Lane lanes[N];
+  for (int v = 0; v < N; ++v) lanes[v].Load(*strings[v], excitation[v], jitter[v]);
+  for (size_t s = 0; s < size; ++s)
+    StepLanes<kDispersion>(lanes, s, out, aux, std::make_index_sequence<N>());
+  for (int v = 0; v < N; ++v) {
+    strings[v]->state_ = lanes[v].v;
+    strings[v]->FlushQuietState();
+  }
+}
+
+template <int N>
+void StringVoice::RenderPrepared(StringVoice* const* strings, const float* const* excitation,
+                                 const float* const* jitter, float* out, float* aux, size_t size) {
+  if (strings[0]->block_.dispersion) {
+    RenderLanes<N, true>(strings, excitation, jitter, out, aux, size);
+  } else {
+    RenderLanes<N, false>(strings, excitation, jitter, out, aux, size);
+  }
+}
+
+template void StringVoice::RenderPrepared<1>(StringVoice* const*, const float* const*,
+                                             const float* const*, float*, float*, size_t);
+template void StringVoice::RenderPrepared<3>(StringVoice* const*, const float* const*,
+                                             const float* const*, float*, float*, size_t);
+
+void StringVoice::FlushQuietState() {
+  State& s = state_;
+  for (float* x :
+       {&s.excitation_filter.s1, &s.excitation_filter.s2, &s.loop_filter.s1, &s.loop_filter.s2,
+        &s.dc_input, &s.dc_output, &s.current_sample, &s.previous_sample})
+    dsplib::FlushQuietInPlace(*x);
+}
+
+}  // namespace osc

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dsplib/StateVariableFilter.h"
+
+namespace dsplib {
+class BufferAllocator;
+}
+
+namespace osc {
+
+// One string: a delay-line loop one period long, closed by a DC blocker and a
+// low-pass loop filter, excited by a noise burst (a pluck) or by continuous
+// dust (bowing). Structure above 0.26 adds dispersion (stiffness), below 0.24
+// a curved bridge that shortens the loop with the amplitude.
+class StringVoice {
+ public:
+  static constexpr int kStringLength = 1024;
+  static constexpr int kDispersionLength = 256;
+  // Longest block one call renders.
+  static constexpr size_t kMaxBlock = 24;
+
+  // Takes the string line and the dispersion line from the arena; either is
+  // null when the arena has no room left.
+  void Init(dsplib::BufferAllocator* allocator, float rate);
+  // Clears the lines and the loop; keeps the excitation filter, the delay
+  // ramp and the burst count, so a note glides on from where it was.
+  void Reset();
+  void SetRate(float rate) { state_.rate = rate; }
+
+  // Adds size samples (at most kMaxBlock) of the string to out and of its
+  // filtered excitation to aux. The excitation buffer (size floats, shared
+  // by the strings) is overwritten.
+  void Render(bool sustain, bool trigger, float accent, float f0, float structure, float brightness,
+              float damping, float* excitation, float* out, float* aux, size_t size);
+
+  // The same work split in two, so that several strings can run their
+  // loops together: Prepare draws the block's excitation into `excitation`
+  // and the dispersion jitter into `jitter` (kMaxBlock floats each) and
+  // sets up the filters; it returns false when nothing is to be rendered.
+  bool Prepare(bool sustain, bool trigger, float accent, float f0, float structure,
+               float brightness, float damping, float* excitation, float* jitter, size_t size);
+  // Runs the prepared strings sample by sample side by side (their
+  // recursions then overlap in the processor) and adds their outputs to out
+  // and aux in string order. The strings share one structure.
+  template <int N>
+  static void RenderPrepared(StringVoice* const* strings, const float* const* excitation,
+                             const float* const* jitter, float* out, float* aux, size_t size);
+
+  bool ready() const { return state_.string_line != nullptr && state_.dispersion_line != nullptr; }
+  uint64_t burst_remaining() const { return state_.burst_remaining; }
+  float delay() const { return state_.delay; }
+  const float* string_line() const { return state_.string_line; }
+  const float* dispersion_line() const { return state_.dispersion_line; }
+  const dsplib::StateVariableFilter& excitation_filter() const { return state_.excitation_filter; }
+  const dsplib::StateVariableFilter& loop_filter() const { return state_.loop_filter; }
+
+ private:
+  struct Lane;
+  template <int N, bool kDispersion>
+  static void RenderLanes(StringVoice* const* strings, const float* const* excitation,
+                          const float* const* jitter, float* out, float* aux, size_t size);
+  void FlushQuietState();
+
+  struct State {
+    dsplib::StateVariableFilter excitation_filter;
+    int32_t string_write = 0;
+    float* string_line = nullptr;
+    int32_t dispersion_write = 0;
+    float* dispersion_line = nullptr;
+    dsplib::StateVariableFilter loop_filter;
+    float dc_pole = 0.0f;
+    float dc_input = 0.0f;
+    float dc_output = 0.0f;
+    float delay = 100.0f;  // loop length in string-clock samples, ramped
+    float dispersion_noise = 0.0f;
+    float curved_bridge = 0.0f;
+    float rate = 48000.0f;
+    float clock_phase = 0.0f;
+    float current_sample = 0.0f;
+    float previous_sample = 0.0f;
+    uint64_t burst_remaining = 0;
+  } state_;
+
+  // Set by Prepare for the block being rendered.
+  struct BlockSetup {
+    bool dispersion = false;
+    float clock = 1.0f;
+    float delay_step = 0.0f;
+    float stretch_point = 0.0f;
+    float noise_amount = 0.0f;
+    float noise_coefficient = 0.0f;
+    float allpass = 0.0f;
+    float correction = 0.0f;
+    float stretch = 1.0f;
+    float bridge_amount = 0.0f;
+  } block_;
+};
+
+extern template void StringVoice::RenderPrepared<1>(StringVoice* const*, const float* const*,
+                                                    const float* const*, float*, float*, size_t);
+extern template void StringVoice::RenderPrepared<3>(StringVoice* const*, const float* const*,
+                                                    const float* const*, float*, float*, size_t);
+
+}  // namespace osc

@@ -1,0 +1,74 @@
+#include "SwarmVoice.h"
+
+#include <algorithm>
+
+#include "dsplib/FastInverseSquareRoot.h"
+#include "dsplib/Pitch.h"
+#include "dsplib/Random.h"
+#include "dsplib/Sine.h"
+
+namespace osc {
+
+void SwarmVoice::StartGrain(bool burst_mode) {
+  from_ += interval_;
+  interval_ = dsplib::DrawUnitFloat() - from_;
+  const float u = dsplib::DrawUnitFloat();
+  // A burst slows down by a random factor at every grain until it stops.
+  rate_multiplier_ = burst_mode ? rate_multiplier_ * (0.8f + 0.2f * u) : 0.5f + 1.5f * u;
+}
+
+SwarmVoice::Steps SwarmVoice::BeginBlock(float f0, float density, bool burst_mode,
+                                         bool start_burst, float spread, float size_ratio,
+                                         size_t size) {
+  if (start_burst) {
+    phase_ = 0.5f;
+    rate_multiplier_ = 16.0f;
+    StartGrain(burst_mode);
+  } else {
+    phase_ += density * rate_multiplier_;
+    if (phase_ >= 1.0f) {
+      phase_ -= static_cast<float>(static_cast<int>(phase_));
+      StartGrain(burst_mode);
+    }
+  }
+
+  // Short grains: a raised cosine over 1 / size ratio of the period, centred
+  // on its middle. Long grains overlap and never fade.
+  const bool short_grains = size_ratio >= 1.0f;
+  float target = 1.0f;
+  if (short_grains) {
+    const float x = std::min(std::max((phase_ - 0.5f) * size_ratio, -1.0f), 1.0f);
+    target = (dsplib::SineLookupWrapped(1.25f + 0.5f * x) + 1.0f) * 0.5f;
+  }
+  // Crossing between the regimes restarts a slow approach that speeds up.
+  if (short_grains != (previous_size_ratio_ >= 1.0f)) smoothing_ = 0.5f;
+  smoothing_ *= 0.95f;
+  previous_size_ratio_ = size_ratio;
+  amplitude_ += (0.5f - smoothing_) * (target - amplitude_);
+
+  const float offset = short_grains ? from_ : 2.0f * (from_ + interval_ * phase_) - 1.0f;
+  const float detune = spread * rank_;
+  const float frequency = f0 * dsplib::PitchRatioFromSemitones(48.0f * detune * offset) *
+                          (1.0f + 0.25f * detune * (rank_ + 0.01f));
+
+  const bool audible = frequency < 0.25f;
+  const float w = audible ? frequency * 3.14159265f : 0.7853982f;
+  const float sine_amplitude = audible ? amplitude_ * 0.125f * (1.0f - 4.0f * frequency) : 0.0f;
+  // The recurrence drifts in magnitude; renormalise only when it has drifted
+  // far.
+  const float n = sine_x_ * sine_x_ + sine_y_ * sine_y_;
+  if (n <= 0.5f || n >= 2.0f) {
+    const float s = dsplib::FastInverseSquareRoot(n);
+    sine_x_ *= s;
+    sine_y_ *= s;
+  }
+
+  // Linear ramps to the targets over the block.
+  auto step = [size](float from, float to) {
+    return size == 0 ? 0.0f : (to - from) / static_cast<float>(size);
+  };
+  return {step(saw_frequency_, std::min(frequency, 0.25f)), step(saw_gain_, amplitude_ * 0.125f),
+          step(sine_step_, w * (2.0f - 0.32f * w * w)), step(sine_amplitude_, sine_amplitude)};
+}
+
+}  // namespace osc

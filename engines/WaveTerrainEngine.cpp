@@ -1,0 +1,188 @@
+#include "WaveTerrainEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "RenderPasses.h"
+#include "WavetableWaves.h"
+#include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
+#include "dsplib/FastInverseSquareRoot.h"
+#include "dsplib/Pitch.h"
+#include "dsplib/Ramp.h"
+#include "dsplib/Sine.h"
+
+namespace osc {
+
+namespace {
+
+using dsplib::Clamp;
+
+// Sine of v cycles. The orbit can overshoot the unit square a little, so the
+// fraction is taken by floor: truncation would hand a negative phase to the
+// table read.
+inline float S(float v) { return dsplib::SineLookupWrapped(v + 4.0f); }
+
+// A grid coordinate held inside [0, cells]: the cell is at most cells - 1,
+// so the cell after it still exists, and the fraction then reaches 1.
+struct GridPosition {
+  int cell;
+  float fraction;
+};
+inline GridPosition Grid(float g, int cells) {
+  g = Clamp(g, 0.0f, static_cast<float>(cells));
+  const int i = std::min(static_cast<int>(g), cells - 1);
+  return {i, g - static_cast<float>(i)};
+}
+
+// Slope of a running-sum wave at sample n + fy: the waveform itself.
+inline float WaveSlope(const int16_t* w, int n, float fy) {
+  const float w0 = static_cast<float>(w[n]);
+  const float w1 = static_cast<float>(w[n + 1]);
+  const float w2 = static_cast<float>(w[n + 2]);
+  return (w1 - w0) + (w2 - 2.0f * w1 + w0) * fy;
+}
+
+float WaveGridTerrain(float x, float y, int first_wave) {
+  // 64 waves across x; along y, sample n + 2 may be the guard sample 130.
+  const GridPosition gx = Grid((x + 1.0f) * 0.5f * 63.0f, 63);
+  const GridPosition gy = Grid((y + 1.0f) * 0.5f * 128.0f, 128);
+  const float a = WaveSlope(BuiltInWave(first_wave + gx.cell), gy.cell, gy.fraction);
+  const float b = WaveSlope(BuiltInWave(first_wave + gx.cell + 1), gy.cell, gy.fraction);
+  return (a + (b - a) * gx.fraction) / 1024.0f;
+}
+
+inline float Height(const uint8_t* grid, int row, int column) {
+  return static_cast<float>(static_cast<int8_t>(grid[64 * row + column]));
+}
+
+float UserTerrain(float x, float y, const uint8_t* grid) {
+  const GridPosition gx = Grid((x + 1.0f) * 31.0f, 63);
+  const GridPosition gy = Grid((y + 1.0f) * 31.0f, 63);
+  const int c = gx.cell, r = gy.cell;
+  const float top = Height(grid, r, c) + (Height(grid, r, c + 1) - Height(grid, r, c)) * gx.fraction;
+  const float bottom =
+      Height(grid, r + 1, c) + (Height(grid, r + 1, c + 1) - Height(grid, r + 1, c)) * gx.fraction;
+  return (top + (bottom - top) * gy.fraction) / 128.0f;
+}
+
+}  // namespace
+
+float WaveTerrainEngine::Terrain(float x, float y, int k, const uint8_t* user_terrain) {
+  const float q = x * y;
+  switch (k) {
+    case 0: {
+      const float s = S(1.273f * x);
+      const float c = 2.0f * s / (std::fabs(2.0f * s) + 1.0f);
+      return (c - S(0.637f * (x + 1.571f) * y)) * 0.57f;
+    }
+    case 1: {
+      const float s = S(0.637f * (x + y));
+      return S(0.159f * s / (q * q + 0.2f));
+    }
+    case 2: {
+      const float s = S(2.387f * q);
+      return S(0.159f * s / (q * q + 0.35f));
+    }
+    case 3:
+      return S(6.366f * q / (std::fabs(5.0f * (x - 0.25f) * (y + 0.25f)) + 2.0f));
+    case 4:
+      return S(0.159f / (std::fabs(y - 0.25f) + 0.17f) +
+               0.477f / (std::fabs((x + 0.5f) * (y + 1.5f)) + 0.35f));
+    case 5:
+    case 6:
+    case 7:
+      return WaveGridTerrain(x, y, 64 * (7 - k));
+    case kUserTerrain:
+      return user_terrain != nullptr ? UserTerrain(x, y, user_terrain) : 0.0f;
+    default:
+      return 0.0f;
+  }
+}
+
+void WaveTerrainEngine::Init(dsplib::BufferAllocator* allocator) {
+  x_ = 1.0f;
+  y_ = 0.0f;
+  coefficient_ = radius_ = 0.0f;
+  offset_ = terrain_position_ = 0.0f;
+  orbit_ = allocator->Allocate<float>(4 * kMaxPass);
+  user_terrain_ = nullptr;
+}
+
+void WaveTerrainEngine::Render(const EngineParameters& parameters, float* out, float* aux,
+                               size_t size, bool*) {
+  RenderInPasses(this, &WaveTerrainEngine::RenderPass, parameters, out, aux, size, kMaxPass);
+}
+
+void WaveTerrainEngine::RenderPass(const EngineParameters& parameters, float* out, float* aux,
+                                   size_t size) {
+  const float timbre = Clamp(parameters.timbre, 0.0f, 1.0f);
+  const float morph = Clamp(parameters.morph, 0.0f, 1.0f);
+  const float harmonics = Clamp(parameters.harmonics, 0.0f, 1.0f);
+
+  // Orbit parameters.
+  const float f = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate);
+  const float h = f * 0.5f;
+  const float w = h < 0.25f ? 3.14159274f * h : 0.785398185f;
+  const float coefficient = w * (2.0f - 0.32f * w * w);
+  float radius = 0.0f;
+  if (h < 0.25f) {
+    const float a = std::max(0.0f, 1.0f - 8.0f * f);
+    radius = (0.1f + 0.9f * timbre * a * (2.0f - a)) * (1.0f - 2.0f * f);
+  }
+  // The recurrence drifts in amplitude; pull it back once it strays far.
+  const float m = x_ * x_ + y_ * y_;
+  if (m <= 0.5f || m >= 2.0f) {
+    const float z = dsplib::FastInverseSquareRoot(m);
+    x_ *= z;
+    y_ *= z;
+  }
+
+  // Orbit at twice the output rate.
+  const size_t steps = 2 * size;
+  float* orbit_x = orbit_;
+  float* orbit_y = orbit_ + steps;
+  {
+    dsplib::BlockRamp c(&coefficient_, coefficient, steps);
+    dsplib::BlockRamp r(&radius_, radius, steps);
+    float x = x_, y = y_;
+    for (size_t k = 0; k < steps; ++k) {
+      const float ck = c.Next();
+      const float rk = r.Next();
+      x = x + ck * y;
+      y = y - ck * x;
+      orbit_x[k] = rk * x;
+      orbit_y[k] = rk * y;
+    }
+    x_ = x;
+    y_ = y;
+  }
+
+  // Terrain sampling.
+  const uint8_t* user = user_terrain_;
+  const float positions = user != nullptr ? 7.9999f : 6.9999f;
+  dsplib::BlockRamp offset(&offset_, morph * 1.9f - 1.0f, size);
+  dsplib::BlockRamp position(&terrain_position_, std::min(harmonics * 1.05f, 1.0f) * positions,
+                             size);
+  for (size_t s = 0; s < size; ++s) {
+    const float o = offset.Next();
+    const float t = position.Next();
+    const int i = static_cast<int>(t);
+    const float u = t - static_cast<float>(i);
+    const float spread = 1.0f - std::fabs(o);
+    float height[2];
+    for (size_t j = 0; j < 2; ++j) {
+      const size_t k = 2 * s + j;
+      const float px = orbit_x[k] * spread + o;
+      const float a = Terrain(px, orbit_y[k], i, user);
+      const float b = Terrain(px, orbit_y[k], i + 1, user);
+      height[j] = a + (b - a) * u;
+    }
+    out[s] = (height[0] + height[1]) * 0.5f;
+    const float phase = orbit_y[2 * s] + height[0] + orbit_y[2 * s + 1] + height[1];
+    aux[s] = dsplib::SineLookupWrapped(phase * 0.25f + 1.0f);
+  }
+}
+
+}  // namespace osc

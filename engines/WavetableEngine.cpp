@@ -1,0 +1,175 @@
+#include "WavetableEngine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "WavetableWaves.h"
+#include "dsplib/BufferAllocator.h"
+#include "dsplib/Clamp.h"
+#include "dsplib/Interpolation.h"
+#include "dsplib/Pitch.h"
+#include "dsplib/Ramp.h"
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "user wavetables are read as little-endian samples in place"
+#endif
+
+namespace osc {
+
+namespace {
+
+constexpr float kPositionScale = 6.9999f;
+
+using dsplib::Clamp;
+
+// A user wave may start at an odd address, so samples are read bytewise.
+inline float Sample(const uint8_t* wave, int n) {
+  int16_t v;
+  std::memcpy(&v, wave + 2 * n, sizeof(v));
+  return static_cast<float>(v);
+}
+
+inline float ReadWave(const uint8_t* wave, int n, float t) {
+  return dsplib::HermiteFourPoint(Sample(wave, n), Sample(wave, n + 1), Sample(wave, n + 2),
+                                  Sample(wave, n + 3), t);
+}
+
+// Between half-way points the position snaps to whole slots, blending over
+// the middle sixteenth of each step.
+inline float Quantised(float position, float amount) {
+  const float whole = static_cast<float>(static_cast<int>(position));
+  const float r = position - whole;
+  const float stepped = Clamp((r - 0.5f) * 16.0f, -0.5f, 0.5f) + 0.5f;
+  return whole + r + amount * (stepped - r);
+}
+
+}  // namespace
+
+void WavetableEngine::Init(dsplib::BufferAllocator* allocator) {
+  Reset();
+  waves_ = allocator->Allocate<const uint8_t*>(kNumSlots);
+}
+
+void WavetableEngine::Reset() {
+  phase_ = 0.0f;
+  x_smoothed_ = y_smoothed_ = z_smoothed_ = 0.0f;
+  x_filtered_ = y_filtered_ = z_filtered_ = 0.0f;
+  ramp_x_ = ramp_y_ = ramp_z_ = 0.0f;
+  ramp_frequency_ = dsplib::BaseCyclesPerSample(sample_rate);
+  differentiator_ = 0.0f;
+  // The value the restart position (phase 0, slot 0, always built-in wave 0)
+  // reads, so the first difference is a true step of the wave; from 0 it
+  // would be the whole running sum, a click thousands of times full scale.
+  previous_value_ = static_cast<float>(BuiltInWave(0)[1]);
+}
+
+void WavetableEngine::SetSampleRate(float rate) {
+  Engine::SetSampleRate(rate);
+  Reset();
+}
+
+int WavetableEngine::Cell(float position) {
+  const int i = static_cast<int>(position);
+  return i < 0 ? 0 : (i > 6 ? 6 : i);
+}
+
+const uint8_t* WavetableEngine::MappedWave(const uint8_t* user_data, uint8_t map_value) {
+  if (map_value < kNumBuiltInWaves)
+    return reinterpret_cast<const uint8_t*>(BuiltInWave(map_value));
+  const int k = std::min(map_value - kNumBuiltInWaves, kLastWholeUserWave);
+  return user_data + kWaveMapSize + k * kUserWaveBytes;
+}
+
+void WavetableEngine::LoadUserData(const uint8_t* user_data) {
+  if (waves_ == nullptr) return;
+  for (int w = 0; w < kNumBuiltInWaves; ++w)
+    waves_[w] = reinterpret_cast<const uint8_t*>(BuiltInWave(w));
+  for (int i = 0; i < kWaveMapSize; ++i) {
+    waves_[kUserBank + i] =
+        user_data != nullptr
+            ? MappedWave(user_data, user_data[i])
+            : reinterpret_cast<const uint8_t*>(BuiltInWave((101 * i) % kNumBuiltInWaves));
+  }
+}
+
+void WavetableEngine::Render(const EngineParameters& parameters, float* out, float* aux,
+                             size_t size, bool*) {
+  const float f0 = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate);
+  const float timbre = Clamp(parameters.timbre, 0.0f, 1.0f);
+  const float morph = Clamp(parameters.morph, 0.0f, 1.0f);
+  const float harmonics = Clamp(parameters.harmonics, 0.0f, 1.0f);
+  x_smoothed_ += (timbre * kPositionScale - x_smoothed_) * 0.2f;
+  y_smoothed_ += (morph * kPositionScale - y_smoothed_) * 0.2f;
+  z_smoothed_ += (harmonics * kPositionScale - z_smoothed_) * 0.05f;
+
+  const float q = Clamp(z_smoothed_ - 3.0f, 0.0f, 1.0f);
+  const float c = Clamp(2.0f * f0 * (4.0f - 3.0f * q), 0.01f, 0.1f);
+
+  dsplib::BlockRamp ramp_x(&ramp_x_, Quantised(x_smoothed_, q), size);
+  dsplib::BlockRamp ramp_y(&ramp_y_, Quantised(y_smoothed_, q), size);
+  dsplib::BlockRamp ramp_z(&ramp_z_, Quantised(z_smoothed_, q), size);
+  dsplib::BlockRamp ramp_frequency(&ramp_frequency_, f0, size);
+
+  float phase = phase_;
+  float x_filtered = x_filtered_;
+  float y_filtered = y_filtered_;
+  float z_filtered = z_filtered_;
+  float differentiator = differentiator_;
+  float previous = previous_value_;
+  const uint8_t* const* waves = waves_;
+
+  for (size_t i = 0; i < size; ++i) {
+    const float rx = ramp_x.Next();
+    const float ry = ramp_y.Next();
+    const float rz = ramp_z.Next();
+    const float f = ramp_frequency.Next();
+    x_filtered += (rx - x_filtered) * c;
+    y_filtered += (ry - y_filtered) * c;
+    z_filtered += (rz - z_filtered) * c;
+    phase += f;
+    if (phase >= 1.0f) phase -= 1.0f;
+
+    const int xi = Cell(x_filtered);
+    const int yi = Cell(y_filtered);
+    const int zi = Cell(z_filtered);
+    const float xr = x_filtered - static_cast<float>(xi);
+    const float yr = y_filtered - static_cast<float>(yi);
+    const float zr = z_filtered - static_cast<float>(zi);
+    // Banks 0..3 over the lower half of the range, back to 0 over the upper.
+    const int b0 = zi < 4 ? zi : 7 - zi;
+    const int b1 = zi < 3 ? zi + 1 : 6 - zi;
+
+    const float p = phase * 128.0f;
+    const int pi = static_cast<int>(p);
+    const float t = p - static_cast<float>(pi);
+
+    float bank_value[2];
+    const int banks[2] = {b0, b1};
+    for (int k = 0; k < 2; ++k) {
+      const int base = banks[k] * 64 + yi * 8 + xi;
+      const float v00 = ReadWave(waves[base], pi, t);
+      const float v01 = ReadWave(waves[base + 1], pi, t);
+      const float v10 = ReadWave(waves[base + 8], pi, t);
+      const float v11 = ReadWave(waves[base + 9], pi, t);
+      const float row0 = v00 + (v01 - v00) * xr;
+      const float row1 = v10 + (v11 - v10) * xr;
+      bank_value[k] = row0 + (row1 - row0) * yr;
+    }
+    const float s = bank_value[0] + (bank_value[1] - bank_value[0]) * zr;
+
+    differentiator += std::min(128.0f * f, 1.0f) * ((s - previous) - differentiator);
+    previous = s;
+    const float value = differentiator * (0.95f - f) / (131072.0f * f);
+    out[i] = value;
+    aux[i] = static_cast<float>(static_cast<int>(value * 32.0f)) * 0.03125f;
+  }
+
+  phase_ = phase;
+  x_filtered_ = x_filtered;
+  y_filtered_ = y_filtered;
+  z_filtered_ = z_filtered;
+  differentiator_ = differentiator;
+  previous_value_ = previous;
+}
+
+}  // namespace osc

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Engine.h"
+#include "drums/HiHatVoice.h"
+
+namespace osc {
+
+// Two hi-hats on the same controls: the square cluster on the main output,
+// the ring modulator on the auxiliary one. Both shape their own amplitude.
+class HiHatEngine : public Engine {
+ public:
+  // Samples per pass through the ring modulator's temporaries; longer calls
+  // render in passes.
+  static constexpr size_t kMaxPass = 24;
+
+  void Init(dsplib::BufferAllocator* allocator) override;
+  void Reset() override {}
+  void LoadUserData(const uint8_t*) override {}
+  void Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
+              bool* already_enveloped) override;
+
+  const HiHatVoice<HiHatStyle::kSquareCluster>& out_voice() const { return out_voice_; }
+  const HiHatVoice<HiHatStyle::kRingMod>& aux_voice() const { return aux_voice_; }
+  const float* scratch() const { return scratch_; }
+
+ private:
+  HiHatVoice<HiHatStyle::kSquareCluster> out_voice_;
+  HiHatVoice<HiHatStyle::kRingMod> aux_voice_;
+  float* scratch_ = nullptr;
+};
+
+}  // namespace osc

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "EngineHarness.h"
+#include "EngineRenderChecks.h"
+#include "FreshThreadChecks.h"
+#include "GrainEngine.h"
+#include "dsplib/Pitch.h"
+
+using osc::GrainEngine;
+using osc::GrainletOscillator;
+using osc::ZOscillator;
+using namespace enginetest;
+
+// Two grainlets of at most 0.5 each and a Z waveform of at most 3, high-passed
+// (the sweep peaks near 1.9).
+QUORVEX_STANDARD_ENGINE_TESTS(GrainEngine, 2.5f)
+
+TEST(GrainEngine, TakesNothingFromTheArena) {
+  Rig<GrainEngine> rig;
+  EXPECT_EQ(rig.allocator.used(), 0u);
+}
+
+TEST(GrainEngine, HighPassFiltersStartAtCutoffOneHundredthThenFollowTheNote) {
+  GrainEngine fresh;
+  fresh.Init(nullptr);
+  EXPECT_FLOAT_EQ(fresh.main_filter().g, 0.0314275101f);
+  EXPECT_FLOAT_EQ(fresh.main_filter().inverse_one_plus_g, 0.969530106f);
+  EXPECT_EQ(fresh.main_filter().state, 0.0f);
+  EXPECT_FLOAT_EQ(fresh.aux_filter().g, 0.0314275101f);
+  EXPECT_FLOAT_EQ(fresh.aux_filter().inverse_one_plus_g, 0.969530106f);
+
+  // g is the coarse tangent of 0.3 f0, at every rate.
+  struct Case { float rate, pitch; };
+  const Case cases[] = {{48000, 69}, {44100, 69}, {96000, 30}, {22050, 110}, {192000, -119}};
+  for (const auto& c : cases) {
+    Rig<GrainEngine> rig(c.rate);
+    RenderBlocks(rig, Params(c.pitch, 0.3f, 0.6f, 0.2f), 1);
+    const double f = 0.3 * NoteHz(c.pitch) / c.rate;
+    const double g = f * (3.14159274 + 11.5839453 * f * f);
+    for (const auto* filter : {&rig.engine.main_filter(), &rig.engine.aux_filter()}) {
+      EXPECT_NEAR(filter->g, g, 2e-6 * g + 1e-12) << c.rate << " " << c.pitch;
+      EXPECT_NEAR(filter->inverse_one_plus_g, 1.0 / (1.0 + g), 1e-6) << c.rate << " " << c.pitch;
+    }
+  }
+}
+
+TEST(GrainEngine, HarmonicsSetTheSecondFormantAndTheBleed) {
+  struct Case { float harmonics, ratio, bleed; };
+  const Case cases[] = {
+      {0.0f, 0.25f, 1.0f}, {0.25f, 0.5f, 0.75f}, {0.5f, 1.0f, 0.0f},
+      {0.75f, 2.0f, 0.0f}, {1.0f, 4.0f, 0.0f},
+      // Outside 0..1 the control is clamped.
+      {-1.0f, 0.25f, 1.0f}, {2.0f, 4.0f, 0.0f}};
+  for (const auto& c : cases) {
+    EXPECT_FLOAT_EQ(GrainEngine::SecondFormantRatio(c.harmonics), c.ratio) << c.harmonics;
+    EXPECT_FLOAT_EQ(GrainEngine::Bleed(c.harmonics), c.bleed) << c.harmonics;
+  }
+  // Through the engine: the second grainlet's formant (a low timbre keeps
+  // both below their 0.25 limit).
+  for (const auto& c : cases) {
+    Rig<GrainEngine> rig;
+    RenderBlocks(rig, Params(48, 0.2f, 0.5f, c.harmonics), 1);
+    EXPECT_FLOAT_EQ(rig.engine.grainlet(1).formant_frequency(),
+                    rig.engine.grainlet(0).formant_frequency() * c.ratio)
+        << c.harmonics;
+  }
+}
+
+TEST(GrainEngine, FirstFormantFollowsTimbreNotPitch) {
+  for (float pitch : {24.0f, 60.0f, 96.0f}) {
+    Rig<GrainEngine> rig;
+    RenderBlocks(rig, Params(pitch, 0.5f, 0.5f, 0.5f), 1);
+    EXPECT_NEAR(rig.engine.grainlet(0).formant_frequency(), NoteHz(24 + 42) / 48000.0, 1e-7)
+        << pitch;
+  }
+}
+
+TEST(GrainEngine, HighNotesFreezeTheCarrierShape) {
+  struct Case { float morph, f0, shape; };
+  const Case cases[] = {{1.0f, 0.0f, 1.0f},       {0.0f, 0.0f, 0.0f},
+                        {1.0f, 1.0f / 48.0f, 0.665f}, {0.0f, 1.0f / 24.0f, 0.33f},
+                        {1.0f, 0.1f, 0.33f},      {-5.0f, 0.0f, 0.0f},
+                        {1e12f, 0.0f, 1.0f}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(GrainEngine::CarrierShape(c.morph, c.f0), c.shape, 1e-6f) << c.morph << " " << c.f0;
+
+  // Pitch 100 at 48 kHz is above f0 = 1/24: morph no longer reaches the main
+  // output (aux takes morph directly). An octave lower it does.
+  auto main_for = [](float pitch, float morph) {
+    Rig<GrainEngine> rig;
+    return RenderBlocks(rig, Params(pitch, 0.6f, morph, 0.3f), 50).out;
+  };
+  EXPECT_EQ(main_for(100, 0.0f), main_for(100, 1.0f));
+  EXPECT_NE(main_for(88, 0.0f), main_for(88, 1.0f));
+}
+
+TEST(GrainletOscillator, CarrierWindowFamilies) {
+  struct Case { const char* name; float phase, shape, window; };
+  const Case cases[] = {
+      // Shape 0: a raised cosine over the first 1/16 of the period.
+      {"pulse start", 0.0f, 0.0f, 0.0f},
+      {"pulse peak", 1.0f / 32.0f, 0.0f, 0.5f},
+      {"pulse end", 1.0f / 16.0f, 0.0f, 0.0f},
+      {"after the pulse", 0.5f, 0.0f, 0.0f},
+      // Shape 1/3: one cosine bump peaking at p = 0.5.
+      {"bump start", 0.0f, 1.0f / 3.0f, 0.0f},
+      {"bump rising", 0.25f, 1.0f / 3.0f, 0.25f},
+      {"bump peak", 0.5f, 1.0f / 3.0f, 0.5f},
+      // Shape 0.5: the bump peaks at 0.499 / 8 + 0.001.
+      {"early bump peak", 0.063375f, 0.5f, 0.5f},
+      // Shapes 2/3 and 1: the slowest half-cosine decay over the period.
+      {"decay start", 0.0f, 2.0f / 3.0f, 0.5f},
+      {"decay middle", 0.5f, 2.0f / 3.0f, 0.25f},
+      {"decay end", 1.0f, 2.0f / 3.0f, 0.0f},
+      {"shape 1 decays the same", 0.5f, 1.0f, 0.25f},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(GrainletOscillator::Window(c.phase, c.shape), c.window, 2e-5f) << c.name;
+}
+
+TEST(GrainletOscillator, FrequenciesAreClampedAndTheOutputRepeatsEveryCarrierPeriod) {
+  // cf 0.01: period 100 samples; the formant restarts with the carrier.
+  GrainletOscillator grainlet;
+  grainlet.Init();
+  std::vector<float> x(3000);
+  for (size_t b = 0; b < x.size() / 12; ++b)
+    grainlet.Render(0.01f, 0.0437f, 0.4f, 0.2f, x.data() + 12 * b, 12);
+  float worst = 0.0f;
+  for (size_t i = 1000; i + 100 < x.size(); ++i)
+    worst = std::max(worst, std::fabs(x[i] - x[i + 100]));
+  EXPECT_LT(worst, 2e-3f);
+
+  float out[12];
+  grainlet.Render(0.3f, 0.4f, 0.5f, 0.0f, out, 12);
+  EXPECT_FLOAT_EQ(grainlet.carrier_frequency(), 0.125f);
+  EXPECT_FLOAT_EQ(grainlet.formant_frequency(), 0.25f);
+}
+
+TEST(ZOscillator, OutputRepeatsEveryCarrierPeriod) {
+  for (float mode : {0.1f, 0.5f, 0.9f})
+    for (float shape : {0.2f, 0.8f}) {
+      ZOscillator z;
+      z.Init();
+      std::vector<float> x(3000);
+      for (size_t b = 0; b < x.size() / 12; ++b)
+        z.Render(0.01f, 0.0437f, shape, mode, x.data() + 12 * b, 12);
+      float worst = 0.0f;
+      for (size_t i = 1000; i + 100 < x.size(); ++i)
+        worst = std::max(worst, std::fabs(x[i] - x[i + 100]));
+      EXPECT_LT(worst, 5e-3f) << mode << " " << shape;
+    }
+}
+
+TEST(ZOscillator, ModeThresholdsAre0333And0666) {
+  // At the end of the window (d = 1) with shape 0.5 and carrier phase 0 the
+  // waveform is -offset: 1 below 0.333, -sin(h) up to 0.666, 0.001 above.
+  auto offset_branch = [](double mode) {
+    const double h = 0.7495 - 0.75 * (mode - 0.33);
+    return std::sin(2.0 * M_PI * h);
+  };
+  struct Case { float mode; double z; };
+  const Case cases[] = {{0.2f, -1.0},
+                        {0.3329f, -1.0},
+                        {0.3331f, offset_branch(0.3331)},
+                        {0.5f, offset_branch(0.5)},
+                        {0.6659f, offset_branch(0.6659)},
+                        {0.6661f, -0.001},
+                        {1.0f, -0.001}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(ZOscillator::Z(0.0f, 1.0f, 0.3f, 0.5f, c.mode), c.z, 3e-5) << c.mode;
+  // The branches really differ on each side of 0.666.
+  EXPECT_GT(std::fabs(offset_branch(0.6659) + 0.001), 0.01);
+}
+
+TEST(ZOscillator, FrequenciesAreClamped) {
+  ZOscillator z;
+  z.Init();
+  float out[12];
+  z.Render(0.2f, 0.7f, 0.5f, 0.5f, out, 12);
+  EXPECT_FLOAT_EQ(z.carrier_frequency(), 0.125f);
+  EXPECT_FLOAT_EQ(z.formant_frequency(), 0.25f);
+}
+
+TEST(GrainEngine, Note69SoundsAt441HzAtEveryRate) {
+  for (float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
+    for (Output which : {Output::kMain, Output::kAux})
+      EXPECT_NEAR(MeasureFrequency<GrainEngine>(rate, Params(69, 0, 0.5f, 0.5f), which), 441.17,
+                  0.05)
+          << rate << (which == Output::kMain ? " main" : " aux");
+}
+
+TEST(GrainEngine, SizeZeroRenderChangesNothing) {
+  EXPECT_TRUE(SizeZeroRenderChangesNothing<GrainEngine>(Params(60, 0.7f, 0.1f, 0.9f)));
+}
+
+TEST(GrainEngine, OutOfRangeControlsStayFinite) {
+  for (float c : {-1.0f, 2.0f}) {
+    Rig<GrainEngine> rig;
+    const auto r = RenderBlocks(rig, Params(60, c, c, c), 200);
+    for (size_t i = 0; i < r.out.size(); ++i)
+      ASSERT_TRUE(std::isfinite(r.out[i]) && std::isfinite(r.aux[i])) << c;
+  }
+}
+
+TEST(GrainEngine, BoundedAt22And192kHz) { EXPECT_LE(PeakAtExtremeRates<GrainEngine>(), 2.5f); }
+
+TEST(GrainEngine, FlushToZeroChangesNothing) {
+  const BlockParams moving = [](int b) {
+    return Params(20.0f + 0.2f * static_cast<float>(b % 400), 0.3f, 0.8f,
+                  static_cast<float>(b % 97) / 96.0f);
+  };
+  EXPECT_EQ(FlushToZeroDifference<GrainEngine>(moving, 2000), 0.0f);
+}
