@@ -124,6 +124,70 @@ void AutomationManager::resetLanes() {
   editing = false;
 }
 
+void AutomationManager::startLaneRecording(int lane, const juce::String& parameterID) {
+  if (lane < 0 || lane >= kNumLanes) return;
+  const auto k = static_cast<size_t>(lane);
+  auto* source = valueTreeState.getRawParameterValue(parameterID);
+  auto* twin = valueTreeState.getRawParameterValue("Aut-" + parameterID);
+  editing = true;
+  {
+    const juce::SpinLock::ScopedLockType lock(laneLock);
+    auto& l = lanes[k];
+    if (l.parameterID.isEmpty()) l.parameterID = parameterID;
+    l.sourceValue = source;
+    l.twinValue = twin;
+    l.hasData = true;
+    l.recordedSteps = 0;
+    recordStartStep[k] = currentStep;
+    recordingParameter[k].exchange(true);
+  }
+  editing = false;
+
+  for (auto& entry : history) entry.erase(std::remove(entry.begin(), entry.end(), lane), entry.end());
+  history.erase(std::remove_if(history.begin(), history.end(), [](const auto& e) { return e.empty(); }),
+                history.end());
+  if (groupRecording && groupOpen && !history.empty()) {
+    history.back().push_back(lane);
+  } else {
+    history.push_back({lane});
+    if (groupRecording) groupOpen = true;
+  }
+}
+
+void AutomationManager::stopLaneRecording(int lane) {
+  if (lane < 0 || lane >= kNumLanes) return;
+  const auto k = static_cast<size_t>(lane);
+  const juce::SpinLock::ScopedLockType lock(laneLock);
+  recordingParameter[k].exchange(false);
+  recordEndStep[k] = currentStep == 0 ? static_cast<uint32_t>(lengthInBars * kStepsPerBar - 1) : currentStep - 1;
+}
+
+bool AutomationManager::deleteLastRecording() {
+  bool deleted = false;
+  editing = true;
+  {
+    const juce::SpinLock::ScopedLockType lock(laneLock);
+    while (!deleted && !history.empty()) {
+      const auto entry = std::move(history.back());
+      history.pop_back();
+      for (const int lane : entry) {
+        if (lane < 0 || lane >= kNumLanes) continue;
+        auto& l = lanes[static_cast<size_t>(lane)];
+        if (!l.hasData) continue;
+        l.parameterID = juce::String();
+        l.sourceValue = nullptr;
+        l.twinValue = nullptr;
+        l.hasData = false;
+        l.recordedSteps = 0;
+        l.values.fill(0.0f);
+        deleted = true;
+      }
+    }
+  }
+  editing = false;
+  return deleted;
+}
+
 void AutomationManager::storeAutomationsInPreset(juce::XmlElement* root) {
   if (root == nullptr) return;
   saving = true;

@@ -49,6 +49,21 @@ class AutomationManager {
   // Empties every lane and the recording history.
   void resetLanes();
 
+  // The recorder's lane edits (message thread). Each holds laneLock while it
+  // touches a lane, so the render sees a lane either before or after the
+  // edit, at a block boundary, never half rewritten. Lane indices outside
+  // 0..kNumLanes-1 are ignored.
+  //
+  // Binds the lane to its parameter and twin, marks it as holding data and
+  // recording from the current step, and files it in the history: as a new
+  // entry, or, while a group (an XY pad's two axes) is open, in the newest.
+  void startLaneRecording(int lane, const juce::String& parameterID);
+  // Ends the lane's recording; its last written step is the one before now.
+  void stopLaneRecording(int lane);
+  // Deletes the newest history entry that still holds a lane with data;
+  // returns whether anything was deleted.
+  bool deleteLastRecording();
+
   // "Automation___Osc_Frequency" for "Osc Frequency".
   static juce::String attributeNameFor(const juce::String& parameterID);
   // Lane values as "%.3f" numbers joined with ", ".

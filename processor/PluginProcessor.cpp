@@ -57,11 +57,6 @@ bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const {
   return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
-juce::AudioProcessorEditor* PluginProcessor::createEditor() {
-  // The generic editor has none of our hooks, so activeEditor stays null.
-  return new juce::GenericAudioProcessorEditor(*this);
-}
-
 // ---- host programs ----
 
 int PluginProcessor::getNumPrograms() {

@@ -158,9 +158,3 @@ void PluginProcessor::restoreFactoryPatchNames(int bank) {
   }
 }
 
-// Editor hooks: the editor is not part of this build yet (activeEditor stays
-// null), so these are never reached.
-void PluginProcessor::runEditorMpeKeysWork(bool) {}
-void PluginProcessor::loadUserPresetOnEditor(int) {}
-void PluginProcessor::callEditorBeforeLoadPreset() {}
-void PluginProcessor::callEditorOnPresetChanged() {}

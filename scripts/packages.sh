@@ -3,8 +3,10 @@
 #   build  what building and installing the plug-in needs (setup.sh)
 #   test   what the test run adds: GoogleTest and Google Benchmark, clang and
 #          its sanitizer runtimes for the fuzzers and the ThreadSanitizer
-#          stress, Ardour for the host check
-#   tools  what the generators under tools/ need (run on request only)
+#          stress, Ardour for the host check, Xvfb and xprop for the editor
+#          tests that open real windows
+#   tools  what the generators under tools/ need (run on request only), and
+#          the font packages tools/refresh_fonts.sh copies from
 QUORVEX_BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config
   juce-modules-source
@@ -16,9 +18,11 @@ QUORVEX_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   ardour
+  xvfb x11-utils
 )
 QUORVEX_TOOL_PACKAGES=(
   python3 python3-numpy python3-scipy
+  fonts-roboto-unhinted fonts-material-design-icons-iconfont fonts-dejavu-core
 )
 
 # quorvex_install_packages build|test|tools ...: installs what is missing of

@@ -30,7 +30,7 @@ count_ctest() {
 # sanitizer build the engines and their tests.
 stage "Release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=ON -DQUORVEX_WERROR=ON > /dev/null
+  -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=ON -DQUORVEX_WERROR=ON -DQUORVEX_LOG_ASSERTIONS=ON > /dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 600 | tee "$test_home/release.log"
 count_ctest "$test_home/release.log"
@@ -46,6 +46,17 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900 | tee "$test_home/asan.log"
 count_ctest "$test_home/asan.log"
+
+# The editor's tests again, with the editor itself under the sanitizers:
+# closing it with a help box, a dialog and the engine menu open among them.
+stage "Editor tests under ASan + UBSan"
+cmake -S . -B build/asan-editor -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON \
+  -DQUORVEX_LOG_ASSERTIONS=ON > /dev/null
+cmake --build build/asan-editor -j "$jobs" --target gui_tests
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan-editor -R '^gui_' --output-on-failure --timeout 900 | tee "$test_home/asan-editor.log"
+count_ctest "$test_home/asan-editor.log"
 
 stage "Fuzzers (about a minute each)"
 bash scripts/fuzz.sh 60

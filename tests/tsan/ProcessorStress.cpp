@@ -10,15 +10,11 @@
 //                   and AudioUnit wrappers deliver it
 //   editor thread   parameter gestures: begin, setValueNotifyingHost, end
 //   message thread  (main) state save and restore, program queries and
-//                   changes, parameter read-outs, posted messages run; with
-//                   QUORVEX_STRESS_EDITOR=1 also the editor opened and closed
+//                   changes, parameter read-outs, posted messages run, and
+//                   the editor opened and closed (QUORVEX_STRESS_EDITOR=0
+//                   leaves it closed)
 //
 //   processor_stress [seconds]     (default 10; QUORVEX_STRESS_SECONDS too)
-//
-// The editor stays closed by default while the stand-in is JUCE's generic
-// editor: it adds an AudioProcessorListener on the message thread while
-// parameter notifications from other threads walk the processor's listener
-// array without a lock, which can crash inside JUCE, not in our code.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -137,7 +133,7 @@ double argumentSeconds(int argc, char** argv) {
 
 bool editorWanted() {
   const char* env = std::getenv("QUORVEX_STRESS_EDITOR");
-  return env != nullptr && std::string(env) == "1";
+  return env == nullptr || std::string(env) != "0";
 }
 
 // States made by the processor itself: the defaults and three random settings.

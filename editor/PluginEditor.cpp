@@ -1,0 +1,691 @@
+#include "ParameterIds.h"
+#include "PluginEditor.h"
+
+#include "AutomatedKnob.h"
+#include "AutomationComponent.h"
+#include "EditorBinaryData.h"
+#include "EditorFonts.h"
+#include "panels/lower/FXComponent.h"
+#include "panels/lower/HeaderComponent.h"
+#include "panels/presets/PresetListComponent.h"
+#include "panels/presets/SettingsComponent.h"
+#include "panels/synth/SynthComponent.h"
+#include "processor/ColourPalette.h"
+#include "processor/LFOConfig.h"
+#include "processor/NameTables.h"
+#include "processor/PluginProcessor.h"
+#include "processor/PresetManager.h"
+#include "processor/SettingsManager.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMailboxIntervalMs = 20;
+
+const juce::String kAutPrefix{"Aut-"};
+const juce::String kPhaseFeedback{pid::AutomationPhaseFeedback};
+
+juce::String choiceName(juce::RangedAudioParameter* parameter) {
+  auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter);
+  if (choice == nullptr) return {};
+  const int index = choice->getIndex();
+  return index >= 0 && index < choice->choices.size() ? choice->choices[index] : juce::String();
+}
+
+juce::Typeface::Ptr embedded(const char* data, int size) {
+  return loadFontWithFallback(data, static_cast<size_t>(size));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and lifetime
+
+PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeState& tree)
+    : juce::AudioProcessorEditor(p), processor(p), valueTreeState(tree) {
+  lookAndFeel = std::make_unique<VeskoLookAndFeel>();
+  safeThis = this;
+  // Listens from here on; what it collects during construction is handed over
+  // once the editor is complete.
+  mailbox = std::make_unique<ParameterMailbox>(tree);
+
+  setOpaque(false);
+  setWantsKeyboardFocus(true);
+  setMouseClickGrabsKeyboardFocus(true);
+  loadTypefaces();
+  setLookAndFeel(lookAndFeel.get());
+  versionText = "2.0.10";
+  shortVersionText = SettingsManager::kShortVersionText;
+
+  viewport = std::make_unique<juce::Viewport>();
+  viewport->setScrollBarsShown(false, false, false, false);
+  viewport->setScrollOnDragMode(juce::Viewport::ScrollOnDragMode::never);
+  dragContent = std::make_unique<DragScrollableComponent>(*viewport);
+  // The editor owns the content; the viewport only shows it.
+  viewport->setViewedComponent(dragContent.get(), false);
+  addAndMakeVisible(*viewport);
+
+  header = std::make_unique<HeaderComponent>(p, *this);
+  dragContent->addAndMakeVisible(*header);
+  synthPanel = std::make_unique<SynthComponent>(p, *this);
+  dragContent->addAndMakeVisible(*synthPanel);
+  fxPanel = std::make_unique<FXComponent>(p, *this);
+  dragContent->addAndMakeVisible(*fxPanel);
+  keyboard = std::make_unique<KeyboardComponent>(p.keyboardState, juce::KeyboardComponentBase::horizontalKeyboard, p,
+                                                 *this);
+  dragContent->addAndMakeVisible(*keyboard);
+
+  presetManager = std::make_unique<PresetManager>();
+  presetManager->scanForPresets();
+  presetManager->currentCategory =
+      presetManager->getUserPresetNames().empty() ? PresetManager::kFactoryPresets : PresetManager::kUserPresets;
+  presetManager->favourites.clear();
+  readFavourites(*presetManager, presetManager->getPresetPreferencesFile());
+
+  presetList = std::make_unique<PresetListComponent>(p, *this, *presetManager, *header->presetsHeader);
+  dragContent->addChildComponent(*presetList);
+  processor.setUserPresetNames(presetManager->getUserPresetNames());
+  presetList->syncPresetNameFromProcessor();
+
+  const int buildNumber = shortVersionText.getIntValue();
+  settingsManager = std::make_unique<SettingsManager>([this] {
+    SettingsManager::EditorValues v;
+    v.versionNumber = shortVersionNo;
+    v.animationLevel = animationLevel;
+    v.backgroundAudioEnabled = backgroundAudioEnabled;
+    v.settingsReady = desktopLayout;
+    v.width = getWidth();
+    return v;
+  });
+  const auto stored = settingsManager->readStoredValues();
+  shortVersionNo = stored.shortVersionNo;
+  animationLevel = stored.animationLevel;
+  pushAnimationLevel();
+  backgroundAudioEnabled = stored.backgroundAudioEnabled;
+  windowScale = static_cast<float>(stored.windowScale);
+  shortVersionNo = buildNumber;
+  settingsManager->saveGlobalParameters();
+
+  settingsPage = std::make_unique<SettingsComponent>(*this, p);
+  dragContent->addChildComponent(*settingsPage);
+  applyVelocityKnobs();
+  desktopLayout = true;
+
+  aboutScreen = std::make_unique<AboutScreenComponent>(this);
+  aboutScreen->title = std::make_unique<juce::Label>("title", "ABOUT");
+  aboutScreen->title->setJustificationType(juce::Justification::centred);
+  aboutScreen->title->setFont(getRobotoRegularFont(14.0f * uiScale));
+  aboutScreen->title->setColour(juce::Label::textColourId, colCompoDarkDarkGrey);
+  aboutScreen->text = std::make_unique<juce::Label>(
+      "text",
+      "Quorvex " + versionText +
+          "\n\nDevelopment, design and engine DSP by the Tevra team.\nFonts: Roboto and Material Icons "
+          "(Apache License 2.0), DejaVu Sans (Bitstream Vera licence).");
+  aboutScreen->text->setJustificationType(juce::Justification::topLeft);
+  aboutScreen->text->setFont(getRobotoRegularFont(14.0f * uiScale));
+  aboutScreen->text->setColour(juce::Label::textColourId, colCompoWhite);
+  aboutScreen->addAndMakeVisible(*aboutScreen->title);
+  aboutScreen->addAndMakeVisible(*aboutScreen->text);
+  dragContent->addChildComponent(*aboutScreen);
+
+  const auto size = initialSizeFor(windowScale);
+  setSize(size.x, size.y);
+  setResizable(true, true);
+  setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
+  if (auto* limits = getConstrainer())
+    limits->setFixedAspectRatio(static_cast<double>(static_cast<float>(kDesignWidth) / static_cast<float>(kDesignHeight)));
+
+  mailbox->setReaction([this](const ParameterMailbox::Change& c) { react(c.id, c.value, c.fromLoad); });
+  mailbox->setTickWork([this] {
+    processor.handlePendingEditorWork();
+    if (presetChangedPending.exchange(false)) onPresetChanged();
+  });
+  // Priming: the display takes every parameter's current value; nothing is
+  // written back.
+  for (const auto& id : parameterNames)
+    if (auto* raw = valueTreeState.getRawParameterValue(id)) react(id, raw->load(), true);
+  mailbox->start(kMailboxIntervalMs);
+  startTimer(80);
+}
+
+PluginEditor::~PluginEditor() {
+  stopTimer();
+  mailbox->stop();
+  if (helpBox != nullptr) {
+    helpBox->exitModalState(0);
+    helpBox.reset();
+  }
+  juce::PopupMenu::dismissAllActiveMenus();
+  if (settingsManager != nullptr) settingsManager->saveGlobalParameters();
+  setLookAndFeel(nullptr);
+  processor.activeEditor.store(nullptr);
+  viewport->setViewedComponent(nullptr, false);
+}
+
+void PluginEditor::loadTypefaces() {
+  if (robotoRegular == nullptr) robotoRegular = embedded(EditorData::RobotoRegular_ttf, EditorData::RobotoRegular_ttfSize);
+  if (robotoMedium == nullptr) robotoMedium = embedded(EditorData::RobotoMedium_ttf, EditorData::RobotoMedium_ttfSize);
+  if (materialIcons == nullptr)
+    materialIcons = embedded(EditorData::MaterialIconsRegular_ttf, EditorData::MaterialIconsRegular_ttfSize);
+  // DejaVu Sans serves both symbol faces: the triangles and the minus sign.
+  if (appleSymbols == nullptr) appleSymbols = embedded(EditorData::DejaVuSans_ttf, EditorData::DejaVuSans_ttfSize);
+  if (iconRegular == nullptr) iconRegular = embedded(EditorData::DejaVuSans_ttf, EditorData::DejaVuSans_ttfSize);
+}
+
+juce::Point<int> PluginEditor::initialSizeFor(float scale) {
+  return {static_cast<int>(static_cast<float>(kDesignWidth) * scale),
+          static_cast<int>(static_cast<float>(kDesignHeight) * scale)};
+}
+
+void PluginEditor::readFavourites(PresetManager& presets, const juce::File& file) {
+  if (file.getFullPathName().isEmpty() || !file.existsAsFile()) return;
+  const juce::String text = file.loadFileAsString();
+  const auto start = text.trimStart();
+  if (!(start.startsWithChar('{') || start.startsWithChar('['))) return;
+  juce::var parsed;
+  if (juce::JSON::parse(text, parsed).failed()) return;
+  auto* root = parsed.getDynamicObject();
+  if (root == nullptr) return;
+  auto* categories = root->getProperty("presets").getDynamicObject();
+  if (categories == nullptr) return;
+  const auto& keys = PresetManager::getCategoryKeys();
+  for (const auto& category : categories->getProperties()) {
+    int number = -1;
+    for (size_t k = 0; k < keys.size(); ++k)
+      if (category.name.toString() == keys[k]) number = static_cast<int>(k);
+    auto* names = category.value.getDynamicObject();
+    if (number < 0 || names == nullptr || names->getProperties().isEmpty()) continue;
+    for (const auto& entry : names->getProperties()) {
+      auto* flags = entry.value.getDynamicObject();
+      if (flags == nullptr) continue;
+      if (static_cast<bool>(flags->getProperty("favorite"))) presets.favourites[number].insert(entry.name.toString());
+    }
+  }
+}
+
+void PluginEditor::pushAnimationLevel() {
+  for (auto* pad : {synthPanel->xyPad.get(), fxPanel->fxPad.get()}) {
+    pad->animationLevel = animationLevel;
+    if (animationLevel < 2) pad->starsRunning = false;
+    pad->checkAutomationData();
+  }
+}
+
+void PluginEditor::applyVelocityKnobs() {
+  if (settingsPage == nullptr) return;
+  if (settingsPage->velocityVolumeKnob != nullptr) {
+    auto* mpe = valueTreeState.getRawParameterValue(pid::MPEKeys);
+    settingsPage->velocityVolumeKnob->setEnabled(mpe == nullptr || mpe->load() <= 0.5f);
+  }
+  if (settingsPage->velocityModKnob != nullptr) settingsPage->velocityModKnob->setEnabled(true);
+}
+
+void PluginEditor::visibilityChanged() {
+  if (isVisible()) resized();
+}
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+juce::Font PluginEditor::getRobotoRegularFont(float height) const {
+  return fontFromTypeface(robotoRegular, height * fontScale);
+}
+juce::Font PluginEditor::getRobotoMediumFont(float height) const {
+  return fontFromTypeface(robotoMedium, height * fontScale);
+}
+juce::Font PluginEditor::getAppleSymbolsFont(float height) const { return fontFromTypeface(appleSymbols, height); }
+
+// ---------------------------------------------------------------------------
+// Layout and painting
+
+void PluginEditor::resized() {
+  const int W = getWidth(), H = getHeight();
+  if (W <= 0 || H <= 0) return;
+  viewport->setBounds(0, 0, W, H);
+  const float m = 0.008f * static_cast<float>(H);
+  viewport->setTransform(juce::AffineTransform::scale((static_cast<float>(W) - 2 * m) / static_cast<float>(W),
+                                                      (static_cast<float>(H) - 2 * m) / static_cast<float>(H))
+                             .translated(m, m));
+  uiScale = static_cast<float>(W) / static_cast<float>(kDesignWidth);
+  lookAndFeel->scale = uiScale;
+
+  const double h = H;
+  const double k = static_cast<double>(1.07f);
+  headerHeight = static_cast<int>(h * 0.066);
+  mainSectionHeight = static_cast<int>(h * 0.44 * k);
+  rowHeight = static_cast<int>(h * 0.13 * k);
+
+  const int K = headerHeight + mainSectionHeight + 2 * rowHeight;
+  keyboard->setBounds(0, K, W, H - K);
+  keyboard->keyboard->setKeyWidth(static_cast<float>(W) * 0.86f / 28.0f);
+  keyboard->keyboard->setLowestVisibleKey(36);
+
+  const int P = W / 2;
+  synthPanel->setBounds(0, headerHeight, P, mainSectionHeight + 2 * rowHeight);
+  fxPanel->setBounds(P, headerHeight, P, mainSectionHeight + 2 * rowHeight);
+
+  int bottom = juce::jmax(header->getBottom(), synthPanel->getBottom(), fxPanel->getBottom());
+  if (keyboard->isVisible()) bottom = juce::jmax(bottom, keyboard->getBottom());
+  dragContent->setSize(W, bottom);
+
+  header->setBounds(0, 0, W, headerHeight);
+  const int V = keyboard->getY() - header->getHeight() - 1;
+  const int X1 = header->presetsHeader->getX() - 1;
+  const int X2 = header->outputSelector->getX();
+  const int D = static_cast<int>(W * 0.603);
+  float safeLeft = 0.0f;
+  if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    safeLeft = static_cast<float>(display->safeAreaInsets.getLeft());
+  aboutScreen->setBounds(0, headerHeight, X1, V);
+  presetList->setBounds(X1, headerHeight, X2 - X1, V);
+  settingsPage->setBounds(static_cast<int>(static_cast<float>(D) + 0.8f * safeLeft), headerHeight, W - D, V);
+
+  if (!fxPageInitialised) {
+    if (auto* raw = valueTreeState.getRawParameterValue(pid::FXSelection))
+      react(pid::FXSelection, static_cast<float>(static_cast<int>(raw->load())), true);
+    fxPageInitialised = true;
+  }
+}
+
+void PluginEditor::paint(juce::Graphics& g) { g.fillAll(juce::Colours::black); }
+
+void PluginEditor::paintOverChildren(juce::Graphics& g) {
+  const float W = static_cast<float>(getWidth()), H = static_cast<float>(getHeight());
+  const float m = 0.008f * H;
+  juce::Path frame;
+  frame.addRectangle(0.0f, 0.0f, W, H);
+  frame.addRoundedRectangle(m, m, juce::jmax(0.0f, W - 2 * m), juce::jmax(0.0f, H - 2 * m), 1.5f * m);
+  frame.setUsingNonZeroWinding(false);
+  g.setColour(juce::Colours::black);
+  g.fillPath(frame);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter reactions
+
+float PluginEditor::plainValue(const juce::String& id, float fallback) const {
+  auto* raw = valueTreeState.getRawParameterValue(id);
+  return raw != nullptr ? raw->load() : fallback;
+}
+
+void PluginEditor::react(const juce::String& id, float value, bool fromLoad) {
+  JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+  const bool automationID = id.startsWith(kAutPrefix);
+  if (!fromLoad && !automationID && !id.startsWith(kPhaseFeedback)) markPresetEdited();
+
+  const auto& syncNames = LFOConfig::getLFOSyncNames();
+  for (size_t n = 0; n < syncNames.size(); ++n)
+    if (id == syncNames[n]) rebindLfoAxis(static_cast<int>(n), value);
+
+  if (automationID) {
+    forwardPlayback(id.substring(kAutPrefix.length()), value);
+  } else if (id == pid::OscEngine) {
+    reactToEngine(static_cast<int>(value));
+  } else if (id == pid::OscUseOctaves) {
+    const int octaves = juce::roundToInt(plainValue(pid::OscUseOctaves));
+    if (auto* frequency = dynamic_cast<juce::AudioParameterFloat*>(valueTreeState.getParameter(pid::OscFrequency)))
+      synthPanel->frequencyKnob->setRange(frequency->range.start, frequency->range.end, octaves != 0 ? 12.0 : 0.01);
+  } else if (id == pid::Arpeggiator) {
+    const bool on = plainValue(pid::Arpeggiator) != 0.0f;
+    for (auto* k : {fxPanel->arpModeKnob.get(), fxPanel->arpRateKnob.get(), fxPanel->arpOctaveKnob.get(),
+                    fxPanel->arpSkipKnob.get()})
+      k->setEnabled(on);
+    // What a load brings is what plays: only a live change releases Hold.
+    if (!fromLoad) fxPanel->holdButton->setToggleState(false, juce::sendNotificationSync);
+  } else if (id == pid::OscOutput) {
+    header->outputSelector->processSelectedSegmentChange(static_cast<int>(value));
+  } else if (id == pid::OscHarmonics) {
+    if (currentEngine >= 18 && currentEngine <= 20)
+      getFmPatchName(currentEngine, static_cast<int>(std::floor(value * 31.999f)));
+  } else if (id == pid::GlobalAutomActive) {
+    const bool playing = value != 0.0f;
+    processor.automationManager.playbackActive.exchange(playing);
+    header->automationComponent->repaint();
+    automationPlaybackButtonStateChanged(playing);
+  } else if (id == pid::DelaySynced) {
+    if (static_cast<int>(plainValue(pid::FXSelection)) == 3) reactToEffectPage();
+  } else if (id == pid::FXSelection || id == pid::FXModulationSelect || id == pid::DistModel) {
+    reactToEffectPage();
+  } else if (id == pid::KeybNoteHold) {
+    keyboard->keyboard->repaint();
+  } else if (id == pid::GlobalAutomationLen) {
+    automationBars = choiceName(valueTreeState.getParameter(pid::GlobalAutomationLen)).getIntValue();
+  } else if (id == kPhaseFeedback) {
+    header->updateProgress(value, automationBars);
+    for (size_t i = 0; i < 2 && i < xyControls.size(); ++i)
+      if (xyControls[i] != nullptr) xyControls[i]->updatePlayhead(value);
+    fxPanel->updatePlayhead(value);
+  }
+}
+
+void PluginEditor::markPresetEdited() {
+  if (presetList == nullptr || !presetList->backupTaken) return;
+  if (!presetList->presetEdited) {
+    presetList->updatePresetTitle(presetList->currentPresetName + "*", false);
+    presetList->compareButton->setToggleState(true, juce::dontSendNotification);
+  }
+  presetList->presetEdited = true;
+}
+
+void PluginEditor::rebindLfoAxis(int lfo, float value) {
+  const auto index = static_cast<size_t>(lfo);
+  auto& pad = *fxPanel->lfoPads[index];
+  const auto& id = value > 0.0f ? LFOConfig::getLFOSyncFracNames()[index] : LFOConfig::getLFOFreqNames()[index];
+  pad.setYParameter(id, "Frequency");
+  auto* parameter = valueTreeState.getParameter(id);
+  if (parameter == nullptr || pad.dragger.dragging) return;
+  pad.dragger.yValue = parameter->getValue();
+  pad.placeDragger();
+}
+
+void PluginEditor::setLpgKnobs(int engine) {
+  const bool adsr = !(engine >= 11 && engine <= 15);
+  const bool lpg = adsr && !(engine >= 18 && engine <= 20);
+  synthPanel->setADSREnable(adsr);
+  synthPanel->lpgDecayKnob->setNameLabel(lpg ? "LPG Decay" : "Decay");
+  synthPanel->lpgColorKnob->setEnabled(lpg);
+}
+
+void PluginEditor::reactToEngine(int engine) {
+  currentEngine = engine;
+  setLpgKnobs(engine);
+  synthPanel->setEngineLabels(engine);
+  synthPanel->engineSelector->processSelectedSegmentChange(engine);
+  const bool sixOp = engine >= 18 && engine <= 20;
+  const bool takesUserData = sixOp || engine == 5;
+  if (sixOp) presetList->userDataButton->setTitle("DX7 Bank");
+  if (engine == 5) presetList->userDataButton->setTitle("WAVETABLE");
+  presetList->userDataButton->setVisible(takesUserData);
+  presetList->initButton->setVisible(!takesUserData);
+  synthPanel->harmonicsKnob->setRange(0.0, 1.0, sixOp ? 0.03125 : 0.001);
+}
+
+void PluginEditor::reactToEffectPage() {
+  const int page = static_cast<int>(plainValue(pid::FXSelection));
+  const int mod = static_cast<int>(plainValue(pid::FXModulationSelect));
+  auto& fx = *fxPanel;
+  fx.chooseFX(page, false);
+  auto bind = [&](const char* caption, const char* x, const char* y, const char* xLabel, const char* yLabel) {
+    fx.fxPad->setEngineName(caption, colFX);
+    fx.selectFXforXY(x, y, xLabel, yLabel);
+  };
+
+  fx.distModelKnob->setVisible(page == 1);
+  if (page == 1) {
+    bind("Distortion", pid::DistStrenght, pid::DistInput, "Strength", "Input Gain");
+    fx.pageCaption.setText(choiceName(valueTreeState.getParameter(pid::DistModel)), juce::dontSendNotification);
+  }
+  fx.filterOnButton->setVisible(page == 0);
+  if (page == 0) {
+    bind("Filter", pid::FilterFreq, pid::FilterReso, "Frequency", "Resonance");
+    fx.pageCaption.setText("", juce::dontSendNotification);
+  }
+  fx.fxModulationSelectButton->setVisible(page == 2);
+  fx.chorusFeedbackKnob->setVisible(page == 2 && mod == 0);
+  fx.phaserFeedbackKnob->setVisible(page == 2 && mod == 1);
+  if (page == 2) {
+    if (mod == 0) {
+      bind("Chorus", pid::ChorusRate, pid::ChorusDepth, "Rate", "Depth");
+      fx.setEngineIconByIndex(20);
+    } else if (mod == 1) {
+      bind("Phaser", pid::PhaserRate, pid::PhaserDepth, "Rate", "Depth");
+      fx.setEngineIconByIndex(21);
+    }
+    fx.pageCaption.setText("FEEDBACK", juce::dontSendNotification);
+  }
+  fx.delaySpreadKnob->setVisible(page == 3);
+  fx.delaySyncedButton->setVisible(page == 3);
+  if (page == 3) {
+    if (plainValue(pid::DelaySynced) > 0.5f)
+      bind("Delay", pid::DelaySyncedTime, pid::DelayFeedback, "Synced Time", "Feedback");
+    else
+      bind("Delay", pid::DelayTime, pid::DelayFeedback, "Time", "Feedback");
+    fx.pageCaption.setText(fx.delaySpreadKnob->labelText.toUpperCase(), juce::dontSendNotification);
+    fx.secondCaption.setText("", juce::dontSendNotification);
+  }
+  fx.reverbDiffusionKnob->setVisible(page == 4);
+  if (page == 4) {
+    bind("Reverb", pid::ReverbTime, pid::ReverbDamping, "Time", "Damping");
+    fx.pageCaption.setText(fx.reverbDiffusionKnob->labelText.toUpperCase(), juce::dontSendNotification);
+  }
+}
+
+void PluginEditor::forwardPlayback(const juce::String& sourceID, float value) {
+  auto knob = automatedKnobs.find(sourceID);
+  if (knob != automatedKnobs.end() && knob->second != nullptr) knob->second->setAutomationValue(value);
+  for (auto* pad : xyControls) {
+    if (pad == nullptr) continue;
+    if (pad->xParameterID == sourceID) pad->setAutomationValue(value);
+    if (pad->yParameterID == sourceID)
+      pad->yPlaybackValue = pad->yParameter != nullptr ? pad->yParameter->convertTo0to1(value) : value;
+  }
+  if (sourceID == pid::OscEngine) {
+    synthPanel->engineSelector->setAutomationValue(value);
+    const bool adsr = value <= 10.0f || value >= 16.0f;
+    const bool lpg = adsr && (value < 18.0f || value > 20.0f);
+    synthPanel->setADSREnable(adsr);
+    synthPanel->lpgDecayKnob->setNameLabel(lpg ? "LPG Decay" : "Decay");
+    synthPanel->lpgColorKnob->setEnabled(lpg);
+    synthPanel->setEngineLabels(static_cast<int>(value));
+  }
+}
+
+juce::String PluginEditor::getFmPatchName(int engine, int patch) {
+  juce::String name;
+  if (patch >= 0 && patch <= 31 && engine >= 18 && engine <= 20)
+    name = processor.userDataManager.getPatchName(engine - 18, patch);
+  if (name.isNotEmpty()) synthPanel->xyPad->setEngineName(name, colSynth);
+  return name;
+}
+
+void PluginEditor::automationPlaybackButtonStateChanged(bool playing) {
+  for (auto& [id, knob] : automatedKnobs)
+    if (knob != nullptr) knob->setAutomationPlaybackState(playing);
+  for (auto* pad : xyControls)
+    if (pad != nullptr) pad->setAutomationPlaybackState(playing);
+  fxPanel->modulationPad->setAutomationPlaybackState(playing);
+  synthPanel->engineSelector->setAutomationPlaybackState(playing);
+}
+
+AutomationComponent* PluginEditor::recorder() const {
+  return header != nullptr ? header->automationComponent.get() : nullptr;
+}
+
+bool PluginEditor::laneHasData(const juce::String& parameterID) const {
+  auto* parameter = valueTreeState.getParameter(parameterID);
+  if (parameter == nullptr) return false;
+  const int lane = parameter->getParameterIndex();
+  auto& m = processor.automationManager;
+  if (lane < 0 || lane >= AutomationManager::kNumLanes) return false;
+  // The render may clear a lane it plays; it holds this lock while it does.
+  const juce::SpinLock::ScopedLockType lock(m.laneLock);
+  return m.lanes[static_cast<size_t>(lane)].hasData;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks of loads, programs and the recorder
+
+void PluginEditor::beforeLoadPreset() { mailbox->beginLoad(); }
+
+void PluginEditor::afterLoadPreset() {
+  mailbox->endLoad();
+  onPresetChanged();
+}
+
+void PluginEditor::onPresetChanged() {
+  // A host may restore a state on its own thread: the widgets are then
+  // refreshed at the mailbox's next tick.
+  if (!juce::MessageManager::existsAndIsCurrentThread()) {
+    presetChangedPending.store(true);
+    return;
+  }
+  mailbox->deliver();
+  for (auto& [id, knob] : automatedKnobs)
+    if (knob != nullptr) knob->checkAutomationData();
+  for (auto* pad : xyControls)
+    if (pad != nullptr) pad->checkAutomationData();
+}
+
+void PluginEditor::loadUserPresetByProgramIndex(int index) {
+  if (presetManager == nullptr || presetList == nullptr) return;
+  const auto& users = presetManager->getUserPresetNames();
+  if (users.empty()) return;
+  const int clamped = juce::jlimit(0, static_cast<int>(users.size()) - 1, index);
+  presetManager->currentCategory = PresetManager::kUserPresets;
+  presetManager->scanForPresets();
+  processor.setUserPresetNames(presetManager->getUserPresetNames());
+  if (presetList->loadPresetWithNumber(clamped))
+    processor.currentProgramIndex.store(juce::jlimit(0, juce::jmax(0, processor.getNumPrograms() - 1), clamped));
+}
+
+void PluginEditor::runMpeKeysWork(bool) {
+  applyVelocityKnobs();
+  keyboard->keyboard->resetAnyKeysInUse();
+}
+
+// ---------------------------------------------------------------------------
+// Buttons, keys and help mode
+
+void PluginEditor::hideOverlay(juce::Component* overlay, juce::Button* button) {
+  if (overlay == nullptr || !overlay->isVisible()) return;
+  if (button != nullptr) button->setToggleState(false, juce::dontSendNotification);
+  overlay->setVisible(false);
+}
+
+void PluginEditor::buttonClicked(juce::Button* b) {
+  auto& h = *header;
+  auto* presetsButton = h.presetsHeader->presetsButton.get();
+
+  if (b == h.helpButton.get()) {
+    // JUCE reports the click after the release, so the hint goes with the
+    // click that switches help mode on.
+    if (!helpMode) showTooltip(b, "Tap on an UI element to get a short help text description");
+    helpMode = !helpMode;
+    for (auto* pad : {synthPanel->xyPad.get(), fxPanel->fxPad.get(), fxPanel->lfoPads[0].get(),
+                      fxPanel->lfoPads[1].get(), fxPanel->lfoPads[2].get(), fxPanel->lfoPads[3].get()})
+      pad->descriptionLabel.setVisible(helpMode);
+    fxPanel->modulationPad->descriptionLabel.setVisible(helpMode);
+  }
+  if (b == h.productButton.get()) {
+    aboutScreen->setVisible(b->getToggleState());
+    aboutScreen->resized();
+    hideOverlay(presetList.get(), presetsButton);
+    hideOverlay(settingsPage.get(), h.settingsButton.get());
+  }
+  if (b == presetsButton) {
+    keyboard->keyboard->resetAnyKeysInUse();
+    presetList->setVisible(b->getToggleState());
+    presetList->resized();
+    hideOverlay(aboutScreen.get(), h.productButton.get());
+    hideOverlay(settingsPage.get(), h.settingsButton.get());
+  }
+  if (b == h.presetsHeader->nextButton.get()) stepPreset(1);
+  if (b == h.presetsHeader->prevButton.get()) stepPreset(-1);
+  if (b == h.settingsButton.get()) {
+    keyboard->keyboard->resetAnyKeysInUse();
+    settingsPage->setVisible(b->getToggleState());
+    applyVelocityKnobs();
+    settingsPage->resized();
+    hideOverlay(aboutScreen.get(), h.productButton.get());
+    hideOverlay(presetList.get(), presetsButton);
+  }
+  auto& synth = *synthPanel;
+  auto& dragger = synth.xyPad->dragger;
+  if (b == synth.yAxisButton.get()) {
+    const bool t = b->getToggleState();
+    synth.frequencyKnob->setVisible(t);
+    synth.timbreKnob->setVisible(!t);
+    synth.octaveButton->setVisible(t);
+    if (auto* y = valueTreeState.getParameter(t ? pid::OscTimbre : pid::OscFrequency); y != nullptr && !dragger.dragging) {
+      dragger.yValue = y->getValue();
+      synth.xyPad->placeDragger();
+    }
+    synth.setEngineLabels(static_cast<int>(plainValue(pid::OscEngine)));
+  }
+  if (b == synth.xAxisButton.get()) {
+    const bool t = b->getToggleState();
+    synth.harmonicsKnob->setVisible(t);
+    synth.morphKnob->setVisible(!t);
+    if (auto* x = valueTreeState.getParameter(t ? pid::OscMorph : pid::OscHarmonics); x != nullptr && !dragger.dragging) {
+      dragger.xValue = x->getValue();
+      synth.xyPad->placeDragger();
+    }
+    synth.setEngineLabels(static_cast<int>(plainValue(pid::OscEngine)));
+  }
+}
+
+void PluginEditor::stepPreset(int direction) {
+  const int rows = presetList->getNumRows();
+  if (rows < 2) return;
+  const int r = presetList->currentRow;
+  int next = r + direction;
+  if (direction > 0 && next >= rows) next = 0;
+  if (direction < 0 && r <= 0) next = rows - 1;
+  presetList->loadPresetWithNumber(next);
+}
+
+bool PluginEditor::keyPressed(const juce::KeyPress& key) {
+  if (dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr) return false;
+  const bool plain = !key.getModifiers().isAnyModifierKeyDown();
+  if (plain && key.getKeyCode() == juce::KeyPress::rightKey) {
+    stepPreset(1);
+    return true;
+  }
+  if (plain && key.getKeyCode() == juce::KeyPress::leftKey) {
+    stepPreset(-1);
+    return true;
+  }
+  return false;
+}
+
+void PluginEditor::showTooltip(juce::Component* target, const juce::String& text) {
+  if (target == nullptr) return;
+  const float height = static_cast<float>(static_cast<int>(12.0f * uiScale));
+
+  juce::AttributedString attributed;
+  attributed.append(text, fontFromTypeface(robotoMedium, fontScale * height), juce::Colours::white);
+  attributed.setLineSpacing(2.0f);
+  attributed.setJustification(juce::Justification::left);
+  attributed.setWordWrap(juce::AttributedString::byWord);
+  juce::TextLayout layout;
+  layout.createLayout(attributed, 250.0f);
+  float layoutWidth = 20.0f;
+  if (layout.getNumLines() > 0) {
+    layoutWidth = 0.0f;
+    for (int i = 0; i < layout.getNumLines(); ++i)
+      layoutWidth = juce::jmax(layoutWidth, layout.getLine(i).getLineBoundsX().getLength());
+  }
+  const float boxWidth = juce::jmax(50.0f, layoutWidth + 20.0f);
+  const float boxHeight = juce::jmax(30.0f, layout.getHeight() + 15.0f);
+
+  const auto targetTopLeft = getLocalPoint(target, juce::Point<int>());
+  const int targetX = targetTopLeft.x, targetY = targetTopLeft.y;
+  const int targetW = target->getWidth(), targetH = target->getHeight();
+  const juce::Rectangle<int> area(static_cast<int>(static_cast<float>(targetX + targetW / 2) - 0.5f * boxWidth),
+                                  static_cast<int>(static_cast<float>(targetY) + 0.84f * static_cast<float>(targetH) - boxHeight),
+                                  static_cast<int>(boxWidth), static_cast<int>(boxHeight));
+
+  // One help box at a time; the one it replaces closes first.
+  if (helpBox != nullptr) {
+    helpBox->exitModalState(0);
+    helpBox.reset();
+  }
+  // The label measures in Roboto Medium, so it draws in it too.
+  helpBox = ToolTipBox::show(text, this, area, fontFromTypeface(robotoMedium, fontScale * height));
+  auto* box = helpBox.get();
+  // The box takes the focus (Escape closes it). Focus needs a window on
+  // screen; an editor that is not showing has none.
+  box->setWantsKeyboardFocus(true);
+  box->enterModalState(isShowing(), juce::ModalCallbackFunction::create([safe = safeThis, box](int) {
+                         if (auto* self = safe.getComponent())
+                           if (self->helpBox.get() == box) self->helpBox.reset();
+                       }),
+                       false);
+}
+
+void PluginEditor::timerCallback() {
+  stopTimer();
+  synthPanel->yAxisButton->triggerClick();
+  synthPanel->xAxisButton->triggerClick();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "DragScrollableComponent.h"
+#include "ParameterMailbox.h"
+#include "ToolTipBox.h"
+#include "VeskoLookAndFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class AboutScreenComponent;
+class AutomatedKnob;
+class AutomationComponent;
+class FXComponent;
+class HeaderComponent;
+class KeyboardComponent;
+class PluginProcessor;
+class PresetListComponent;
+class PresetManager;
+class SettingsComponent;
+class SettingsManager;
+class SynthComponent;
+class VeskoXYControl;
+
+// The plug-in's window. It owns every panel and overlay, the fonts, the
+// settings store and the preset store; follows parameter changes through its
+// mailbox on the message thread; and handles its buttons, keys and help mode.
+class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Listener, public juce::Timer {
+ public:
+  static constexpr int kDesignWidth = 1126;
+  static constexpr int kDesignHeight = 790;
+  static constexpr int kMinWidth = 765, kMinHeight = 537, kMaxWidth = 2252, kMaxHeight = 1580;
+
+  PluginEditor(PluginProcessor& processor, juce::AudioProcessorValueTreeState& valueTreeState);
+  ~PluginEditor() override;
+
+  void visibilityChanged() override;
+  void paint(juce::Graphics&) override;
+  void paintOverChildren(juce::Graphics&) override;
+  bool keyPressed(const juce::KeyPress&) override;
+  void resized() override;
+  // The parameter reactions, message thread only. Every change reaches them
+  // through the mailbox; fromLoad marks a change made by a state or preset
+  // load, which updates the display but changes no other parameter.
+  void parameterChanged(const juce::String& parameterID, float newValue) { react(parameterID, newValue, false); }
+  void timerCallback() override;
+  void buttonClicked(juce::Button*) override;
+  void buttonStateChanged(juce::Button*) override {}
+
+  juce::Font getRobotoRegularFont(float height) const;
+  juce::Font getRobotoMediumFont(float height) const;
+  juce::Font getAppleSymbolsFont(float height) const;
+
+  void showTooltip(juce::Component* target, const juce::String& text);
+  juce::String getFmPatchName(int engine, int patch);
+  void automationPlaybackButtonStateChanged(bool playing);
+
+  // Hooks of the processor's state and preset loads (any thread) and of the
+  // recorder: the widgets re-check which lanes hold data.
+  void beforeLoadPreset();
+  void afterLoadPreset();
+  void onPresetChanged();
+  void loadUserPresetByProgramIndex(int index);
+  void runMpeKeysWork(bool on);
+
+  // The header's recorder strip, or null.
+  AutomationComponent* recorder() const;
+  // Whether the lane of a parameter holds a recording.
+  bool laneHasData(const juce::String& parameterID) const;
+
+  // ---- members, in declaration order ----
+  bool helpMode = false;
+  bool desktopLayout = false;
+  juce::String versionText;
+  juce::String shortVersionText;
+  int shortVersionNo = 1;
+  float windowScale = 1.15f;
+  float fontScale = 1.0f;
+  std::unique_ptr<VeskoLookAndFeel> lookAndFeel;
+  float uiScale = 1.0f;
+  int segmentGap = 2;
+  int headerHeight = 10, mainSectionHeight = 50, rowHeight = 50;
+  std::map<juce::String, AutomatedKnob*> automatedKnobs;
+  std::vector<VeskoXYControl*> xyControls;
+  // Declared before the panels, so it outlives every widget subscribed to it.
+  std::unique_ptr<ParameterMailbox> mailbox;
+  std::unique_ptr<HeaderComponent> header;
+  std::unique_ptr<SettingsManager> settingsManager;
+  bool backgroundAudioEnabled = true;
+  bool fxPageInitialised = false;
+  int animationLevel = 1;
+  int automationBars = 1;
+  int currentEngine = 0;
+  PluginProcessor& processor;
+  juce::AudioProcessorValueTreeState& valueTreeState;
+  juce::Component::SafePointer<PluginEditor> safeThis;
+  std::unique_ptr<SynthComponent> synthPanel;
+  std::unique_ptr<FXComponent> fxPanel;
+  std::unique_ptr<KeyboardComponent> keyboard;
+  std::unique_ptr<PresetManager> presetManager;
+  std::unique_ptr<PresetListComponent> presetList;
+  std::unique_ptr<SettingsComponent> settingsPage;
+  std::unique_ptr<AboutScreenComponent> aboutScreen;
+  std::unique_ptr<juce::Viewport> viewport;
+  std::unique_ptr<DragScrollableComponent> dragContent;
+  std::unique_ptr<juce::FileChooser> documentChooser, userDataChooser;
+  juce::Typeface::Ptr robotoRegular, robotoMedium, materialIcons, appleSymbols, iconRegular;
+  // The one help box; it never outlives the editor.
+  std::unique_ptr<ToolTipBox> helpBox;
+
+  // Reads the favourites file into the preset store.
+  static void readFavourites(PresetManager& presets, const juce::File& file);
+  // Window size for a stored scale, as the constructor computes it.
+  static juce::Point<int> initialSizeFor(float scale);
+
+ private:
+  void react(const juce::String& id, float value, bool fromLoad);
+  void markPresetEdited();
+  void rebindLfoAxis(int lfo, float value);
+  void reactToEngine(int engine);
+  void reactToEffectPage();
+  void forwardPlayback(const juce::String& sourceID, float value);
+  void setLpgKnobs(int engine);
+  void hideOverlay(juce::Component* overlay, juce::Button* button);
+  void stepPreset(int direction);
+  void applyVelocityKnobs();
+  float plainValue(const juce::String& id, float fallback = 0.0f) const;
+  void pushAnimationLevel();
+  void loadTypefaces();
+
+  std::atomic<bool> presetChangedPending{false};
+};

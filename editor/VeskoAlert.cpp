@@ -1,0 +1,85 @@
+#include "VeskoAlert.h"
+
+namespace {
+
+VeskoAlert::Presenter* alertPresenter = nullptr;
+FileChooserSeam::Presenter* chooserPresenter = nullptr;
+
+void present(VeskoAlert::Request request) {
+  if (alertPresenter != nullptr) {
+    alertPresenter->show(std::move(request));
+    return;
+  }
+  auto options = juce::MessageBoxOptions()
+                     .withIconType(juce::MessageBoxIconType::NoIcon)
+                     .withTitle(request.title)
+                     .withMessage(request.message);
+  for (const auto& b : request.buttons) options = options.withButton(b);
+  if (!request.onResult) {
+    juce::NativeMessageBox::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, request.title,
+                                                request.message);
+    return;
+  }
+  juce::NativeMessageBox::showAsync(options, [callback = std::move(request.onResult)](int result) {
+    callback(result);
+  });
+}
+
+juce::StringArray nonEmpty(std::initializer_list<const char*> texts) {
+  juce::StringArray buttons;
+  for (const char* t : texts) {
+    const auto s = juce::String::fromUTF8(t != nullptr ? t : "");
+    if (s.isNotEmpty()) buttons.add(s);
+  }
+  return buttons;
+}
+
+}  // namespace
+
+void VeskoAlert::showInfoDialog(const char* title, const char* message) {
+  present({juce::String::fromUTF8(title), juce::String::fromUTF8(message), {"OK"}, {}});
+}
+
+void VeskoAlert::showConfirmationDialog(const char* title, const char* message, std::function<void(bool)> callback,
+                                        const char* secondButtonText, const char* firstButtonText,
+                                        const char* thirdButtonText) {
+  // Empty texts drop out, so only the first button shown means "go on".
+  const auto buttons = nonEmpty({firstButtonText, secondButtonText, thirdButtonText});
+  const bool firstShown = juce::String::fromUTF8(firstButtonText != nullptr ? firstButtonText : "").isNotEmpty();
+  present({juce::String::fromUTF8(title), juce::String::fromUTF8(message), buttons,
+           [callback = std::move(callback), firstShown](int result) {
+             if (callback) callback(firstShown && result == 0);
+           }});
+}
+
+void VeskoAlert::showThreeButtonDialog(const char* title, const char* message, const char* firstButtonText,
+                                       const char* secondButtonText, const char* thirdButtonText,
+                                       std::function<void(int)> callback) {
+  present({juce::String::fromUTF8(title), juce::String::fromUTF8(message),
+           nonEmpty({firstButtonText, secondButtonText, thirdButtonText}),
+           [callback = std::move(callback)](int result) {
+             if (callback) callback(result >= 0 && result <= 2 ? result : 0);
+           }});
+}
+
+VeskoAlert::Presenter* VeskoAlert::setPresenter(Presenter* presenter) {
+  auto* previous = alertPresenter;
+  alertPresenter = presenter;
+  return previous;
+}
+
+std::unique_ptr<juce::FileChooser> FileChooserSeam::open(Request request) {
+  if (chooserPresenter != nullptr) return chooserPresenter->open(std::move(request));
+  auto chooser = std::make_unique<juce::FileChooser>(request.title, juce::File(), request.patterns, true);
+  chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                       [onChosen = std::move(request.onChosen)](const juce::FileChooser& fc) {
+                         if (onChosen) onChosen(fc.getResult());
+                       });
+  return chooser;
+}
+
+FileChooserSeam::Presenter* FileChooserSeam::setPresenter(Presenter* presenter) {
+  auto* previous = chooserPresenter;
+  chooserPresenter = presenter;
+  return previous;
+}

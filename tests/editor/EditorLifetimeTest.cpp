@@ -1,0 +1,215 @@
+// What the editor reads when it opens (favourites), its buttons, keys and
+// help box, and closing it with a help box and a dialog open.
+
+#include "GuiTestSupport.h"
+
+#include "panels/lower/FXComponent.h"
+#include "panels/lower/HeaderComponent.h"
+#include "panels/presets/PresetListComponent.h"
+#include "panels/presets/SettingsComponent.h"
+#include "panels/synth/SynthComponent.h"
+#include "processor/PresetManager.h"
+
+using guitest::OpenEditor;
+
+namespace {
+
+struct FavouritesCase {
+  const char* what;
+  const char* text;  // null: no file
+  std::map<int, std::set<juce::String>> expected;
+};
+
+TEST(EditorLifetime, FavouritesFileShapes) {
+  const FavouritesCase cases[] = {
+      {"the example",
+       R"({"presets":{"factoryPresets":{"Pad":{"favorite":true},"Lead":{"favorite":false},"Bass":true},"other":{"X":{"favorite":true}}}})",
+       {{1, {"Pad"}}}},
+      {"two categories, a name twice",
+       R"({"presets":{"userPresets":{"Mine":{"favorite":true}},"tovaMelPresets":{"T":{"favorite":1},"T":{"favorite":true}}}})",
+       {{0, {"Mine"}}, {8, {"T"}}}},
+      {"keys are case-sensitive", R"({"presets":{"FactoryPresets":{"Pad":{"favorite":true}}}})", {}},
+      {"null", "null", {}},
+      {"not JSON", "favourites: Pad", {}},
+      {"an array", "[1, 2, 3]", {}},
+      {"presets not an object", R"({"presets":[{"Pad":{"favorite":true}}]})", {}},
+      {"empty", "", {}},
+      {"broken", R"({"presets":{"factoryPresets":{"Pad":{"favorite":true})", {}},
+      {"no file", nullptr, {}},
+  };
+  const auto file = PresetManager::getProductFolder().getChildFile("favourites-test.json");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    if (c.text != nullptr) file.replaceWithText(c.text);
+    PresetManager presets(std::vector<PresetManager::FactoryPresetEntry>{});
+    presets.favourites.clear();
+    PluginEditor::readFavourites(presets, file);
+    std::map<int, std::set<juce::String>> got;
+    for (const auto& [category, names] : presets.favourites)
+      if (!names.empty()) got[category] = names;
+    EXPECT_EQ(got, c.expected);
+  }
+  file.deleteFile();
+  // A folder in the file's place reads as no favourites.
+  file.createDirectory();
+  PresetManager presets(std::vector<PresetManager::FactoryPresetEntry>{});
+  PluginEditor::readFavourites(presets, file);
+  EXPECT_TRUE(presets.favourites.empty());
+  file.deleteRecursively();
+}
+
+// User presets A, B and C, so the browser opens on them.
+struct UserPresets {
+  juce::File folder;
+  UserPresets() {
+    PluginProcessor p;
+    folder = PresetManager::getProductFolder().getChildFile("Presets");
+    folder.createDirectory();
+    for (const char* name : {"A", "B", "C"}) {
+      auto document = p.createStateDocument();
+      document->removeAttribute("currentPresetName");
+      document->writeTo(folder.getChildFile(juce::String(name) + ".qvex"));
+    }
+  }
+  ~UserPresets() { folder.deleteRecursively(); }
+};
+
+TEST(EditorButtons, NextAndPreviousWrapAroundAndArrowKeysDoTheSame) {
+  UserPresets presets;
+  OpenEditor e;
+  e.settle();
+  auto& list = *e->presetList;
+  ASSERT_EQ(e->presetManager->currentCategory, 0);
+  ASSERT_EQ(list.getNumRows(), 3);
+  auto& strip = *e->header->presetsHeader;
+  list.loadPresetWithNumber(0);
+  strip.prevButton->triggerClick();
+  e.settle(40);
+  EXPECT_EQ(list.currentRow, 2);
+  strip.nextButton->triggerClick();
+  e.settle(40);
+  EXPECT_EQ(list.currentRow, 0);
+
+  EXPECT_TRUE(e->keyPressed(juce::KeyPress(juce::KeyPress::leftKey)));
+  EXPECT_EQ(list.currentRow, 2);
+  EXPECT_TRUE(e->keyPressed(juce::KeyPress(juce::KeyPress::rightKey)));
+  EXPECT_EQ(list.currentRow, 0);
+  EXPECT_FALSE(e->keyPressed(juce::KeyPress(juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0)));
+  EXPECT_EQ(list.currentRow, 0);
+  EXPECT_FALSE(e->keyPressed(juce::KeyPress('a')));
+}
+
+TEST(EditorButtons, OverlaysHideEachOtherWithoutClickingTheirButtons) {
+  OpenEditor e;
+  e.settle();
+  auto& h = *e->header;
+  int presetClicks = 0;
+  h.presetsHeader->presetsButton->onClick = [&] { ++presetClicks; };
+  h.presetsHeader->presetsButton->triggerClick();
+  e.settle(40);
+  EXPECT_TRUE(e->presetList->isVisible());
+  EXPECT_EQ(presetClicks, 1);
+  h.settingsButton->triggerClick();
+  e.settle(40);
+  EXPECT_TRUE(e->settingsPage->isVisible());
+  EXPECT_FALSE(e->presetList->isVisible());
+  EXPECT_FALSE(h.presetsHeader->presetsButton->getToggleState());
+  EXPECT_EQ(presetClicks, 1);
+  h.productButton->triggerClick();
+  e.settle(40);
+  EXPECT_TRUE(e->aboutScreen->isVisible());
+  EXPECT_FALSE(e->settingsPage->isVisible());
+}
+
+TEST(EditorButtons, HelpModeHintOnlyWhenSwitchingOnAndThePadLabelsFollow) {
+  OpenEditor e;
+  e.settle();
+  auto& help = *e->header->helpButton;
+  help.triggerClick();
+  e.settle(40);
+  EXPECT_TRUE(e->helpMode);
+  ASSERT_NE(e->helpBox, nullptr);
+  EXPECT_EQ(e->helpBox->label().getText(), "Tap on an UI element to get a short help text description");
+  EXPECT_TRUE(e->synthPanel->xyPad->descriptionLabel.isVisible());
+  EXPECT_TRUE(e->fxPanel->modulationPad->descriptionLabel.isVisible());
+  e->helpBox->exitModalState(0);
+  e.settle(40);
+  EXPECT_EQ(e->helpBox, nullptr);
+  help.triggerClick();
+  e.settle(40);
+  EXPECT_FALSE(e->helpMode);
+  EXPECT_EQ(e->helpBox, nullptr);
+  EXPECT_FALSE(e->synthPanel->xyPad->descriptionLabel.isVisible());
+}
+
+TEST(EditorButtons, AxisButtonsSwapTheKnobAndThePadParameter) {
+  OpenEditor e;
+  e.settle(200);  // the start-up timer has clicked both axis buttons on
+  auto& synth = *e->synthPanel;
+  EXPECT_TRUE(synth.yAxisButton->getToggleState());
+  EXPECT_TRUE(synth.frequencyKnob->isVisible());
+  EXPECT_FALSE(synth.timbreKnob->isVisible());
+  EXPECT_EQ(synth.xyPad->yParameterID, "Osc Timbre");
+  EXPECT_EQ(synth.xyPad->xParameterID, "Osc Morph");
+  synth.yAxisButton->triggerClick();
+  e.settle(40);
+  EXPECT_FALSE(synth.frequencyKnob->isVisible());
+  EXPECT_TRUE(synth.timbreKnob->isVisible());
+  EXPECT_EQ(synth.xyPad->yParameterID, "Osc Frequency");
+}
+
+TEST(HelpBox, SizeFollowsTheText) {
+  OpenEditor e;
+  e.settle();
+  auto* target = e->synthPanel->attackKnob.get();
+  e->showTooltip(nullptr, "nothing");
+  EXPECT_EQ(e->helpBox, nullptr);
+
+  e->showTooltip(target, "");
+  ASSERT_NE(e->helpBox, nullptr);
+  EXPECT_EQ(e->helpBox->label().getWidth(), 50);
+  EXPECT_EQ(e->helpBox->label().getHeight(), 30);
+
+  const auto text = juce::String::repeatedString("a long help text that wraps ", 8);
+  e->showTooltip(target, text);
+  ASSERT_NE(e->helpBox, nullptr);
+  EXPECT_EQ(e->helpBox->label().getText(), text);
+  int boxes = 0;
+  for (auto* child : e->getChildren()) boxes += dynamic_cast<ToolTipBox*>(child) != nullptr ? 1 : 0;
+  EXPECT_EQ(boxes, 1) << "one help box at a time";
+  EXPECT_LE(e->helpBox->label().getWidth(), 270);
+  EXPECT_GT(e->helpBox->label().getHeight(), 60);
+  guitest::snapshot(*e, "help_box");
+}
+
+TEST(EditorLifetime, ClosingWithAHelpBoxAndADialogOpenLeavesNothingBehind) {
+  guitest::DialogRecorder dialogs;
+  {
+    OpenEditor e;
+    e.settle();
+    e->showTooltip(e->synthPanel->attackKnob.get(), "help");
+    e->header->automationComponent->clearButton->triggerClick();
+    e.settle(40);
+    ASSERT_NE(e->helpBox, nullptr);
+  }
+  guitest::pump(60);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  dialogs.answer(2);
+}
+
+TEST(EditorLifetime, AProcessorOutlivesManyEditors) {
+  PluginProcessor p;
+  for (int i = 0; i < 5; ++i) {
+    auto* editor = p.createEditorIfNeeded();
+    ASSERT_NE(dynamic_cast<PluginEditor*>(editor), nullptr);
+    EXPECT_EQ(p.activeEditor.load(), editor);
+    guitest::pump(i * 30);
+    p.editorBeingDeleted(editor);
+    delete editor;
+    EXPECT_EQ(p.activeEditor.load(), nullptr);
+  }
+}
+
+}  // namespace

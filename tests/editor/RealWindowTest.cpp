@@ -1,0 +1,159 @@
+// Tests that need a real window: the engine pop-up menu, the modal help box
+// with its focus, and the arrow keys. They run under Xvfb through
+// scripts/xvfb-run.sh (the ctest entry gui_window_tests) and are skipped
+// without a display.
+
+#include "GuiTestSupport.h"
+
+#include <cstdlib>
+
+#include "editor/SegmentsSlider.h"
+#include "panels/lower/HeaderComponent.h"
+#include "panels/presets/PresetListComponent.h"
+#include "panels/synth/SynthComponent.h"
+#include "processor/PresetManager.h"
+
+using guitest::OpenEditor;
+
+namespace {
+
+bool haveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != 0;
+}
+
+#define NEEDS_DISPLAY() \
+  if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)"
+
+struct Window {
+  OpenEditor e;
+  Window() {
+    e->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    e->setVisible(true);
+    e.settle(200);
+  }
+  ~Window() { e->removeFromDesktop(); }
+};
+
+juce::Component* modalComponent() {
+  auto* manager = juce::ModalComponentManager::getInstance();
+  return manager->getNumModalComponents() > 0 ? manager->getModalComponent(0) : nullptr;
+}
+
+void collectMenuRows(juce::Component& c, std::vector<EngineMenuItem*>& rows) {
+  if (auto* row = dynamic_cast<EngineMenuItem*>(&c)) rows.push_back(row);
+  for (auto* child : c.getChildren()) collectMenuRows(*child, rows);
+}
+
+void press(juce::Component& c, int key, int times = 1) {
+  for (int i = 0; i < times; ++i) c.keyPressed(juce::KeyPress(key));
+}
+
+void openEngineMenu(Window& w) {
+  auto& selector = *w.e->synthPanel->engineSelector;
+  selector.mouseDown(guitest::mouseEvent(selector, {5.0f, 5.0f}, juce::ModifierKeys::rightButtonModifier));
+  ASSERT_TRUE(selector.menuOpen);
+  ASSERT_TRUE(guitest::pumpUntil([] { return modalComponent() != nullptr; }));
+}
+
+TEST(RealWindow, EngineMenuListsTwentyFourEnginesAndSetsTheChosenOne) {
+  NEEDS_DISPLAY();
+  Window w;
+  auto& selector = *w.e->synthPanel->engineSelector;
+  openEngineMenu(w);
+  std::vector<EngineMenuItem*> rows;
+  collectMenuRows(*modalComponent(), rows);
+  ASSERT_EQ(rows.size(), 24u);
+  EXPECT_TRUE(rows[0]->isCurrent);
+  EXPECT_EQ(rows[0]->name, "Virtual Analog");
+  EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](auto* r) { return r->isCurrent; }), 1);
+  guitest::snapshot(*w.e, "engine_menu");
+
+  // The release of the right click selects nothing.
+  selector.mouseUp(guitest::mouseEvent(selector, {200.0f, 5.0f}));
+  EXPECT_EQ(w.e.plain("Osc Engine"), 0.0f);
+
+  // Row 5 is engine 4.
+  press(*modalComponent(), juce::KeyPress::downKey, 5);
+  press(*modalComponent(), juce::KeyPress::returnKey);
+  ASSERT_TRUE(guitest::pumpUntil([&] { return w.e.plain("Osc Engine") == 4.0f; }));
+  EXPECT_FALSE(selector.menuOpen);
+  w.e.settle(60);
+  EXPECT_EQ(selector.selectedIndex, 4);
+
+  // Dismissed: nothing changes.
+  openEngineMenu(w);
+  press(*modalComponent(), juce::KeyPress::escapeKey);
+  ASSERT_TRUE(guitest::pumpUntil([] { return modalComponent() == nullptr; }));
+  w.e.settle(60);
+  EXPECT_EQ(w.e.plain("Osc Engine"), 4.0f);
+}
+
+TEST(RealWindow, HelpBoxIsModalTakesTheFocusAndAClickOutsideDismissesIt) {
+  NEEDS_DISPLAY();
+  Window w;
+  w.e->header->helpButton->triggerClick();
+  ASSERT_TRUE(guitest::pumpUntil([&] { return w.e->helpBox != nullptr; }));
+  auto* box = w.e->helpBox.get();
+  EXPECT_TRUE(box->isCurrentlyModal());
+  EXPECT_TRUE(guitest::pumpUntil([&] { return box->hasKeyboardFocus(true); }));
+  box->inputAttemptWhenModal();
+  EXPECT_TRUE(guitest::pumpUntil([&] { return w.e->helpBox == nullptr; }));
+  EXPECT_TRUE(w.e->helpMode);
+}
+
+TEST(RealWindow, ArrowKeysStepPresetsUnlessATextFieldHasTheFocus) {
+  NEEDS_DISPLAY();
+  const auto folder = PresetManager::getProductFolder().getChildFile("Presets");
+  folder.createDirectory();
+  {
+    PluginProcessor p;
+    for (const char* name : {"A", "B"}) {
+      auto document = p.createStateDocument();
+      document->removeAttribute("currentPresetName");
+      document->writeTo(folder.getChildFile(juce::String(name) + ".qvex"));
+    }
+  }
+  {
+    Window w;
+    auto& list = *w.e->presetList;
+    w.e->grabKeyboardFocus();
+    ASSERT_TRUE(guitest::pumpUntil([&] { return w.e->hasKeyboardFocus(true); }));
+    const int row = list.currentRow;
+    auto* peer = w.e->getPeer();
+    ASSERT_NE(peer, nullptr);
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::rightKey));
+    EXPECT_EQ(list.currentRow, (row + 1) % 2);
+
+    juce::TextEditor name;
+    w.e->addAndMakeVisible(name);
+    name.setBounds(10, 10, 100, 20);
+    name.grabKeyboardFocus();
+    ASSERT_TRUE(guitest::pumpUntil([&] { return name.hasKeyboardFocus(false); }));
+    const int before = list.currentRow;
+    EXPECT_FALSE(w.e->keyPressed(juce::KeyPress(juce::KeyPress::rightKey)));
+    EXPECT_EQ(list.currentRow, before);
+  }
+  folder.deleteRecursively();
+}
+
+// Run under AddressSanitizer by scripts/test.sh: nothing may outlive the
+// editor or be touched after it.
+TEST(RealWindow, ClosingWithTheEngineMenuAHelpBoxAndADialogOpen) {
+  NEEDS_DISPLAY();
+  guitest::DialogRecorder dialogs;
+  {
+    Window w;
+    w.e->header->automationComponent->clearButton->triggerClick();
+    w.e.settle(40);
+    w.e->showTooltip(w.e->synthPanel->attackKnob.get(), "help");
+    openEngineMenu(w);
+    w.e.settle(40);
+  }
+  guitest::pump(100);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  dialogs.answer(1);
+  guitest::pump(50);
+}
+
+}  // namespace
