@@ -29,6 +29,15 @@ class AutomatedGUI {
   bool mouseIsDown = false;
   bool recordingStarted = false;
 
+  // Playback on starts the widget's 30 ms timer that follows the twin; off
+  // lets the timer run one more tick, which puts the widget back on its
+  // parameter.
+  void switchPlayback(juce::Timer& timer, bool on) {
+    playbackOn = on;
+    stopPending = !on;
+    if (on) timer.startTimer(30);
+  }
+
   // Sets a parameter from a widget the way a host gesture would.
   static void writePlain(juce::RangedAudioParameter& target, float plain) {
     const float x = target.convertTo0to1(plain);

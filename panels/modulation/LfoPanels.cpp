@@ -1,5 +1,7 @@
 #include "LfoPanels.h"
 
+#include "VeskoXYModulation.h"
+
 #include "editor/PluginEditor.h"
 #include "processor/ColourPalette.h"
 #include "processor/LFOConfig.h"
@@ -182,26 +184,11 @@ void LfoPanelBottom::computeWeights() {
     auto* v = tree.getRawParameterValue(id);
     return v != nullptr ? v->load() : 0.0f;
   };
-  bool enabled[4];
-  bool any = false;
-  for (int i = 0; i < 4; ++i) {
-    enabled[i] = raw(enabledIDs[i]) > 0.5f;
-    any = any || enabled[i];
-  }
-  for (size_t d = 0; d < weights.size(); ++d) {
-    auto& w = weights[d];
-    w.fill(0.0f);
-    if (!any) continue;
-    const float x = raw(LFOConfig::getXParamNames()[d]), y = raw(LFOConfig::getYParamNames()[d]);
-    float sum = 0.0f;
-    for (size_t i = 0; i < 4; ++i) {
-      if (!enabled[i]) continue;
-      const auto corner = LFOUtils::lfoPositions[i];
-      w[i] = std::exp(-8.0f * std::sqrt((x - corner.x) * (x - corner.x) + (y - corner.y) * (y - corner.y)));
-      sum += w[i];
-    }
-    for (auto& v : w) v = sum > 0.0f ? v / sum : 0.0f;
-  }
+  std::array<bool, 4> enabled{};
+  for (size_t i = 0; i < 4; ++i) enabled[i] = raw(enabledIDs[static_cast<int>(i)]) > 0.5f;
+  for (size_t d = 0; d < weights.size(); ++d)
+    weights[d] = VeskoXYModulation::lfoWeights(raw(LFOConfig::getXParamNames()[d]), raw(LFOConfig::getYParamNames()[d]),
+                                               enabled);
 }
 
 void LfoPanelBottom::parameterChanged(const juce::String&, float) {

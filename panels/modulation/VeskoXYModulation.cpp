@@ -6,6 +6,7 @@
 #include "processor/LFOConfig.h"
 #include "processor/NameTables.h"
 #include "processor/PluginProcessor.h"
+#include "ModulationManager.h"
 
 #include <cmath>
 
@@ -197,15 +198,7 @@ std::array<bool, 4> VeskoXYModulation::enabledLfos() const {
   return enabled;
 }
 
-void VeskoXYModulation::setAutomationPlaybackState(bool on) {
-  playbackOn = on;
-  if (on) {
-    stopPending = false;
-    startTimer(30);
-  } else {
-    stopPending = true;
-  }
-}
+void VeskoXYModulation::setAutomationPlaybackState(bool on) { switchPlayback(*this, on); }
 
 void VeskoXYModulation::resized() {
   const int W = getWidth(), H = getHeight();
@@ -263,12 +256,8 @@ void VeskoXYModulation::resized() {
 }
 
 void VeskoXYModulation::paint(juce::Graphics& g) {
-  const float s = editor.uiScale;
-  const float W = static_cast<float>(getWidth()), H = static_cast<float>(getHeight());
-  g.setColour(colCompoLightGrey);
-  g.fillRoundedRectangle(0.0f, 0.0f, W, H, 2.2f * s);
-  g.setColour(colXYbackground);
-  g.fillRoundedRectangle(3.3f * s, 3.3f * s, W - 6.6f * s, H - 6.6f * s, 2.2f * s);
+  paintPadFrame(g, getLocalBounds(), editor.uiScale);
+  const float W = static_cast<float>(getWidth());
   const int mm = static_cast<int>(0.1f * W);
   const int iw = juce::jmax(getWidth() - 2 * mm, 0), ih = juce::jmax(getHeight() - 2 * mm, 0);
   g.setColour(juce::Colour(200, 200, 200));
@@ -327,19 +316,26 @@ void VeskoXYModulation::lfoParamChanged(int d) {
   }
 }
 
-std::array<int, 4> VeskoXYModulation::percentages(float x, float y, const std::array<bool, 4>& enabled) {
-  std::array<float, 4> w{}, rest{};
-  std::array<int, 4> n{};
-  float sum = 0.0f;
+std::array<float, 4> VeskoXYModulation::lfoWeights(float x, float y, const std::array<bool, 4>& enabled) {
+  float cornerX[4], cornerY[4];
+  bool on[4];
   for (size_t i = 0; i < 4; ++i) {
-    if (!enabled[i]) continue;
-    const auto corner = LFOUtils::lfoPositions[i];
-    w[i] = std::exp(-8.0f * std::sqrt((x - corner.x) * (x - corner.x) + (y - corner.y) * (y - corner.y)));
-    sum += w[i];
+    cornerX[i] = LFOUtils::lfoPositions[i].x;
+    cornerY[i] = LFOUtils::lfoPositions[i].y;
+    on[i] = enabled[i];
   }
+  std::array<float, 4> weights{};
+  tevra::modulation::xyWeights(x, y, on, cornerX, cornerY, weights.data());
+  return weights;
+}
+
+std::array<int, 4> VeskoXYModulation::percentages(float x, float y, const std::array<bool, 4>& enabled) {
+  const auto w = lfoWeights(x, y, enabled);
+  std::array<float, 4> rest{};
+  std::array<int, 4> n{};
   int total = 0;
   for (size_t i = 0; i < 4; ++i) {
-    const float p = sum > 0.0f ? 100.0f * w[i] / sum : 0.0f;
+    const float p = 100.0f * w[i];
     n[i] = static_cast<int>(p);
     rest[i] = p - static_cast<float>(n[i]);
     total += n[i];

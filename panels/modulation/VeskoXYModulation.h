@@ -107,7 +107,10 @@ class VeskoXYModulation : public juce::Component,
   }
   void removeListener(Listener* l) { listeners.remove(l); }
 
-  // The weights the render gives the four LFOs at (x, y), as percentages
+  // The weights the render gives the four LFOs for a destination at (x, y):
+  // its own formula, so the pad and the amount knobs show what is heard.
+  static std::array<float, 4> lfoWeights(float x, float y, const std::array<bool, 4>& enabled);
+  // The same weights as percentages
   // rounded to add up to 100 by largest remainder; 0 for disabled LFOs.
   static std::array<int, 4> percentages(float x, float y, const std::array<bool, 4>& enabled);
 

@@ -13,6 +13,14 @@ namespace {
 const juce::String kSyncedTime{"Delay SyncedTime"};
 }  // namespace
 
+void paintPadFrame(juce::Graphics& g, juce::Rectangle<int> bounds, float s) {
+  const float W = static_cast<float>(bounds.getWidth()), H = static_cast<float>(bounds.getHeight());
+  g.setColour(colCompoLightGrey);
+  g.fillRoundedRectangle(0.0f, 0.0f, W, H, 2.2f * s);
+  g.setColour(colXYbackground);
+  g.fillRoundedRectangle(3.3f * s, 3.3f * s, W - 6.6f * s, H - 6.6f * s, 2.2f * s);
+}
+
 // ---------------------------------------------------------------------------
 // Handle
 
@@ -229,16 +237,7 @@ void VeskoXYControl::setYAutomationValue(float plain) {
   yAutomationValue = yParameter != nullptr ? yParameter->convertTo0to1(plain) : plain;
 }
 
-void VeskoXYControl::setAutomationPlaybackState(bool on) {
-  if (on) {
-    playbackOn = true;
-    stopPending = false;
-    startTimer(30);
-  } else {
-    playbackOn = false;
-    stopPending = true;
-  }
-}
+void VeskoXYControl::setAutomationPlaybackState(bool on) { switchPlayback(*this, on); }
 
 void VeskoXYControl::followStars() {
   auto& stars = *starHandler;
@@ -353,12 +352,7 @@ void VeskoXYControl::mouseDrag(const juce::MouseEvent& e) { dragger->mouseDrag(e
 void VeskoXYControl::mouseUp(const juce::MouseEvent& e) { dragger->mouseUp(e.getEventRelativeTo(dragger.get())); }
 
 void VeskoXYControl::paint(juce::Graphics& g) {
-  const float s = editor.uiScale;
-  const float W = static_cast<float>(getWidth()), H = static_cast<float>(getHeight());
-  g.setColour(colCompoLightGrey);
-  g.fillRoundedRectangle(0.0f, 0.0f, W, H, 2.2f * s);
-  g.setColour(colXYbackground);
-  g.fillRoundedRectangle(3.3f * s, 3.3f * s, W - 6.6f * s, H - 6.6f * s, 2.2f * s);
+  paintPadFrame(g, getLocalBounds(), editor.uiScale);
   if (engineIcon != nullptr && backgroundComponent == nullptr)
     engineIcon->drawWithin(g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 0.35f);
 }

@@ -14,6 +14,9 @@ class PluginProcessor;
 class VeskoButton;
 class VeskoXYControl;
 
+// The light ground and frame every XY pad is drawn on.
+void paintPadFrame(juce::Graphics& g, juce::Rectangle<int> bounds, float scale);
+
 // What a pad's handle reports with its position.
 enum dragMode { dragBegin = 1, dragMove = 2, dragEnd = 3 };
 

@@ -19,27 +19,27 @@ namespace {
 const char* kEnabled[] = {"LFO 1 Enabled", "LFO 2 Enabled", "LFO 3 Enabled", "LFO 4 Enabled"};
 
 // An editor to borrow the processor, fonts and mailbox from, and a parent
-// holding the piece under test.
-template <typename Piece>
+// holding the subject under test.
+template <typename Subject>
 struct Fixture {
   OpenEditor e;
   juce::Component parent;
-  std::unique_ptr<Piece> piece;
+  std::unique_ptr<Subject> subject;
   Fixture(int w, int h) {
     e.settle(200);
     parent.setSize(w, h);
   }
   ~Fixture() {
-    piece.reset();
-    // Knobs registered by a piece go with it.
+    subject.reset();
+    // Knobs registered by a subject go with it.
     for (const auto& id : LFOConfig::getModulatedParams()) e->automatedKnobs.erase(id);
   }
   template <typename... Args>
-  Piece& make(Args&&... args) {
-    piece = std::make_unique<Piece>(*e.processor, *e.editor, std::forward<Args>(args)...);
-    parent.addAndMakeVisible(*piece);
-    piece->setBounds(parent.getLocalBounds());
-    return *piece;
+  Subject& make(Args&&... args) {
+    subject = std::make_unique<Subject>(*e.processor, *e.editor, std::forward<Args>(args)...);
+    parent.addAndMakeVisible(*subject);
+    subject->setBounds(parent.getLocalBounds());
+    return *subject;
   }
   void enable(std::initializer_list<bool> on) {
     int i = 0;
@@ -274,8 +274,8 @@ TEST(LfoView, LineValuesPerType) {
       {4.5f, 14, -1.0f},   {4.5f, 15, 1.0f},
   };
   Fixture<WaveformBackgroundComponent> f(200, 120);
-  f.piece = std::make_unique<WaveformBackgroundComponent>(*f.e.processor, 0);
-  auto& view = *f.piece;
+  f.subject = std::make_unique<WaveformBackgroundComponent>(*f.e.processor, 0);
+  auto& view = *f.subject;
   view.setSize(200, 120);
   for (const auto& c : cases) {
     SCOPED_TRACE(juce::String(c.typeValue) + " at " + juce::String(c.point));
@@ -291,8 +291,8 @@ TEST(LfoView, LineValuesPerType) {
 
 TEST(LfoView, AStreamOfTypeChangesKeepsEveryPaintBounded) {
   Fixture<WaveformBackgroundComponent> f(200, 120);
-  f.piece = std::make_unique<WaveformBackgroundComponent>(*f.e.processor, 1);
-  auto& view = *f.piece;
+  f.subject = std::make_unique<WaveformBackgroundComponent>(*f.e.processor, 1);
+  auto& view = *f.subject;
   view.setSize(200, 120);
   auto paintCost = [&] {
     const auto before = view.evaluations;
@@ -322,8 +322,8 @@ TEST(LfoView, AStreamOfTypeChangesKeepsEveryPaintBounded) {
 
 TEST(LfoView, DisabledLfoDrawsNoBandAndAFadeOfZeroIsFlat) {
   Fixture<WaveformBackgroundComponent> f(200, 120);
-  f.piece = std::make_unique<WaveformBackgroundComponent>(*f.e.processor, 2);
-  auto& view = *f.piece;
+  f.subject = std::make_unique<WaveformBackgroundComponent>(*f.e.processor, 2);
+  auto& view = *f.subject;
   view.setSize(200, 120);
   f.e.set("LFO 3 Type", 0.5f);
   f.e.set("LFO 3 Enabled", 0.0f);
