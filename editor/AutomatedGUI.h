@@ -29,13 +29,16 @@ class AutomatedGUI {
   bool mouseIsDown = false;
   bool recordingStarted = false;
 
-  // Playback on starts the widget's 30 ms timer that follows the twin; off
-  // lets the timer run one more tick, which puts the widget back on its
-  // parameter.
+  // The usual setAutomationPlaybackState: playback shows the lane's values
+  // at the widget's timer; a stop is left to the timer's next tick.
   void switchPlayback(juce::Timer& timer, bool on) {
     playbackOn = on;
-    stopPending = !on;
-    if (on) timer.startTimer(30);
+    if (on) {
+      stopPending = false;
+      timer.startTimer(30);
+    } else {
+      stopPending = true;
+    }
   }
 
   // Sets a parameter from a widget the way a host gesture would.
