@@ -119,7 +119,6 @@ VeskoXYModulation::VeskoXYModulation(PluginProcessor& p, PluginEditor& e, juce::
     addAndMakeVisible(*b);
     b->toBack();
     b->setInterceptsMouseClicks(true, false);
-    b->onClick = [this] { shouldHideStatusLabels(); };
     enableButtons[i] = std::move(b);
     statusLabels[i] = std::make_unique<juce::Label>(name, juce::String());
   }
@@ -184,6 +183,15 @@ VeskoXYModulation::~VeskoXYModulation() {
   for (auto& d : draggers) d->removeListener(this);
   subscriptions.clear();
   stopTimer();
+}
+
+void VeskoXYModulation::ChildMouse::mouseUp(const juce::MouseEvent& e) {
+  if (e.eventComponent == &pad) return;
+  pad.mouseUp(e);
+  // A click on an enable button puts the buttons back. (Its onClick would
+  // also fire when the parameter changes elsewhere.)
+  for (auto& b : pad.enableButtons)
+    if (e.eventComponent == b.get() && e.mouseWasClicked()) pad.shouldHideStatusLabels();
 }
 
 float VeskoXYModulation::raw(const juce::String& id) const {

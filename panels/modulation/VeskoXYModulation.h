@@ -146,9 +146,7 @@ class VeskoXYModulation : public juce::Component,
     void mouseDrag(const juce::MouseEvent& e) override {
       if (e.eventComponent != &pad) pad.mouseDrag(e);
     }
-    void mouseUp(const juce::MouseEvent& e) override {
-      if (e.eventComponent != &pad) pad.mouseUp(e);
-    }
+    void mouseUp(const juce::MouseEvent& e) override;
     VeskoXYModulation& pad;
   };
   ChildMouse childMouse{*this};

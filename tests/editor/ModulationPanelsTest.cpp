@@ -90,6 +90,27 @@ TEST(ModulationPad, CornersShowTheRenderWeightsAsWholePercentages) {
   EXPECT_TRUE(pad.enableButtons[0]->isVisible());
 }
 
+TEST(ModulationPad, AnLfoSwitchedWhileThePercentagesShowRecomputesThem) {
+  Fixture<VeskoXYModulation> f(300, 300);
+  auto& pad = f.make(colFX);
+  f.enable({true, true, true, true});
+  f.e.set("LFO Freq X Pos", 0.5f);
+  f.e.set("LFO Freq Y Pos", 0.5f);
+  f.e.settle(30);
+  pad.updateDraggerPostion(0);
+  EXPECT_EQ(pad.statusLabels[1]->getText(), "25 %");
+  f.e.set("LFO 2 Enabled", 0.0f);
+  f.e.settle(30);
+  EXPECT_EQ(pad.statusLabels[1]->getText(), "OFF");
+  EXPECT_EQ(pad.statusLabels[0]->getText(), "34 %");
+  // While the buttons show, a switch changes nothing but the button.
+  pad.hideStatusLabels();
+  f.e.set("LFO 2 Enabled", 1.0f);
+  f.e.settle(30);
+  EXPECT_FALSE(pad.statusLabels[0]->isVisible());
+  EXPECT_TRUE(pad.enableButtons[1]->getToggleState());
+}
+
 struct Picks : VeskoXYModulation::Listener {
   std::vector<int> chosen;
   void lfoParamTargetChangedFromMix(int d) override { chosen.push_back(d); }
