@@ -14,16 +14,20 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
   fxSelector->selectedColour = colFX;
   addAndMakeAutomationComponent(fxSelector.get());
 
-  fxPad = std::make_unique<VeskoXYControl>(p, e, pid::FilterFreq, pid::FilterReso, colFX);
+  fxPad = std::make_unique<VeskoXYControl>(p, e, colFX);
+  fxPad->setXParameter(pid::FilterFreq, "Frequency");
+  fxPad->setYParameter(pid::FilterReso, "Resonance");
   addAndMakeAutomationComponent(fxPad.get());
   const char* lfoRates[] = {pid::LFO1Frequency, pid::LFO2Frequency, pid::LFO3Frequency, pid::LFO4Frequency};
   const char* lfoShapes[] = {pid::LFO1Type, pid::LFO2Type, pid::LFO3Type, pid::LFO4Type};
   for (size_t i = 0; i < lfoPads.size(); ++i) {
-    lfoPads[i] = std::make_unique<VeskoXYControl>(p, e, lfoShapes[i], lfoRates[i], colLFO);
+    lfoPads[i] = std::make_unique<VeskoXYControl>(p, e, colLFO);
+    lfoPads[i]->setXParameter(lfoShapes[i], "Shape");
+    lfoPads[i]->setYParameter(lfoRates[i], "Frequency");
     lfoPads[i]->setEngineName("LFO " + juce::String(static_cast<int>(i) + 1), colLFO);
     addAndMakeAutomationComponent(lfoPads[i].get());
   }
-  modulationPad = std::make_unique<VeskoXYModulation>();
+  modulationPad = std::make_unique<VeskoXYModulation>(p, e, colFX);
   addAndMakeVisible(*modulationPad);
 
   auto knob = [&](const char* id, const char* label, juce::Colour colour) {

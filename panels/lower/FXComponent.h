@@ -7,6 +7,7 @@
 #include "editor/PanelContainerComponent.h"
 #include "editor/SegmentsSlider.h"
 #include "editor/VeskoButton.h"
+#include "panels/modulation/VeskoXYModulation.h"
 #include "panels/synth/VeskoXYControl.h"
 
 #include <array>
