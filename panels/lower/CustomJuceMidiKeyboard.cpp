@@ -86,8 +86,22 @@ juce::Rectangle<float> CustomJuceMidiKeyboard::keyRect(int note) const {
 
 std::pair<int, float> CustomJuceMidiKeyboard::noteAt(juce::Point<float> p) {
   if (!isMpeMode()) {
-    const auto nv = getNoteAndVelocityAtPosition(p);
-    return {nv.note, nv.note < 0 ? 0.0f : nv.velocity};
+    // Only where the keyboard itself takes the click. JUCE's own lookup asks
+    // the window for that, which a keyboard not on screen never has.
+    if (!getLocalBounds().toFloat().contains(p)) return {-1, 0.0f};
+    auto* top = getTopLevelComponent();
+    if (top != this && top->getComponentAt(top->getLocalPoint(this, p)) != this) return {-1, 0.0f};
+    const int lo = getRangeStart(), hi = getRangeEnd();
+    // Black keys lie on top in their upper part.
+    for (int n = lo; n <= hi; ++n)
+      if (juce::MidiMessage::isMidiNoteBlack(n) && getRectangleForKey(n).contains(p))
+        return {n, juce::jmax(0.0f, p.y / getBlackNoteLength())};
+    for (int n = lo; n <= hi; ++n)
+      if (!juce::MidiMessage::isMidiNoteBlack(n)) {
+        const auto r = getRectangleForKey(n);
+        if (p.x >= r.getX() && p.x < r.getRight()) return {n, juce::jmax(0.0f, p.y / getWhiteNoteLength())};
+      }
+    return {-1, 0.0f};
   }
   if (p.x < 0.0f || p.y < 0.0f || p.x >= static_cast<float>(getWidth()) || p.y >= static_cast<float>(getHeight()))
     return {-1, 0.0f};
@@ -474,7 +488,8 @@ bool CustomJuceMidiKeyboard::keyStateChanged(bool) {
   bool changed = false;
   const auto modifierFlags = juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier |
                      juce::ModifierKeys::altModifier | juce::ModifierKeys::commandModifier;
-  const int mods = juce::ModifierKeys::getCurrentModifiersRealtime().getRawFlags() & modifierFlags;
+  const auto held = modifiersNow ? modifiersNow() : juce::ModifierKeys::getCurrentModifiersRealtime();
+  const int mods = held.getRawFlags() & modifierFlags;
   for (int i = computerKeys.size(); --i >= 0;) {
     const auto& key = computerKeys.getReference(i);
     const int note = 12 * computerKeyOctave + computerKeyOffsets[i];

@@ -144,8 +144,10 @@ class CustomJuceMidiKeyboard final : public juce::KeyboardComponentBase,
   float whiteKeyFontHeight = -1.0f;
   std::atomic<bool> mpeMode{false};
   float savedKeyWidth = 0.0f;
-  // Whether a key code is held; the system's answer unless a test sets it.
+  // Which key codes and modifiers are held: the system's answer unless a
+  // test sets them.
   std::function<bool(int keyCode)> keyIsDown;
+  std::function<juce::ModifierKeys()> modifiersNow;
 
  private:
   void queueMidi(juce::uint8 b0, juce::uint8 b1);
