@@ -193,8 +193,7 @@ void PluginEditor::readFavourites(PresetManager& presets, const juce::File& file
 
 void PluginEditor::pushAnimationLevel() {
   for (auto* pad : {synthPanel->xyPad.get(), fxPanel->fxPad.get()}) {
-    pad->animationLevel = animationLevel;
-    if (animationLevel < 2) pad->starsRunning = false;
+    pad->setAnimationLevel(animationLevel);
     pad->checkAutomationData();
   }
 }
@@ -316,7 +315,7 @@ void PluginEditor::react(const juce::String& id, float value, bool fromLoad) {
   } else if (id == pid::OscUseOctaves) {
     const int octaves = juce::roundToInt(plainValue(pid::OscUseOctaves));
     if (auto* frequency = dynamic_cast<juce::AudioParameterFloat*>(valueTreeState.getParameter(pid::OscFrequency)))
-      synthPanel->frequencyKnob->setRange(frequency->range.start, frequency->range.end, octaves != 0 ? 12.0 : 0.01);
+      synthPanel->frequencySlider->setRange(frequency->range.start, frequency->range.end, octaves != 0 ? 12.0 : 0.01);
   } else if (id == pid::Arpeggiator) {
     const bool on = plainValue(pid::Arpeggiator) != 0.0f;
     for (auto* k : {fxPanel->arpModeKnob.get(), fxPanel->arpRateKnob.get(), fxPanel->arpOctaveKnob.get(),
@@ -370,10 +369,8 @@ void PluginEditor::rebindLfoAxis(int lfo, float value) {
   auto& pad = *fxPanel->lfoPads[index];
   const auto& id = value > 0.0f ? LFOConfig::getLFOSyncFracNames()[index] : LFOConfig::getLFOFreqNames()[index];
   pad.setYParameter(id, "Frequency");
-  auto* parameter = valueTreeState.getParameter(id);
-  if (parameter == nullptr || pad.dragger.dragging) return;
-  pad.dragger.yValue = parameter->getValue();
-  pad.placeDragger();
+  // The handle stays under a held mouse.
+  if (auto* parameter = valueTreeState.getParameter(id)) pad.setDraggerY(parameter->getValue());
 }
 
 void PluginEditor::setLpgKnobs(int engine) {
@@ -395,7 +392,7 @@ void PluginEditor::reactToEngine(int engine) {
   if (engine == 5) presetList->userDataButton->setTitle("WAVETABLE");
   presetList->userDataButton->setVisible(takesUserData);
   presetList->initButton->setVisible(!takesUserData);
-  synthPanel->harmonicsKnob->setRange(0.0, 1.0, sixOp ? 0.03125 : 0.001);
+  synthPanel->harmonicsSlider->setRange(0.0, 1.0, sixOp ? 0.03125 : 0.001);
 }
 
 void PluginEditor::reactToEffectPage() {
@@ -453,9 +450,8 @@ void PluginEditor::forwardPlayback(const juce::String& sourceID, float value) {
   if (knob != automatedKnobs.end() && knob->second != nullptr) knob->second->setAutomationValue(value);
   for (auto* pad : xyControls) {
     if (pad == nullptr) continue;
-    if (pad->xParameterID == sourceID) pad->setAutomationValue(value);
-    if (pad->yParameterID == sourceID)
-      pad->yPlaybackValue = pad->yParameter != nullptr ? pad->yParameter->convertTo0to1(value) : value;
+    if (pad->xParaName == sourceID) pad->setAutomationValue(value);
+    if (pad->yParaName == sourceID) pad->setYAutomationValue(value);
   }
   if (sourceID == pid::OscEngine) {
     synthPanel->engineSelector->setAutomationValue(value);
@@ -525,7 +521,7 @@ void PluginEditor::onPresetChanged() {
   // Every load starts the LFO panels on LFO 1; the page stays as it is.
   fxPanel->selectedLfo = 0;
   fxPanel->lfoPanelLeft->selectedLFOChanged(0);
-  fxPanel->lfoPanelBottom->selectedLfo = 0;
+  fxPanel->lfoPanelBottom->selectedLFO = 0;
   fxPanel->lfoPanelBottom->updateLFO();
 }
 
@@ -588,26 +584,18 @@ void PluginEditor::buttonClicked(juce::Button* b) {
     hideOverlay(presetList.get(), presetsButton);
   }
   auto& synth = *synthPanel;
-  auto& dragger = synth.xyPad->dragger;
   if (b == synth.yAxisButton.get()) {
     const bool t = b->getToggleState();
-    synth.frequencyKnob->setVisible(t);
-    synth.timbreKnob->setVisible(!t);
-    synth.octaveButton->setVisible(t);
-    if (auto* y = valueTreeState.getParameter(t ? pid::OscTimbre : pid::OscFrequency); y != nullptr && !dragger.dragging) {
-      dragger.yValue = y->getValue();
-      synth.xyPad->placeDragger();
-    }
+    synth.frequencySlider->setVisible(t);
+    synth.timbreSlider->setVisible(!t);
+    if (auto* y = valueTreeState.getParameter(t ? pid::OscTimbre : pid::OscFrequency)) synth.xyPad->setDraggerY(y->getValue());
     synth.setEngineLabels(static_cast<int>(plainValue(pid::OscEngine)));
   }
   if (b == synth.xAxisButton.get()) {
     const bool t = b->getToggleState();
-    synth.harmonicsKnob->setVisible(t);
-    synth.morphKnob->setVisible(!t);
-    if (auto* x = valueTreeState.getParameter(t ? pid::OscMorph : pid::OscHarmonics); x != nullptr && !dragger.dragging) {
-      dragger.xValue = x->getValue();
-      synth.xyPad->placeDragger();
-    }
+    synth.harmonicsSlider->setVisible(t);
+    synth.morphSlider->setVisible(!t);
+    if (auto* x = valueTreeState.getParameter(t ? pid::OscMorph : pid::OscHarmonics)) synth.xyPad->setDraggerX(x->getValue());
     synth.setEngineLabels(static_cast<int>(plainValue(pid::OscEngine)));
   }
 }

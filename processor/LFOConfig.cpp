@@ -2,9 +2,8 @@
 
 #include <type_traits>
 
-#if QUORVEX_HAS_ICON_RESOURCES
-#include <QuorvexIcons.h>
-#endif
+// The icons are embedded with the editor's fonts.
+#include "EditorBinaryData.h"
 
 namespace {
 
@@ -110,11 +109,8 @@ const std::array<LFOConfig::IconEntry, LFOConfig::kNumDestinations>& LFOConfig::
     std::array<IconEntry, kNumDestinations> result{};
     for (size_t d = 0; d < result.size(); ++d) {
       result[d] = {nullptr, 0};
-#if QUORVEX_HAS_ICON_RESOURCES
       int size = 0;
-      if (const char* data = QuorvexIcons::getNamedResource(getLFOIconResourceNames()[d], size))
-        result[d] = {data, size};
-#endif
+      if (const char* data = EditorData::getNamedResource(getLFOIconResourceNames()[d], size)) result[d] = {data, size};
     }
     return result;
   }();

@@ -6,6 +6,7 @@
 #include "processor/ColourPalette.h"
 #include "processor/LFOConfig.h"
 #include "processor/NameTables.h"
+#include "panels/modulation/WaveformBackgroundComponent.h"
 #include "processor/PluginProcessor.h"
 
 namespace {
@@ -43,7 +44,7 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
   fxSelector->repaint();
   addAndMakeVisible(*fxSelector);
 
-  fxPad = std::make_unique<VeskoXYControl>(p, e, pid::FilterFreq, pid::FilterReso, colFX);
+  fxPad = std::make_unique<VeskoXYControl>(p, e, colFX);
   addAndMakeAutomationComponent(fxPad.get());
 
   fxSliderLabel.setText("Width", juce::dontSendNotification);
@@ -81,24 +82,49 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
   modulationSelectButton->showChoiceText = true;
   delaySyncButton = switchButton(pid::DelaySynced, "Sync", "Toggles between synced and free delay times.", colFX);
 
-  modulationPad = std::make_unique<VeskoXYModulation>();
+  modulationPad = std::make_unique<VeskoXYModulation>(p, e, colFX);
   addAndMakeAutomationComponent(modulationPad.get());
+  modulationPad->addListener(this);
   modulationPad->setVisible(false);
 
   const auto& shapes = LFOConfig::getLFOShapeNames();
   const auto& rates = LFOConfig::getLFOFreqNames();
+  const auto& enabled = LFOConfig::getLFOEnabledNames();
   auto& tree = p.getValueTreeState();
   for (size_t i = 0; i < lfoPads.size(); ++i) {
+    const auto name = "LFO " + juce::String(static_cast<int>(i) + 1);
     auto& pad = lfoPads[i];
-    pad = std::make_unique<VeskoXYControl>(p, e, shapes[i], rates[i], colLFO);
-    pad->setEngineName("LFO " + juce::String(static_cast<int>(i) + 1), colLFO);
+    pad = std::make_unique<VeskoXYControl>(p, e, colLFO);
+    pad->setEngineName(name, colLFO);
     addAndMakeAutomationComponent(pad.get());
     pad->setVisible(false);
+
+    pad->backgroundComponent = std::make_unique<WaveformBackgroundComponent>(p, static_cast<int>(i));
+    pad->addAndMakeVisible(*pad->backgroundComponent);
+    pad->backgroundComponent->toBack();
+    pad->backgroundComponent->setInterceptsMouseClicks(false, false);
+    pad->resized();
+
     pad->setXParameter(shapes[i], "Shape");
+    if (auto* x = tree.getParameter(shapes[i])) pad->setDraggerX(x->getValue());
     pad->setYParameter(rates[i], "Frequency");
-    if (auto* x = tree.getParameter(shapes[i])) pad->dragger.xValue = x->getValue();
-    if (auto* y = tree.getParameter(rates[i])) pad->dragger.yValue = y->getValue();
-    pad->placeDragger();
+    if (auto* y = tree.getParameter(rates[i])) pad->setDraggerY(y->getValue());
+
+    // The enable switch looks like the modulation pad's own.
+    auto button = std::make_unique<VeskoButton>(enabled[i], name, p, e, "Enable or disable", true);
+    button->offColour = colCompoGrey;
+    button->onColour = colLFO;
+    button->textColour = colTextGrey;
+    button->activeTextColour = colLFO;
+    button->showChoiceText = true;
+    button->filledBackground = true;
+    button->backgroundShape = 4;
+    button->backgroundAlpha = 0.05f;
+    pad->enableButton = std::move(button);
+    pad->addAndMakeVisible(*pad->enableButton);
+    pad->engineLabel.setVisible(false);
+    pad->enableButton->setBounds(0, 0, 1, 1);
+    pad->enableButton->toBack();
   }
 
   lfoPanelLeft = std::make_unique<LfoPanelLeft>(p, e);
@@ -151,6 +177,7 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
 FXComponent::~FXComponent() {
   lfoPanelRight->removeListener(this);
   lfoPanelBottom->removeListener(this);
+  modulationPad->removeListener(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -197,21 +224,18 @@ void FXComponent::chooseFX(int page, bool force) {
 
 void FXComponent::selectFXforXY(juce::String xID, juce::String yID, juce::String xCaption, juce::String yCaption) {
   auto& tree = processor.getValueTreeState();
+  // The pad keeps a handle the user holds where it is.
   fxPad->setXParameter(xID, xCaption);
+  if (auto* x = tree.getParameter(xID)) fxPad->setDraggerX(x->getValue());
   fxPad->setYParameter(yID, yCaption);
-  // A handle the user holds stays where it is.
-  if (!fxPad->dragger.dragging) {
-    if (auto* x = tree.getParameter(xID)) fxPad->dragger.xValue = x->getValue();
-    if (auto* y = tree.getParameter(yID)) fxPad->dragger.yValue = y->getValue();
-    fxPad->placeDragger();
-  }
+  if (auto* y = tree.getParameter(yID)) fxPad->setDraggerY(y->getValue());
   fxPad->checkAutomationData();
 }
 
 void FXComponent::setPadIcon(const char* data, int size) {
   padIconData = data;
   padIconSize = size;
-  fxPad->repaint();
+  fxPad->setEngineIcon(data, static_cast<size_t>(size));
 }
 
 void FXComponent::setEngineIconByIndex(int index) {
@@ -243,25 +267,26 @@ void FXComponent::showMixMenu(bool show) {
 void FXComponent::selectedLFOChanged(int lfo) {
   selectedLfo = lfo;
   lfoPanelLeft->selectedLFOChanged(lfo);
-  lfoPanelBottom->selectedLfo = lfo;
+  lfoPanelBottom->selectedLFO = lfo;
   lfoPanelBottom->updateLFO();
   chooseFX(lfoPageIndex, true);
   placeSelectionMarker();
 }
 
-void FXComponent::lfoParamTargetChangedFromPanel(int) {
-  // The modulation pad's stand-in has no destinations to select yet.
+void FXComponent::lfoParamTargetChangedFromPanel(int destination) {
+  if (modulationPad != nullptr) modulationPad->lfoParamChanged(destination);
 }
 
 void FXComponent::lfoParamTargetChangedFromMix(int destination) {
-  if (lfoPanelBottom == nullptr) return;
+  if (lfoPanelBottom == nullptr || modulationPad == nullptr) return;
   lfoPanelBottom->lfoParamChanged(destination);
+  modulationPad->lfoParamChanged(destination);
   lfoPanelBottom->selectedDestination = destination;
   lfoPanelBottom->repaint();
 }
 
 void FXComponent::shouldHideStatusLabels() {
-  // The modulation pad's stand-in shows no status labels yet.
+  if (modulationPad != nullptr) modulationPad->hideStatusLabels();
 }
 
 // ---------------------------------------------------------------------------

@@ -2,12 +2,13 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include "LfoPanelStandIns.h"
 #include "editor/AutomatedKnob.h"
 #include "editor/Backgrounds.h"
 #include "editor/PanelContainerComponent.h"
 #include "editor/SegmentsSlider.h"
 #include "editor/VeskoButton.h"
+#include "panels/modulation/LfoPanels.h"
+#include "panels/modulation/VeskoXYModulation.h"
 #include "panels/synth/VeskoXYControl.h"
 
 #include <array>
@@ -19,7 +20,10 @@
 // that every page shows. The editor's parameter reaction chooses the page
 // and binds the pad; this panel shows the page's children and keeps the LFO
 // selector, the amount panel and the modulation pad in step.
-class FXComponent : public PanelContainerComponent, public LfoPanelBottom::Listener, public LfoPanelRight::Listener {
+class FXComponent : public PanelContainerComponent,
+                    public LfoPanelBottom::Listener,
+                    public LfoPanelRight::Listener,
+                    public VeskoXYModulation::Listener {
  public:
   static constexpr int kLfoPage = 5;
 
@@ -30,7 +34,7 @@ class FXComponent : public PanelContainerComponent, public LfoPanelBottom::Liste
   void resized() override;
 
   virtual void lfoParamTargetChangedFromPanel(int destination) override;
-  virtual void lfoParamTargetChangedFromMix(int destination);
+  virtual void lfoParamTargetChangedFromMix(int destination) override;
   virtual void shouldHideStatusLabels() override;
   virtual void showMixMenu(bool show) override;
   virtual void selectedLFOChanged(int lfo) override;

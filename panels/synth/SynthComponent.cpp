@@ -1,132 +1,330 @@
 #include "editor/ParameterIds.h"
 #include "SynthComponent.h"
 
+#include "EditorBinaryData.h"
 #include "editor/PluginEditor.h"
 #include "processor/ColourPalette.h"
 #include "processor/NameTables.h"
 #include "processor/PluginProcessor.h"
 
-SynthComponent::SynthComponent(PluginProcessor& p, PluginEditor& e)
-    : PanelContainerComponent(p, e), background(colSynthBG1, colSynthBG3) {
-  addAndMakeVisible(background);
-  engineSelector = std::make_unique<SegmentsSlider>(pid::OscEngine, p, e, "Select the synthesis engine.",
-                                                    juce::Slider::LinearHorizontal, 14.0f);
-  engineSelector->selectedColour = colSynth;
-  addAndMakeAutomationComponent(engineSelector.get());
+#include <array>
+#include <utility>
 
-  xyPad = std::make_unique<VeskoXYControl>(p, e, pid::OscHarmonics, pid::OscTimbre, colSynth);
+namespace {
+
+std::vector<juce::String> oneLine(const std::vector<juce::String>& names) {
+  std::vector<juce::String> result;
+  result.reserve(names.size());
+  for (const auto& n : names) result.push_back(n.replace("\n", " "));
+  return result;
+}
+
+}  // namespace
+
+SynthComponent::SynthComponent(PluginProcessor& p, PluginEditor& e) : PanelContainerComponent(p, e) {
+  setOpaque(true);
+  setInterceptsMouseClicks(false, true);
+  harmonicsAxisNames = oneLine(harmonicsNames);
+  timbreAxisNames = oneLine(timbreNames);
+  morphAxisNames = oneLine(morphNames);
+  const float s = e.uiScale;  // 1.0 while the editor builds its panels
+
+  noisyBackground = std::make_unique<NoisyBgComponent>();
+  upperGradient = std::make_unique<GradientComponent>(colSynthBG3, colSynthBG4);
+  lowerGradient = std::make_unique<GradientComponent>(colSynthBG4, colSynthBG3);
+  for (juce::Component* c : {static_cast<juce::Component*>(noisyBackground.get()),
+                             static_cast<juce::Component*>(upperGradient.get()),
+                             static_cast<juce::Component*>(lowerGradient.get())})
+    addAndMakeVisible(c);
+
+  ySliderTrack = std::make_unique<RoundedRectangleComponent>(colSliderdarkBG.withAlpha(static_cast<juce::uint8>(0x66)),
+                                                             2.0f * 2.2f * s);
+  xSliderTrack = std::make_unique<RoundedRectangleComponent>(colSliderdarkBG.withAlpha(static_cast<juce::uint8>(0x66)),
+                                                             2.0f * 2.2f * s);
+  addAndMakeVisible(*ySliderTrack);
+  addAndMakeVisible(*xSliderTrack);
+
+  engineSelector = std::make_unique<SegmentsSlider>(pid::OscEngine, p, e, "", juce::Slider::LinearHorizontal, 14.0f);
+  addAndMakeVisible(*engineSelector);
+  engineSelector->selectedColour = colSynth;
+  engineSelector->repaint();
+  engineSelector->onHover = [this](int engine) { setEngineLabels(engine); };
+
+  xyPad = std::make_unique<VeskoXYControl>(p, e, colSynth);
   addAndMakeAutomationComponent(xyPad.get());
 
-  auto slider = [&](const char* id, const char* label, juce::Label& valueLabel) {
-    auto knob = std::make_unique<AutomatedKnob>(id, label, p, e, juce::String(label) + " of the engine.",
-                                                juce::Slider::LinearVertical);
-    knob->externalValueLabel = &valueLabel;
-    addAndMakeAutomationComponent(knob.get());
-    return knob;
+  auto label = [&](const char* text) {
+    auto l = std::make_unique<juce::Label>();
+    l->setText(text, juce::dontSendNotification);
+    l->setFont(juce::Font(12.0f));
+    l->setJustificationType(juce::Justification::centred);
+    l->setColour(juce::Label::textColourId, colCompoWhite);
+    l->setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(*l);
+    return l;
   };
-  frequencyKnob = slider(pid::OscFrequency, "Frequency", leftValueLabel);
-  timbreKnob = slider(pid::OscTimbre, "Timbre", leftValueLabel);
-  harmonicsKnob = slider(pid::OscHarmonics, "Harmonics", rightValueLabel);
-  morphKnob = slider(pid::OscMorph, "Morph", rightValueLabel);
+  ySliderLabel = label("Frequency");
+  xSliderLabel = label("Morph");
 
-  auto knob = [&](const char* id, const char* label, juce::Colour colour) {
-    auto k = std::make_unique<AutomatedKnob>(id, label, p, e, juce::String(label) + ".");
-    k->outlineColour = colour;
-    k->setColour(juce::Slider::rotarySliderOutlineColourId, colour);
+  auto slider = [&](const char* id, const char* name, const char* help, juce::Label* linked) {
+    auto k = std::make_unique<AutomatedKnob>(id, name, p, e, help, juce::Slider::LinearVertical);
+    addAndMakeAutomationComponent(k.get());
+    k->externalValueLabel = linked;
+    return k;
+  };
+  frequencySlider = slider(pid::OscFrequency, "Freq",
+                           "Frequency / Pitch of the OSC from -48.0 to +48.0. Double Tap to switch between Octaves "
+                           "and free Frequency Mode.",
+                           ySliderLabel.get());
+  frequencySlider->onDoubleClick = [this] {
+    auto* octaves = dynamic_cast<juce::AudioParameterChoice*>(processor.getValueTreeState().getParameter(pid::OscUseOctaves));
+    if (octaves == nullptr) return;
+    const int next = octaves->getIndex() == 0 ? 1 : 0;
+    octaves->beginChangeGesture();
+    octaves->setValueNotifyingHost(octaves->convertTo0to1(static_cast<float>(next)));
+    octaves->endChangeGesture();
+  };
+  timbreSlider = slider(pid::OscTimbre, "Timbre",
+                        "Timbre: slightly different for each module. But generally sweeps the spectral content from "
+                        "dark/sparse to bright/dense.",
+                        ySliderLabel.get());
+  harmonicsSlider = slider(pid::OscHarmonics, "Harmo",
+                           "Harmonics: slightly different for each module. But generally controls the frequency "
+                           "spread or the balance between the various constituents of the tone.",
+                           xSliderLabel.get());
+  morphSlider = slider(pid::OscMorph, "Morph",
+                       "Morph: slightly different for each module. But generally explores lateral timbral "
+                       "variations.",
+                       xSliderLabel.get());
+
+  auto axisButton = [&](const char* text, const char* help) {
+    auto b = std::make_unique<VeskoButton>(text, e, help, true);
+    b->onColour = colSynth;
+    b->ledState = 2;  // both states are choices: lit either way
+    addAndMakeVisible(*b);
+    b->addListener(&e);
+    return b;
+  };
+  yAxisButton = axisButton("Freq", "Select Frequency / Timbre as Y Parameter for the XY pad. Or as slider control.");
+  xAxisButton = axisButton("Harmo", "Select Harmonics / Morph as X Parameter for the XY pad. Or as slider control.");
+
+  auto knob = [&](const char* id, const char* name, const juce::String& help, juce::Colour accent) {
+    auto k = std::make_unique<AutomatedKnob>(id, name, p, e, help);
+    k->outlineColour = accent;
+    k->setColour(juce::Slider::rotarySliderOutlineColourId, accent);
     addAndMakeAutomationComponent(k.get());
     return k;
   };
-  lpgDecayKnob = knob(pid::OscLPGDecay, "LPG Decay", colSynth);
-  lpgColorKnob = knob(pid::OscLPGColor, "LPG Color", colSynth);
-  attackKnob = knob(pid::OscAttack, "Attack", colADSR);
-  decayKnob = knob(pid::OscDecay, "Decay", colADSR);
-  sustainKnob = knob(pid::OscSustain, "Sustain", colADSR);
-  releaseKnob = knob(pid::OscRelease, "Release", colADSR);
+  lpgDecayKnob = knob(pid::OscLPGDecay, "LPG Decay", "Modulation LPG Decay / Amp Decay.", colSynth);
+  timbreModKnob = knob(pid::of("Osc Timbre Mod"), "Timbre", "Timbre Attenuverter", colSynth);
+  fmModKnob = knob(pid::of("Osc Fm Mod"), "FM", "FM Mod Attenuverter", colSynth);
+  morphModKnob = knob(pid::of("Osc Morph Mod"), "Morph", "Morph Attenuverter", colSynth);
+  lpgColorKnob = knob(pid::OscLPGColor, "LPG Color",
+                      "Turn left to give the sound a darker color. \nInternally the LPG changes from VCFA to VCA.",
+                      colSynth);
+  attackKnob = knob(pid::OscAttack, "Attack", "ADSR Attack", colADSR);
+  decayKnob = knob(pid::OscDecay, "Decay", "ADSR Decay", colADSR);
+  sustainKnob = knob(pid::OscSustain, "Sustain", "ADSR Sustain", colADSR);
+  releaseKnob = knob(pid::OscRelease, "Release", "ADSR Release", colADSR);
 
-  yAxisButton = std::make_unique<VeskoButton>("Freq", e, "Select Frequency / Timbre as Y Parameter for the XY pad.", true);
-  xAxisButton = std::make_unique<VeskoButton>("Harm", e, "Select Harmonics / Morph as X Parameter for the XY pad.", true);
-  octaveButton = std::make_unique<VeskoButton>(pid::OscUseOctaves, "Oct", p, e, "Frequency in octaves.", true);
-  for (auto* b : {yAxisButton.get(), xAxisButton.get(), octaveButton.get()}) {
-    b->onColour = colSynth;
-    addAndMakeVisible(*b);
-  }
-  yAxisButton->addListener(&e);
-  xAxisButton->addListener(&e);
+  polyButton = std::make_unique<VeskoButton>(pid::of("Global Polyphony"), "Poly", p, e,
+                                             "Choose between Monophone and Polyphone behavior.", true);
+  polyButton->onColour = colADSR;
+  polyButton->ledState = 2;
+  polyButton->sideIndicator = true;
+  polyButton->switchIndicator = true;
+  polyButton->showChoiceText = true;
+  addAndMakeVisible(*polyButton);
 
-  for (auto* l : {&engineName, &leftValueLabel, &rightValueLabel}) {
-    l->setColour(juce::Label::textColourId, colCompoWhite);
+  auto arrow = [&](const char* utf8) {
+    auto l = std::make_unique<juce::Label>();
+    l->setText(juce::String::fromUTF8(utf8), juce::dontSendNotification);
+    l->setFont(e.getAppleSymbolsFont(15.0f * s));
     l->setJustificationType(juce::Justification::centred);
+    l->setColour(juce::Label::textColourId, colCompoWhite);
+    l->setInterceptsMouseClicks(false, false);
     addAndMakeVisible(*l);
-  }
+    return l;
+  };
+  yAxisArrow = arrow("\xe2\x96\xb6");  // U+25B6
+  xAxisArrow = arrow("\xe2\x97\x80");  // U+25C0
 }
 
 SynthComponent::~SynthComponent() {
   yAxisButton->removeListener(&editor);
   xAxisButton->removeListener(&editor);
-}
-
-void SynthComponent::setEngineLabels(int engine) {
-  const int e = juce::jlimit(0, 23, engine);
-  if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(engineSelector->parameter))
-    engineName.setText(choice->choices[e].toUpperCase(), juce::dontSendNotification);
-  xyPad->descriptionLabel.setText(fullEngineDescription[static_cast<size_t>(e)], juce::dontSendNotification);
-  const bool yFrequency = !yAxisButton->getToggleState();
-  const bool xHarmonics = !xAxisButton->getToggleState();
-  // The pad carries the parameter whose slider is hidden.
-  xyPad->setXParameter(xHarmonics ? pid::OscHarmonics : pid::OscMorph,
-                       (xHarmonics ? harmonicsNames : morphNames)[static_cast<size_t>(e)].replace("\n", " "));
-  xyPad->setYParameter(yFrequency ? pid::OscFrequency : pid::OscTimbre,
-                       yFrequency ? juce::String("Frequency") : timbreNames[static_cast<size_t>(e)].replace("\n", " "));
-  xyPad->setEngineName(engineName.getText(), colSynth);
+  engineSelector->onHover = nullptr;
 }
 
 void SynthComponent::setADSREnable(bool enabled) {
   for (auto* k : {attackKnob.get(), decayKnob.get(), sustainKnob.get(), releaseKnob.get()}) k->setEnabled(enabled);
 }
 
-void SynthComponent::resized() {
-  if (getBounds().getPosition().isOrigin() && lastLayoutBounds.getWidth() == getWidth() &&
-      lastLayoutBounds.getHeight() == getHeight())
-    return;
-  lastLayoutBounds = {0, 0, getWidth(), getHeight()};
-  const float s = editor.uiScale;
-  background.setBounds(getLocalBounds());
-  background.updateGradient(s);
-  panelInset = 8.0f * s;
-  const int inset = static_cast<int>(panelInset);
-  auto area = getLocalBounds().reduced(inset);
-  const int mainHeight = editor.mainSectionHeight - 2 * inset;
-  auto main = area.removeFromTop(mainHeight);
-  engineSelector->setBounds(main.removeFromTop(static_cast<int>(26 * s)));
-  main.removeFromTop(static_cast<int>(6 * s));
-  engineName.setFont(editor.getRobotoMediumFont(15.0f * s));
-  engineName.setBounds(main.removeFromTop(static_cast<int>(22 * s)));
-  const int sliderWidth = static_cast<int>(30 * s);
-  auto buttons = main.removeFromBottom(static_cast<int>(26 * s));
-  auto left = main.removeFromLeft(sliderWidth + static_cast<int>(8 * s));
-  auto right = main.removeFromRight(sliderWidth + static_cast<int>(8 * s));
-  for (auto* k : {frequencyKnob.get(), timbreKnob.get()}) k->setBounds(left.withTrimmedRight(static_cast<int>(8 * s)));
-  for (auto* k : {harmonicsKnob.get(), morphKnob.get()}) k->setBounds(right.withTrimmedLeft(static_cast<int>(8 * s)));
-  xyPad->setBounds(main);
-  const int bw = static_cast<int>(60 * s);
-  yAxisButton->setBounds(buttons.removeFromLeft(bw).reduced(0, static_cast<int>(2 * s)));
-  octaveButton->setBounds(buttons.removeFromLeft(bw).reduced(static_cast<int>(4 * s), static_cast<int>(2 * s)));
-  xAxisButton->setBounds(buttons.removeFromRight(bw).reduced(0, static_cast<int>(2 * s)));
-  leftValueLabel.setFont(editor.getRobotoMediumFont(12.0f * s));
-  rightValueLabel.setFont(editor.getRobotoMediumFont(12.0f * s));
-  leftValueLabel.setBounds(buttons.removeFromLeft(buttons.getWidth() / 2));
-  rightValueLabel.setBounds(buttons);
+// ---------------------------------------------------------------------------
+// Engine labels and icons
 
-  area.removeFromTop(static_cast<int>(4 * s));
-  auto row = [&](std::initializer_list<AutomatedKnob*> knobs) {
-    auto r = area.removeFromTop(editor.rowHeight).reduced(0, static_cast<int>(2 * s));
-    const int w = r.getWidth() / static_cast<int>(knobs.size());
-    for (auto* k : knobs) {
-      const auto cell = r.removeFromLeft(w);
-      const int side = juce::jmin(cell.getWidth(), cell.getHeight());
-      k->setBounds(cell.withSizeKeepingCentre(side, side));
-    }
+void SynthComponent::setEngineIconByIndex(int engine) {
+  using Icon = std::pair<const char*, int>;
+  // Pointers into the embedded resources; nothing is copied or parsed here.
+  static const std::array<Icon, 24> engineIcons{{
+      {EditorData::m01_svg, EditorData::m01_svgSize}, {EditorData::m02_svg, EditorData::m02_svgSize},
+      {EditorData::m03_svg, EditorData::m03_svgSize}, {EditorData::m04_svg, EditorData::m04_svgSize},
+      {EditorData::m05_svg, EditorData::m05_svgSize}, {EditorData::m06_svg, EditorData::m06_svgSize},
+      {EditorData::m07_svg, EditorData::m07_svgSize}, {EditorData::m08_svg, EditorData::m08_svgSize},
+      {EditorData::m09_svg, EditorData::m09_svgSize}, {EditorData::m10_svg, EditorData::m10_svgSize},
+      {EditorData::m11_svg, EditorData::m11_svgSize}, {EditorData::m12_svg, EditorData::m12_svgSize},
+      {EditorData::m13_svg, EditorData::m13_svgSize}, {EditorData::m14_svg, EditorData::m14_svgSize},
+      {EditorData::m15_svg, EditorData::m15_svgSize}, {EditorData::m16_svg, EditorData::m16_svgSize},
+      {EditorData::m17_svg, EditorData::m17_svgSize}, {EditorData::m18_svg, EditorData::m18_svgSize},
+      {EditorData::m19_svg, EditorData::m19_svgSize}, {EditorData::m20_svg, EditorData::m20_svgSize},
+      {EditorData::m21_svg, EditorData::m21_svgSize}, {EditorData::m22_svg, EditorData::m22_svgSize},
+      {EditorData::m23_svg, EditorData::m23_svgSize}, {EditorData::m24_svg, EditorData::m24_svgSize},
+  }};
+  if (engine < 0 || engine >= static_cast<int>(engineIcons.size())) return;
+  const auto& icon = engineIcons[static_cast<size_t>(engine)];
+  xyPad->setEngineIcon(icon.first, static_cast<size_t>(icon.second));
+}
+
+void SynthComponent::setEngineLabels(int engine) {
+  const auto e = static_cast<size_t>(engine);
+  juce::String name;
+  if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(processor.getValueTreeState().getParameter(pid::OscEngine)))
+    if (engine < choice->choices.size()) name = choice->choices[engine];
+  xyPad->setEngineName(name, colSynth);
+  xyPad->descriptionLabel.setText(fullEngineDescription[e], juce::dontSendNotification);
+  setEngineIconByIndex(engine);
+
+  if (!yAxisButton->getToggleState()) {
+    yAxisButton->setTitle("FREQ");
+    xyPad->setYParameter(pid::OscFrequency, "Octave");
+    ySliderLabel->setText("TIMBRE", juce::dontSendNotification);
+  } else {
+    yAxisButton->setTitle("TIMBRE");
+    xyPad->setYParameter(pid::OscTimbre, timbreAxisNames[e]);
+    ySliderLabel->setText("FREQ", juce::dontSendNotification);
+  }
+  if (!xAxisButton->getToggleState()) {
+    xAxisButton->setTitle("HARMO");
+    xyPad->setXParameter(pid::OscHarmonics, harmonicsAxisNames[e]);
+    xSliderLabel->setText("MORPH", juce::dontSendNotification);
+  } else {
+    xAxisButton->setTitle("MORPH");
+    xyPad->setXParameter(pid::OscMorph, morphAxisNames[e]);
+    xSliderLabel->setText("HARMO", juce::dontSendNotification);
+  }
+  xyPad->checkAutomationData();
+}
+
+// ---------------------------------------------------------------------------
+// Layout and backdrop
+
+void SynthComponent::resized() {
+  const auto local = getLocalBounds();
+  if (lastLayoutBounds == local) return;
+  lastLayoutBounds = local;
+  const int W = getWidth(), H = getHeight();
+  const float s = editor.uiScale;
+  const int U = editor.mainSectionHeight, R = editor.rowHeight;
+
+  if (noisyBackground != nullptr) noisyBackground->setBounds(0, 0, W, H);
+  repaint();
+
+  const int T = U + R;
+  const double half = 0.5 * static_cast<double>(H - T);
+  upperGradient->setBounds(0, T, W, static_cast<int>(half));
+  lowerGradient->setBounds(0, static_cast<int>(T + half), W, static_cast<int>(half - 1.0));
+  upperGradient->updateGradient(s);
+  lowerGradient->updateGradient(s);
+
+  // The metrics of the base, in the order they depend on each other.
+  const float m = 8.0f * s;
+  panelInset = m;
+  cellWidth = (static_cast<float>(W) - 2.0f * m) / 6.0f;
+  cellHeight = (static_cast<float>(U) - 2.0f * m) / 7.0f;
+  marginX = cellWidth / 7.0f;
+  marginY = static_cast<float>(static_cast<double>(marginX) * 1.7);
+  cellBody = static_cast<float>(static_cast<double>(cellHeight) * 0.78);
+  cellTop = cellHeight - cellBody;
+  rowMarginX = static_cast<float>((static_cast<double>(R) - static_cast<double>(cellBody)) / 2.6);
+  rowMarginY = static_cast<float>((static_cast<double>(R) - static_cast<double>(cellBody)) / 1.6);
+  const float c = cellWidth, r = cellHeight, u = marginX, k = marginY, g = cellTop;
+
+  using Track = juce::Grid::TrackInfo;
+  using Item = juce::GridItem;
+  auto fractions = [](int n) {
+    juce::Array<Track> tracks;
+    for (int i = 0; i < n; ++i) tracks.add(Track(juce::Grid::Fr(1)));
+    return tracks;
   };
-  row({lpgDecayKnob.get(), lpgColorKnob.get()});
-  row({attackKnob.get(), decayKnob.get(), sustainKnob.get(), releaseKnob.get()});
+  // Margins are given left, right, top, bottom; JUCE takes top, right, bottom, left.
+  auto margins = [](float left, float right, float top, float bottom) { return Item::Margin(top, right, bottom, left); };
+
+  upperGrid = juce::Grid();
+  upperGrid.templateColumns = fractions(6);
+  upperGrid.templateRows = fractions(7);
+  const float padSide = static_cast<float>(0.2 * static_cast<double>(c));
+  const float k04 = 0.4f * k, k11 = 1.1f * k;
+  upperGrid.items.add(Item(*engineSelector).withArea(1, 1, 2, 7).withMargin(margins(0, 0, 0, m)));
+  upperGrid.items.add(Item(*xyPad).withArea(2, 2, 8, 6).withMargin(margins(padSide, padSide, 0, 0)));
+  upperGrid.items.add(Item(*yAxisButton).withArea(2, 1, 3, 2).withMargin(margins(0, 0, 0, g)));
+  upperGrid.items.add(Item(*ySliderLabel).withArea(7, 1, 8, 2).withMargin(margins(0, 0, g, 0)));
+  upperGrid.items.add(Item(*xAxisButton).withArea(7, 6, 8, 7).withMargin(margins(0, 0, g, 0)));
+  upperGrid.items.add(Item(*xSliderLabel).withArea(2, 6, 3, 7).withMargin(margins(0, 0, 0, g)));
+  upperGrid.items.add(Item(*frequencySlider).withArea(3, 1, 8, 2).withMargin(margins(k, k, k04, k11)));
+  upperGrid.items.add(Item(*timbreSlider).withArea(3, 1, 8, 2).withMargin(margins(k, k, k04, k11)));
+  upperGrid.items.add(Item(*harmonicsSlider).withArea(2, 6, 7, 7).withMargin(margins(k, k, k11, k04)));
+  upperGrid.items.add(Item(*morphSlider).withArea(2, 6, 7, 7).withMargin(margins(k, k, k11, k04)));
+  upperGrid.performLayout({static_cast<int>(m), static_cast<int>(m), static_cast<int>(static_cast<float>(W) - 2.0f * m),
+                           static_cast<int>(static_cast<float>(U) - 2.0f * m)});
+
+  const auto pad = xyPad->getBounds();
+  const int trackHeight = static_cast<int>(static_cast<float>(pad.getBottom()) - (m + 2.0f * r) + 1.0f);
+  ySliderTrack->setBounds(yAxisButton->getX() + 1, static_cast<int>(m + 2.0f * r), static_cast<int>(c - 2.0f),
+                          trackHeight);
+  xSliderTrack->setBounds(xAxisButton->getX() + 1, pad.getY(), static_cast<int>(c - 2.0f), trackHeight);
+
+  xSliderLabel->setFont(editor.getRobotoMediumFont(14.0f * s));
+  ySliderLabel->setFont(editor.getRobotoMediumFont(14.0f * s));
+
+  extraMargin = 0.0f;
+  middleRowGrid = juce::Grid();
+  middleRowGrid.templateColumns = fractions(5);
+  middleRowGrid.templateRows = fractions(1);
+  int column = 1;
+  for (auto* knob : {lpgDecayKnob.get(), timbreModKnob.get(), fmModKnob.get(), morphModKnob.get(), lpgColorKnob.get()}) {
+    middleRowGrid.items.add(Item(*knob).withArea(1, column, 2, column + 1));
+    ++column;
+  }
+  const double md = m, cd = c;
+  middleRowGrid.performLayout({static_cast<int>(md + 0.5 * cd), static_cast<int>(U + 0.9 * md),
+                               static_cast<int>(5.0 * cd), R});
+
+  const double ud = u;
+  const auto yb = yAxisButton->getBounds(), xb = xAxisButton->getBounds();
+  yAxisArrow->setBounds(static_cast<int>(yb.getX() + yb.getWidth() - 0.5 * ud), yb.getY(), static_cast<int>(2.3 * ud),
+                        static_cast<int>(yb.getHeight() * 1.1));
+  xAxisArrow->setBounds(static_cast<int>(xb.getX() - 1.6 * ud), xb.getY(), static_cast<int>(2.3 * ud),
+                        static_cast<int>(xb.getHeight() * 1.1));
+
+  lowerRowGrid = juce::Grid();
+  lowerRowGrid.templateColumns = fractions(6);
+  lowerRowGrid.templateRows = fractions(1);
+  lowerRowGrid.items.add(Item(*polyButton).withArea(1, 1, 2, 2).withMargin(margins(0, 0, rowMarginX, rowMarginY)));
+  column = 2;
+  for (auto* knob : {attackKnob.get(), decayKnob.get(), sustainKnob.get(), releaseKnob.get()}) {
+    lowerRowGrid.items.add(Item(*knob).withArea(1, column, 2, column + 1));
+    ++column;
+  }
+  lowerRowGrid.performLayout({static_cast<int>(m), static_cast<int>(T + 1.3 * md),
+                              static_cast<int>(static_cast<float>(W) - 2.0f * m), R});
+}
+
+void SynthComponent::paint(juce::Graphics& g) {
+  const int W = getWidth();
+  const int i = spanCount;  // the band inset, 2
+  g.fillAll(colCompoDarkDarkGrey);
+  g.setColour(colSynthBG1);
+  g.fillRect(0, i, W, editor.mainSectionHeight + editor.rowHeight - 2 * i);
+  g.setColour(juce::Colours::darkgrey);
+  g.drawRect(0, 0, W, i, 1);
 }

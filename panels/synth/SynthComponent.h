@@ -8,25 +8,41 @@
 #include "editor/VeskoButton.h"
 
 #include <memory>
+#include <vector>
 
-// Stand-in for the synth panel until it lands: the engine selector, the XY
-// pad with its two axis buttons, the four axis sliders and the envelope and
-// gate knobs that the editor shell drives, in a plain layout.
+// The synth panel: the engine selector, the XY pad that plays two of the four
+// engine macros (the axis buttons choose which), the other two as vertical
+// sliders, the gate and modulation-depth knobs, the envelope and polyphony.
+// The editor drives the axis buttons and the engine reactions.
 class SynthComponent : public PanelContainerComponent {
  public:
   SynthComponent(PluginProcessor& processor, PluginEditor& editor);
   ~SynthComponent() override;
 
-  void setEngineLabels(int engine);
-  void setADSREnable(bool enabled);
+  void paint(juce::Graphics&) override;
   void resized() override;
 
-  GradientComponent background;
+  // Everything on the pad that depends on the engine (or the one under the mouse).
+  void setEngineLabels(int engine);
+  void setADSREnable(bool enabled);
+
+  std::unique_ptr<NoisyBgComponent> noisyBackground;
+  std::unique_ptr<GradientComponent> upperGradient;
+  std::unique_ptr<GradientComponent> lowerGradient;
   std::unique_ptr<SegmentsSlider> engineSelector;
   std::unique_ptr<VeskoXYControl> xyPad;
-  std::unique_ptr<AutomatedKnob> frequencyKnob, timbreKnob, harmonicsKnob, morphKnob;
-  std::unique_ptr<AutomatedKnob> lpgDecayKnob, lpgColorKnob, attackKnob, decayKnob, sustainKnob, releaseKnob;
-  std::unique_ptr<VeskoButton> yAxisButton, xAxisButton, octaveButton;
-  juce::Label engineName;
-  juce::Label leftValueLabel, rightValueLabel;
+  std::unique_ptr<AutomatedKnob> frequencySlider, timbreSlider, harmonicsSlider, morphSlider;
+  std::unique_ptr<VeskoButton> yAxisButton, xAxisButton;
+  std::unique_ptr<juce::Label> yAxisArrow, xAxisArrow;
+  std::unique_ptr<juce::Label> ySliderLabel, xSliderLabel;
+  std::unique_ptr<AutomatedKnob> lpgDecayKnob, lpgColorKnob, timbreModKnob, fmModKnob, morphModKnob;
+  std::unique_ptr<RoundedRectangleComponent> ySliderTrack, xSliderTrack;
+  std::vector<juce::String> harmonicsAxisNames, timbreAxisNames, morphAxisNames;
+  juce::Grid lowerRowGrid;
+  std::unique_ptr<VeskoButton> polyButton;
+  std::unique_ptr<AutomatedKnob> attackKnob, decayKnob, sustainKnob, releaseKnob;
+  juce::Grid upperGrid, middleRowGrid;
+
+ private:
+  void setEngineIconByIndex(int engine);
 };

@@ -1,197 +1,398 @@
 #include "VeskoXYControl.h"
 
 #include "editor/AutomationComponent.h"
+#include "EditorBinaryData.h"
 #include "editor/PluginEditor.h"
+#include "editor/VeskoButton.h"
 #include "processor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
-void VeskoXYDragger::paint(juce::Graphics& g) {
-  g.setColour(colCompoWhite);
-  g.fillEllipse(getLocalBounds().toFloat().reduced(1.0f));
+#include <cmath>
+
+namespace {
+const juce::String kSyncedTime{"Delay SyncedTime"};
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Handle
+
+VeskoXYDragger::VeskoXYDragger(VeskoXYControl& o) : owner(&o) { setOpaque(false); }
+
+void VeskoXYDragger::readPosition() {
+  auto* parent = getParentComponent();
+  if (parent == nullptr) return;
+  const double W = parent->getWidth(), H = parent->getHeight();
+  const double w = getWidth(), h = getHeight();
+  normalisedX = static_cast<float>(juce::jmax(0.0, getX() / juce::jmax(1.0, W - w)));
+  normalisedY = static_cast<float>(1.0 - getY() / juce::jmax(1.0, H - h));
 }
 
-VeskoXYControl::VeskoXYControl(PluginProcessor& p, PluginEditor& e, const juce::String& xID, const juce::String& yID,
-                               juce::Colour colour)
-    : processor(p), editor(e), accent(colour) {
-  addAndMakeVisible(dragger);
-  descriptionLabel.setColour(juce::Label::textColourId, colCompoWhite);
+void VeskoXYDragger::mouseDown(const juce::MouseEvent& e) {
+  auto& pad = *owner;
+  if (gestureOpen) {
+    if (pad.xParameter != nullptr) pad.xParameter->endChangeGesture();
+    if (pad.yParameter != nullptr) pad.yParameter->endChangeGesture();
+  }
+  if (pad.xParameter != nullptr) pad.xParameter->beginChangeGesture();
+  if (pad.yParameter != nullptr) pad.yParameter->beginChangeGesture();
+  gestureOpen = true;
+  startDraggingComponent(this, e);
+  readPosition();
+  pad.updateHost(normalisedX, normalisedY, dragBegin);
+  if (pad.animationLevel > 0) {
+    pad.starHandler->centre = {static_cast<int>(static_cast<float>(getX()) + halfSize),
+                               static_cast<int>(static_cast<float>(getY()) + halfSize)};
+    pad.starHandler->startSparkling();
+  }
+}
+
+void VeskoXYDragger::mouseDrag(const juce::MouseEvent& e) {
+  auto& pad = *owner;
+  dragComponent(this, e, &constrainer);
+  readPosition();
+  pad.updateHost(normalisedX, normalisedY, dragMove);
+  pad.starHandler->centre = {static_cast<int>(static_cast<float>(getX()) + halfSize),
+                             static_cast<int>(static_cast<float>(getY()) + halfSize)};
+}
+
+void VeskoXYDragger::mouseUp(const juce::MouseEvent&) {
+  auto& pad = *owner;
+  if (pad.xParameter != nullptr) pad.xParameter->endChangeGesture();
+  if (pad.yParameter != nullptr) pad.yParameter->endChangeGesture();
+  gestureOpen = false;
+  readPosition();
+  pad.updateHost(normalisedX, normalisedY, dragEnd);
+  pad.starHandler->sparkling = false;
+  pad.checkAutomationData();
+}
+
+void VeskoXYDragger::paint(juce::Graphics& g) {
+  const auto c = owner->colour;
+  const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+  g.setColour(c.withAlpha(static_cast<juce::uint8>(0x4C)));
+  g.fillEllipse(0.0f, 0.0f, w, h);
+  g.setOpacity(1.0f);
+  g.setColour(c);
+  g.fillEllipse(0.15f * w, 0.15f * h, 0.7f * w, 0.7f * h);
+}
+
+void VeskoXYDragger::resized() {
+  if (auto* parent = getParentComponent())
+    constrainer.setMinimumOnscreenAmounts(getHeight(), getWidth(), parent->getHeight(), parent->getWidth());
+  readPosition();
+  size = static_cast<float>(getWidth());
+  halfSize = 0.5f * size;
+}
+
+// ---------------------------------------------------------------------------
+// Start marker
+
+void StartPositionComponent::paint(juce::Graphics& g) {
+  const auto c = owner->colour;
+  const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+  g.setColour(c.withAlpha(static_cast<juce::uint8>(0x26)));
+  g.fillEllipse(0.15f * w, 0.15f * h, 0.7f * w, 0.7f * h);
+  const float t = 3.0f * owner->strokeScale;
+  const float start = -juce::MathConstants<float>::halfPi;
+  juce::Path arc;
+  arc.addCentredArc(0.5f * w, 0.5f * h, 0.35f * w - t / 2.0f, 0.35f * h - t / 2.0f, 0.0f, start,
+                    start + juce::MathConstants<float>::twoPi * owner->playheadProgress, true);
+  g.setColour(c.withAlpha(static_cast<juce::uint8>(0xB2)));
+  g.strokePath(arc, juce::PathStrokeType(t, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+// ---------------------------------------------------------------------------
+// Pad
+
+VeskoXYControl::VeskoXYControl(PluginProcessor& p, PluginEditor& e, juce::Colour c)
+    : processor(p), editor(e), colour(c) {
+  engineIcon = juce::Drawable::createFromImageData(EditorData::m01_svg, static_cast<size_t>(EditorData::m01_svgSize));
+
+  starHandler = std::make_unique<StarHandler>(colour);
+  addAndMakeVisible(*starHandler);
+
+  descriptionLabel.setText({}, juce::dontSendNotification);
+  descriptionLabel.setFont(juce::Font(12.0f));
   descriptionLabel.setJustificationType(juce::Justification::topLeft);
+  descriptionLabel.setColour(juce::Label::textColourId, colour.withAlpha(static_cast<juce::uint8>(0xCC)));
   descriptionLabel.setInterceptsMouseClicks(false, false);
   addChildComponent(descriptionLabel);
-  setXParameter(xID, {});
-  setYParameter(yID, {});
+
+  yLabel.setText("Y ", juce::dontSendNotification);
+  yLabel.setJustificationType(juce::Justification::topLeft);
+  xLabel.setText("X ", juce::dontSendNotification);
+  xLabel.setJustificationType(juce::Justification::bottomRight);
+  for (auto* l : {&yLabel, &xLabel}) {
+    l->setFont(juce::Font(12.0f));
+    l->setColour(juce::Label::textColourId, colTextGrey);
+    l->setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(*l);
+  }
+  engineLabel.setText("Engine", juce::dontSendNotification);
+  engineLabel.setJustificationType(juce::Justification::topRight);
+  engineLabel.setColour(juce::Label::textColourId, colour);
+  engineLabel.setAlpha(1.0f);
+  engineLabel.setInterceptsMouseClicks(false, false);
+  addAndMakeVisible(engineLabel);
+
+  startPositionComponent = std::make_unique<StartPositionComponent>(*this);
+  addAndMakeVisible(*startPositionComponent);
+  dragger = std::make_unique<VeskoXYDragger>(*this);
+  addAndMakeVisible(*dragger);
 }
 
-VeskoXYControl::~VeskoXYControl() { stopTimer(); }
+VeskoXYControl::~VeskoXYControl() {
+  xSubscription.reset();
+  ySubscription.reset();
+  stopTimer();
+}
 
-void VeskoXYControl::setXParameter(const juce::String& id, const juce::String& label) {
-  xParameterID = id;
-  xLabel = label;
+ParameterMailbox::Subscription VeskoXYControl::subscribe(const juce::String& id) {
+  if (editor.mailbox == nullptr) return {};
+  // The mailbox calls back on the message thread only.
+  return editor.mailbox->subscribe(id, [this, id](float value) { parameterChanged(id, value); });
+}
+
+void VeskoXYControl::setXParameter(const juce::String& id, const juce::String& caption) {
+  xParaName = id;
   xParameter = processor.getValueTreeState().getParameter(id);
   parameter = xParameter;
   automationParameter = processor.getValueTreeState().getParameter("Aut-" + id);
-  if (xParameter != nullptr && !dragger.dragging) dragger.xValue = xParameter->getValue();
-  placeDragger();
-  repaint();
+  xParaGUIName = caption;
+  if (xParameter != nullptr) {
+    xParameterTitle = xParameter->getName(1024);
+    xLabel.setText(caption.toUpperCase(), juce::dontSendNotification);
+  }
+  xSubscription = subscribe(id);
 }
 
-void VeskoXYControl::setYParameter(const juce::String& id, const juce::String& label) {
-  yParameterID = id;
-  yLabel = label;
+void VeskoXYControl::setYParameter(const juce::String& id, const juce::String& caption) {
+  yParaName = id;
   yParameter = processor.getValueTreeState().getParameter(id);
-  if (yParameter != nullptr && !dragger.dragging) dragger.yValue = yParameter->getValue();
-  placeDragger();
+  yParaGUIName = caption;
+  if (yParameter != nullptr) {
+    yParameterTitle = yParameter->getName(1024);
+    yLabel.setText(caption.toUpperCase(), juce::dontSendNotification);
+  }
+  ySubscription = subscribe(id);
+}
+
+void VeskoXYControl::placeDragger(float x, float y) {
+  auto& d = *dragger;
+  d.setBoundsRelative(x * (1.0f - d.relativeWidth), (1.0f - y) * (1.0f - d.relativeHeight), d.relativeWidth,
+                      d.relativeHeight);
+}
+
+void VeskoXYControl::setDraggerX(float normalised) {
+  if (dragger->gestureOpen) return;
+  dragger->normalisedX = normalised;
+  placeDragger(dragger->normalisedX, dragger->normalisedY);
+}
+
+void VeskoXYControl::setDraggerY(float normalised) {
+  if (dragger->gestureOpen) return;
+  dragger->normalisedY = normalised;
+  placeDragger(dragger->normalisedX, dragger->normalisedY);
+}
+
+void VeskoXYControl::setEngineName(const juce::String& name, juce::Colour c) {
+  engineLabel.setText(name.toUpperCase(), juce::dontSendNotification);
+  engineLabel.setColour(juce::Label::textColourId, c);
+}
+
+void VeskoXYControl::setEngineIcon(const void* data, size_t size) {
+  auto drawable = juce::Drawable::createFromImageData(data, size);
+  if (drawable == nullptr) return;
+  engineIcon = std::move(drawable);
   repaint();
 }
 
-void VeskoXYControl::setEngineName(const juce::String& text, juce::Colour colour) {
-  caption = text;
-  captionColour = colour;
-  repaint();
+void VeskoXYControl::updatePlayhead(float position) {
+  playheadPosition = position;
+  playheadProgress = position - recordStartPosition;
+  if (playheadProgress < 0.0f) playheadProgress += 1.0f;
+  if (recordStartPosition != 0.0f) startPositionComponent->repaint();
 }
 
-void VeskoXYControl::setAutomationValue(float value) {
-  automationValue = xParameter != nullptr ? xParameter->convertTo0to1(value) : value;
+void VeskoXYControl::setAnimationLevel(int level) {
+  animationLevel = level;
+  if (level < 2) starHandler->sparkling = false;
+}
+
+void VeskoXYControl::setAutomationValue(float plain) {
+  automationValue = xParameter != nullptr ? xParameter->convertTo0to1(plain) : plain;
+}
+
+void VeskoXYControl::setYAutomationValue(float plain) {
+  yAutomationValue = yParameter != nullptr ? yParameter->convertTo0to1(plain) : plain;
 }
 
 void VeskoXYControl::setAutomationPlaybackState(bool on) {
-  playbackOn = on;
   if (on) {
+    playbackOn = true;
     stopPending = false;
     startTimer(30);
   } else {
+    playbackOn = false;
     stopPending = true;
   }
 }
 
+void VeskoXYControl::followStars() {
+  auto& stars = *starHandler;
+  stars.centre = {static_cast<int>(static_cast<float>(dragger->getX()) + dragger->halfSize),
+                  static_cast<int>(static_cast<float>(dragger->getY()) + dragger->halfSize)};
+}
+
 void VeskoXYControl::timerCallback() {
-  if (!dragger.dragging) {
-    dragger.xValue = automationValue;
-    dragger.yValue = yPlaybackValue;
-    placeDragger();
+  if (automationValue != shownValue || yAutomationValue != lastYAutomationValue) {
+    if (!dragStarted) {
+      placeDragger(automationValue, yAutomationValue);
+      shownValue = automationValue;
+      lastYAutomationValue = yAutomationValue;
+    }
+    if (editor.animationLevel == 2 && hasAutomationData) {
+      followStars();
+      if (!starHandler->sparkling) starHandler->startSparkling();
+    }
+    if (!hasAutomationData) starHandler->sparkling = false;
   }
   if (stopPending) {
     stopTimer();
-    if (xParameter != nullptr) dragger.xValue = xParameter->getValue();
-    if (yParameter != nullptr) dragger.yValue = yParameter->getValue();
-    placeDragger();
+    if (xParameter != nullptr && yParameter != nullptr)
+      placeDragger(xParameter->getValue(), yParameter->getValue());
+    starHandler->sparkling = false;
   }
 }
 
 bool VeskoXYControl::checkAutomationData() {
-  hasAutomationData = editor.laneHasData(xParameterID) || editor.laneHasData(yParameterID);
-  repaint();
+  if (xParaName == "xParaName" || yParaName == "yParaName") return false;
+  hasAutomationData = editor.laneHasData(xParaName) || editor.laneHasData(yParaName);
+  if (!hasAutomationData) starHandler->sparkling = false;
   return hasAutomationData;
 }
 
-void VeskoXYControl::updatePlayhead(float position) {
-  playhead = position;
-  if (playbackOn) repaint();
+void VeskoXYControl::parameterChanged(const juce::String& id, float value) {
+  if (id == xParaName && xParameter != nullptr) setDraggerX(xParameter->convertTo0to1(value));
+  if (id == yParaName && yParameter != nullptr) setDraggerY(yParameter->convertTo0to1(value));
 }
 
-void VeskoXYControl::updateHost(bool starting) {
+void VeskoXYControl::updateHost(float x, float y, dragMode mode) {
+  auto& manager = processor.automationManager;
   auto* recorder = editor.recorder();
-  if (recorder == nullptr) return;
-  auto& m = processor.automationManager;
-  if (starting) {
-    m.groupRecording = true;
-    m.groupOpen = false;
-    recorder->startRecordingParameter(xParameterID);
-    recorder->startRecordingParameter(yParameterID);
-    m.groupRecording = false;
-    m.groupOpen = false;
-  } else {
-    recorder->stopRecordingParameter(xParameterID);
-    recorder->stopRecordingParameter(yParameterID);
+  if (mode == dragMove && !dragStarted) {
+    // The two lanes start as one entry of the recording history.
+    manager.groupRecording = true;
+    manager.groupOpen = false;
+    if (recorder != nullptr) {
+      recorder->startRecordingParameter(xParaName);
+      recorder->startRecordingParameter(yParaName);
+    }
+    manager.groupRecording = false;
+    manager.groupOpen = false;
+    if (manager.recordArmed.load()) {
+      startPositionComponent->setBounds(dragger->getBounds());
+      startPositionComponent->setVisible(true);
+      recordStartPosition = playheadPosition;
+    }
+    dragStarted = true;
   }
-}
+  if (mode == dragEnd) {
+    if (recorder != nullptr) {
+      recorder->stopRecordingParameter(xParaName);
+      recorder->stopRecordingParameter(yParaName);
+    }
+    dragStarted = false;
+    startPositionComponent->setVisible(false);
+    recordStartPosition = 0.0f;
+  }
 
-void VeskoXYControl::placeDragger() {
-  const float w = dragger.relWidth, h = dragger.relHeight;
-  dragger.setBoundsRelative((1.0f - w) * dragger.xValue, (1.0f - h) * (1.0f - dragger.yValue), w, h);
-}
-
-void VeskoXYControl::moveTo(juce::Point<float> position) {
-  const float w = static_cast<float>(juce::jmax(1, getWidth())), h = static_cast<float>(juce::jmax(1, getHeight()));
-  dragger.xValue = juce::jlimit(0.0f, 1.0f, position.x / w);
-  dragger.yValue = juce::jlimit(0.0f, 1.0f, 1.0f - position.y / h);
-  placeDragger();
+  auto& tree = processor.getValueTreeState();
   const bool toTwins = playbackOn && recordOn;
-  auto write = [&](juce::RangedAudioParameter* own, const juce::String& id, float x) {
-    auto* target = toTwins ? processor.getValueTreeState().getParameter("Aut-" + id) : own;
-    if (target == nullptr) return;
-    target->setValue(x);
-    target->sendValueChangedMessageToListeners(x);
+  auto write = [&](const juce::String& id, float v) {
+    if (auto* target = tree.getParameter(toTwins ? "Aut-" + id : id)) {
+      target->setValue(v);
+      target->sendValueChangedMessageToListeners(v);
+    }
   };
-  write(xParameter, xParameterID, dragger.xValue);
-  write(yParameter, yParameterID, dragger.yValue);
+  write(xParaName, x);
+  write(yParaName, y);
+
+  if (auto* px = tree.getParameter(xParaName)) xLabel.setText(px->getText(x, 10), juce::dontSendNotification);
+  if (auto* py = tree.getParameter(yParaName)) yLabel.setText(py->getText(y, 10), juce::dontSendNotification);
+  if (mode == dragEnd) {
+    xLabel.setText(xParaGUIName.toUpperCase(), juce::dontSendNotification);
+    yLabel.setText(yParaGUIName.toUpperCase(), juce::dontSendNotification);
+  }
+  if (xParaName == kSyncedTime) {
+    juce::String name;
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter(xParaName))) {
+      const int index = choice->getIndex();
+      if (index >= 0 && index < choice->choices.size()) name = choice->choices[index];
+    }
+    xLabel.setText(name, juce::dontSendNotification);
+    if (mode == dragEnd) xLabel.setText(xParameterTitle.toUpperCase(), juce::dontSendNotification);
+  }
 }
 
 void VeskoXYControl::mouseDown(const juce::MouseEvent& e) {
-  if (editor.helpMode) return;
-  mouseIsDown = true;
-  dragger.dragging = true;
-  updateHost(true);
-  moveTo(e.position);
+  auto& d = *dragger;
+  const auto at = e.getPosition();
+  const int maxX = juce::jmax(0, getWidth() - d.getWidth());
+  const int maxY = juce::jmax(0, getHeight() - d.getHeight());
+  const int x = juce::jlimit(0, maxX, static_cast<int>(std::round(static_cast<float>(at.x) - d.halfSize)));
+  const int y = juce::jlimit(0, maxY, static_cast<int>(std::round(static_cast<float>(at.y) - d.halfSize)));
+  d.setTopLeftPosition(x, y);
+  d.mouseDown(e.getEventRelativeTo(&d));
 }
 
-void VeskoXYControl::mouseDrag(const juce::MouseEvent& e) {
-  if (mouseIsDown) moveTo(e.position);
-}
+void VeskoXYControl::mouseDrag(const juce::MouseEvent& e) { dragger->mouseDrag(e.getEventRelativeTo(dragger.get())); }
 
-void VeskoXYControl::mouseUp(const juce::MouseEvent&) {
-  if (!mouseIsDown) return;
-  mouseIsDown = false;
-  dragger.dragging = false;
-  updateHost(false);
-  checkAutomationData();
-}
+void VeskoXYControl::mouseUp(const juce::MouseEvent& e) { dragger->mouseUp(e.getEventRelativeTo(dragger.get())); }
 
 void VeskoXYControl::paint(juce::Graphics& g) {
-  const auto area = getLocalBounds().toFloat();
-  const float r = 4.0f * editor.uiScale;
-  g.setColour(colSliderdarkBG);
-  g.fillRoundedRectangle(area, r);
-  g.setColour(accent.withAlpha(0.35f));
-  g.drawRoundedRectangle(area.reduced(1.0f), r, 1.5f);
-  const auto font = editor.getRobotoMediumFont(13.0f * editor.uiScale);
-  g.setFont(font);
-  g.setColour(captionColour.isTransparent() ? colCompoWhite : captionColour);
-  g.drawText(caption.toUpperCase(), area.reduced(8.0f * editor.uiScale), juce::Justification::topLeft, true);
-  g.setColour(colTextGrey);
-  g.drawText(xLabel.toUpperCase(), area.reduced(8.0f * editor.uiScale), juce::Justification::bottomRight, true);
-  g.drawText(yLabel.toUpperCase(), area.reduced(8.0f * editor.uiScale), juce::Justification::bottomLeft, true);
-  if (playbackOn) {
-    g.setColour(colCompoWhite.withAlpha(0.5f));
-    g.fillRect(area.getX() + playhead * area.getWidth(), area.getBottom() - 2.0f, 2.0f, 2.0f);
-  }
-  if (hasAutomationData) {
-    g.setColour(colRed);
-    g.fillEllipse(area.getRight() - 10.0f * editor.uiScale, area.getY() + 4.0f * editor.uiScale,
-                  5.0f * editor.uiScale, 5.0f * editor.uiScale);
-  }
+  const float s = editor.uiScale;
+  const float W = static_cast<float>(getWidth()), H = static_cast<float>(getHeight());
+  g.setColour(colCompoLightGrey);
+  g.fillRoundedRectangle(0.0f, 0.0f, W, H, 2.2f * s);
+  g.setColour(colXYbackground);
+  g.fillRoundedRectangle(3.3f * s, 3.3f * s, W - 6.6f * s, H - 6.6f * s, 2.2f * s);
+  if (engineIcon != nullptr && backgroundComponent == nullptr)
+    engineIcon->drawWithin(g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 0.35f);
 }
 
 void VeskoXYControl::resized() {
-  descriptionLabel.setBounds(getLocalBounds().reduced(juce::roundToInt(8.0f * editor.uiScale)));
-  descriptionLabel.setFont(editor.getRobotoRegularFont(12.0f * editor.uiScale));
-  // A round handle of about 26 design pixels.
-  if (getWidth() > 0 && getHeight() > 0) {
-    dragger.relWidth = juce::jmin(0.5f, 26.0f * editor.uiScale / static_cast<float>(getWidth()));
-    dragger.relHeight = juce::jmin(0.5f, 26.0f * editor.uiScale / static_cast<float>(getHeight()));
+  if (getLocalBounds() == lastLocalBounds) return;
+  lastLocalBounds = getLocalBounds();
+  repaint();
+  const float s = editor.uiScale;
+  const int W = getWidth(), H = getHeight();
+  starHandler->setBounds(0, 0, W, H);
+
+  auto& d = *dragger;
+  d.relativeHeight = juce::jmin(d.relativeWidth * static_cast<float>(W) / static_cast<float>(juce::jmax(H, 1)), 1.0f);
+  placeDragger(xParameter != nullptr ? xParameter->getValue() : 0.5f,
+               yParameter != nullptr ? yParameter->getValue() : 0.5f);
+  d.readPosition();
+  startPositionComponent->setBounds(d.getBounds());
+  startPositionComponent->setVisible(false);
+
+  strokeScale = s;
+  margin = static_cast<int>(10.0f * s);
+  labelHeight = static_cast<int>(20.0f * s);
+  const int lw = static_cast<int>(0.7f * static_cast<float>(W));
+  xLabel.setBounds(W - margin - lw, H - margin - labelHeight, lw, labelHeight);
+  yLabel.setBounds(margin, margin, lw, labelHeight);
+  engineLabel.setBounds(static_cast<int>(static_cast<float>(W) - 0.5f * static_cast<float>(W) - static_cast<float>(margin)),
+                        margin, static_cast<int>(0.5f * static_cast<float>(W)), labelHeight);
+  for (auto* l : {&xLabel, &yLabel, &engineLabel}) l->setFont(editor.getRobotoMediumFont(14.0f * s));
+  descriptionLabel.setBounds(margin, static_cast<int>(1.5f * static_cast<float>(labelHeight)), W - 2 * margin,
+                             H - 3 * labelHeight);
+  descriptionLabel.setFont(editor.getRobotoRegularFont(12.0f * s));
+  if (enableButton != nullptr) {
+    const float b = 3.3f * s, q = static_cast<float>(W) / 5.0f;
+    enableButton->setBounds(static_cast<int>(std::ceil(static_cast<float>(W) - q - b)), static_cast<int>(std::floor(b)),
+                            static_cast<int>(q), static_cast<int>(static_cast<float>(labelHeight) + 3.0f * b));
   }
-  placeDragger();
+  if (backgroundComponent != nullptr) backgroundComponent->setBounds(0, 0, W, H);
 }
-
-VeskoXYModulation::VeskoXYModulation() {
-  descriptionLabel.setColour(juce::Label::textColourId, colCompoWhite);
-  descriptionLabel.setInterceptsMouseClicks(false, false);
-  addChildComponent(descriptionLabel);
-}
-
-void VeskoXYModulation::paint(juce::Graphics& g) {
-  g.setColour(colSliderdarkBG);
-  g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
-}
-
-void VeskoXYModulation::resized() { descriptionLabel.setBounds(getLocalBounds().reduced(6)); }

@@ -1,77 +1,120 @@
 #pragma once
 
+#include "StarHandler.h"
 #include "editor/AutomatedGUI.h"
+#include "editor/ParameterMailbox.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
 
 class PluginEditor;
 class PluginProcessor;
+class VeskoButton;
+class VeskoXYControl;
 
-// The handle of an XY pad; positions are 0..1 with Y pointing up.
-class VeskoXYDragger : public juce::Component {
+// What a pad's handle reports with its position.
+enum dragMode { dragBegin = 1, dragMove = 2, dragEnd = 3 };
+
+// The round handle of an XY pad. Its position is kept normalised, x from the
+// left and y from the bottom.
+class VeskoXYDragger : public juce::Component, public juce::ComponentDragger {
  public:
-  VeskoXYDragger() { setInterceptsMouseClicks(false, false); }
-  void paint(juce::Graphics&) override;
-  bool dragging = false;
-  float xValue = 0.5f;
-  float yValue = 0.5f;
-  float relWidth = 0.1f;
-  float relHeight = 0.1f;
-};
+  explicit VeskoXYDragger(VeskoXYControl& owner);
 
-// Stand-in for the two-parameter XY pad until the synth panel lands: the
-// members and calls the editor shell uses, a plain drawing and a drag that
-// writes both parameters and records them as one pair.
-class VeskoXYControl : public juce::Component, public AutomatedGUI, public juce::Timer {
- public:
-  VeskoXYControl(PluginProcessor& processor, PluginEditor& editor, const juce::String& xParameterID,
-                 const juce::String& yParameterID, juce::Colour accent);
-  ~VeskoXYControl() override;
-
-  void setXParameter(const juce::String& parameterID, const juce::String& label);
-  void setYParameter(const juce::String& parameterID, const juce::String& label);
-  void setEngineName(const juce::String& caption, juce::Colour colour);
-  void setAutomationValue(float value) override;
-  void setAutomationPlaybackState(bool on) override;
-  bool checkAutomationData() override;
-  void updatePlayhead(float position);
-  void updateHost(bool starting);
-  void placeDragger();
-
-  void timerCallback() override;
   void mouseDown(const juce::MouseEvent&) override;
   void mouseDrag(const juce::MouseEvent&) override;
   void mouseUp(const juce::MouseEvent&) override;
   void paint(juce::Graphics&) override;
   void resized() override;
 
-  PluginProcessor& processor;
-  PluginEditor& editor;
-  juce::String xParameterID, yParameterID;
-  juce::String xLabel, yLabel;
-  juce::RangedAudioParameter* xParameter = nullptr;
-  juce::RangedAudioParameter* yParameter = nullptr;
-  float yPlaybackValue = 0.0f;
-  juce::Label descriptionLabel;
-  int animationLevel = 1;
-  bool starsRunning = false;
-  VeskoXYDragger dragger;
-  juce::String caption;
-  juce::Colour captionColour;
-  juce::Colour accent;
-  float playhead = 0.0f;
+  // Reads normalisedX and normalisedY back from the bounds.
+  void readPosition();
 
- private:
-  void moveTo(juce::Point<float> position);
+  float relativeWidth = 0.15f;
+  float relativeHeight = 0.2f;
+  float size = 0.0f;
+  float halfSize = 0.0f;
+  bool gestureOpen = false;
+  float normalisedX = 0.0f;
+  float normalisedY = 0.5f;
+  juce::ComponentBoundsConstrainer constrainer;
+  VeskoXYControl* owner;
 };
 
-// Stand-in for the XY modulation pad.
-class VeskoXYModulation : public juce::Component {
+// Where the current recording began, with an arc of the loop played since.
+class StartPositionComponent : public juce::Component {
  public:
-  VeskoXYModulation();
-  void setAutomationPlaybackState(bool on) { playbackOn = on; }
+  explicit StartPositionComponent(VeskoXYControl& o) : owner(&o) { setInterceptsMouseClicks(false, false); }
+  void paint(juce::Graphics&) override;
+  VeskoXYControl* owner;
+};
+
+// A pad whose handle sets two parameters at once: X from its horizontal
+// position, Y from its vertical one (top = 1). Any two parameters of the tree
+// can be bound. A drag records both as one entry while the recorder is armed,
+// and the handle follows the "Aut-" twins while automation plays back.
+class VeskoXYControl : public juce::Component, public AutomatedGUI, public juce::Timer {
+ public:
+  VeskoXYControl(PluginProcessor& processor, PluginEditor& editor, juce::Colour colour);
+  ~VeskoXYControl() override;
+
+  void mouseDown(const juce::MouseEvent&) override;
+  void mouseDrag(const juce::MouseEvent&) override;
+  void mouseUp(const juce::MouseEvent&) override;
   void paint(juce::Graphics&) override;
   void resized() override;
+
+  void timerCallback() override;
+  bool checkAutomationData() override;
+  // A bound parameter changed (message thread; the mailbox calls it).
+  void parameterChanged(const juce::String& parameterID, float newValue);
+  void setAutomationValue(float plainValue) override;
+  void setAutomationPlaybackState(bool on) override;
+
+  void setXParameter(const juce::String& parameterID, const juce::String& caption);
+  void setYParameter(const juce::String& parameterID, const juce::String& caption);
+  void setDraggerX(float normalised);
+  void setDraggerY(float normalised);
+  void setEngineName(const juce::String& name, juce::Colour colour);
+  void setEngineIcon(const void* imageData, size_t dataSize);
+  void updatePlayhead(float position);
+  void setAnimationLevel(int level);
+  void setYAutomationValue(float plainValue);
+  void updateHost(float x, float y, dragMode mode);
+
+  // Places the handle at normalised (x, y) without touching normalisedX/Y.
+  void placeDragger(float x, float y);
+
+  juce::String xParaName{"xParaName"}, yParaName{"yParaName"};
+  juce::String xParameterTitle{"xParaName"}, yParameterTitle{"yParaName"};
+  juce::String xParaGUIName{"xParaGUIName"}, yParaGUIName{"yParaGUIName"};
+  juce::RangedAudioParameter* xParameter = nullptr;
+  juce::RangedAudioParameter* yParameter = nullptr;
+  PluginProcessor& processor;
+  PluginEditor& editor;
   juce::Label descriptionLabel;
-  bool playbackOn = false;
+  std::unique_ptr<StarHandler> starHandler;
+  int animationLevel = 0;
+  bool dragStarted = false;
+  juce::Colour colour;
+  float playheadProgress = 0.0f;
+  float strokeScale = 1.0f;
+  std::unique_ptr<VeskoXYDragger> dragger;
+  std::unique_ptr<juce::Component> backgroundComponent;
+  std::unique_ptr<StartPositionComponent> startPositionComponent;
+  std::unique_ptr<juce::Drawable> engineIcon;
+  std::unique_ptr<VeskoButton> enableButton;
+  int margin = 10, labelHeight = 20;
+  juce::Label xLabel, yLabel, engineLabel;
+  float yAutomationValue = 0.0f, lastYAutomationValue = 0.0f;
+  juce::Rectangle<int> lastLocalBounds;
+  float playheadPosition = 0.0f;
+  float recordStartPosition = 0.0f;
+
+ private:
+  void followStars();
+  ParameterMailbox::Subscription subscribe(const juce::String& parameterID);
+  ParameterMailbox::Subscription xSubscription, ySubscription;
 };

@@ -150,15 +150,15 @@ TEST(EditorButtons, AxisButtonsSwapTheKnobAndThePadParameter) {
   e.settle(200);  // the start-up timer has clicked both axis buttons on
   auto& synth = *e->synthPanel;
   EXPECT_TRUE(synth.yAxisButton->getToggleState());
-  EXPECT_TRUE(synth.frequencyKnob->isVisible());
-  EXPECT_FALSE(synth.timbreKnob->isVisible());
-  EXPECT_EQ(synth.xyPad->yParameterID, "Osc Timbre");
-  EXPECT_EQ(synth.xyPad->xParameterID, "Osc Morph");
+  EXPECT_TRUE(synth.frequencySlider->isVisible());
+  EXPECT_FALSE(synth.timbreSlider->isVisible());
+  EXPECT_EQ(synth.xyPad->yParaName, "Osc Timbre");
+  EXPECT_EQ(synth.xyPad->xParaName, "Osc Morph");
   synth.yAxisButton->triggerClick();
   e.settle(40);
-  EXPECT_FALSE(synth.frequencyKnob->isVisible());
-  EXPECT_TRUE(synth.timbreKnob->isVisible());
-  EXPECT_EQ(synth.xyPad->yParameterID, "Osc Frequency");
+  EXPECT_FALSE(synth.frequencySlider->isVisible());
+  EXPECT_TRUE(synth.timbreSlider->isVisible());
+  EXPECT_EQ(synth.xyPad->yParaName, "Osc Frequency");
 }
 
 TEST(HelpBox, SizeFollowsTheText) {

@@ -52,7 +52,7 @@ TEST(EditorReactions, EngineChoiceSetsKnobsButtonsAndSteps) {
     if (c.userDataTitle != nullptr) {
       EXPECT_EQ(e->presetList->userDataButton->getButtonText(), c.userDataTitle);
     }
-    EXPECT_DOUBLE_EQ(synth.harmonicsKnob->getInterval(), c.harmonicsStep);
+    EXPECT_DOUBLE_EQ(synth.harmonicsSlider->getInterval(), c.harmonicsStep);
   }
 }
 
@@ -84,9 +84,9 @@ TEST(EditorReactions, EffectPagesBindThePadAndShowTheirControls) {
     e.set("Delay Synced", c.delaySynced ? 1.0f : 0.0f);
     e.set("FX Selection", static_cast<float>(c.page));
     e.settle(60);
-    EXPECT_EQ(fx.fxPad->caption, c.caption);
-    EXPECT_EQ(fx.fxPad->xParameterID, c.x);
-    EXPECT_EQ(fx.fxPad->yParameterID, c.y);
+    EXPECT_EQ(fx.fxPad->engineLabel.getText(), juce::String(c.caption).toUpperCase());
+    EXPECT_EQ(fx.fxPad->xParaName, c.x);
+    EXPECT_EQ(fx.fxPad->yParaName, c.y);
     EXPECT_EQ(fx.fxSliderLabel.getText(), c.pageCaption);
     EXPECT_EQ(fx.distModelSlider->isVisible(), c.page == 1);
     EXPECT_EQ(fx.filterOnButton->isVisible(), c.page == 0);
@@ -102,7 +102,7 @@ TEST(EditorReactions, EffectPagesBindThePadAndShowTheirControls) {
   e.set("FX Selection", 5.0f);
   e.settle(60);
   EXPECT_FALSE(fx.reverbDiffusionSlider->isVisible());
-  EXPECT_EQ(fx.fxPad->xParameterID, "Reverb Time");
+  EXPECT_EQ(fx.fxPad->xParaName, "Reverb Time");
   EXPECT_TRUE(fx.lfoPads[0]->isVisible());
 }
 
@@ -113,10 +113,10 @@ TEST(EditorReactions, DelaySyncedOnAnotherPageWaitsForTheDelayPage) {
   e.settle(40);
   e.set("Delay Synced", 0.0f);
   e.settle(40);
-  EXPECT_EQ(e->fxPanel->fxPad->xParameterID, "Filter Freq");
+  EXPECT_EQ(e->fxPanel->fxPad->xParaName, "Filter Freq");
   e.set("FX Selection", 3.0f);
   e.settle(40);
-  EXPECT_EQ(e->fxPanel->fxPad->xParameterID, "Delay Time");
+  EXPECT_EQ(e->fxPanel->fxPad->xParaName, "Delay Time");
 }
 
 TEST(EditorReactions, ArpeggiatorChangedLiveReleasesHoldEitherWay) {
@@ -257,7 +257,7 @@ TEST(EditorReactions, SixOperatorHarmonicsNameThePatch) {
   e.settle(60);
   const auto name = e.processor->userDataManager.getPatchName(1, 31);
   if (name.isNotEmpty()) {
-    EXPECT_EQ(e->synthPanel->xyPad->caption, name);
+    EXPECT_EQ(e->synthPanel->xyPad->engineLabel.getText(), name.toUpperCase());
   }
   EXPECT_EQ(e->getFmPatchName(19, 32), "");
 }
@@ -267,10 +267,10 @@ TEST(EditorReactions, LfoSyncRebindsTheLfoPadAxis) {
   e.settle();
   e.set("LFO 2 Sync", 1.0f);
   e.settle(40);
-  EXPECT_EQ(e->fxPanel->lfoPads[1]->yParameterID, "LFO 2 Sync Fraction");
+  EXPECT_EQ(e->fxPanel->lfoPads[1]->yParaName, "LFO 2 Sync Fraction");
   e.set("LFO 2 Sync", 0.0f);
   e.settle(40);
-  EXPECT_EQ(e->fxPanel->lfoPads[1]->yParameterID, "LFO 2 Frequency");
+  EXPECT_EQ(e->fxPanel->lfoPads[1]->yParaName, "LFO 2 Frequency");
 }
 
 TEST(EditorReactions, MpeKeysOnAtStartDisablesVelocityVolume) {

@@ -138,7 +138,7 @@ TEST(EditorThreads, LanePlaybackAndHostThreadsReachTheWidgetsWithoutPostingOrAll
   e.settle(120);
   auto& synth = *e->synthPanel;
   EXPECT_NEAR(synth.attackKnob->getValue(), e.plain("Aut-Osc Attack"), 1e-3);
-  EXPECT_FLOAT_EQ(synth.timbreKnob->automationValue, e.plain("Aut-Osc Timbre"));
+  EXPECT_FLOAT_EQ(synth.timbreSlider->automationValue, e.plain("Aut-Osc Timbre"));
   EXPECT_FLOAT_EQ(e->header->playhead->progress, e.plain("Automation Phase Feedback"));
   p.setPlayHead(nullptr);
   p.releaseResources();

@@ -110,8 +110,9 @@ TEST(EffectsPanel, LfoAndMixViewsRoundTripAndAPresetLoadSelectsLfoOne) {
   EXPECT_FALSE(fx.modulationPad->isVisible());
   EXPECT_TRUE(fx.lfoPads[2]->isVisible());
   EXPECT_EQ(fx.selectedLfo, 2);
-  EXPECT_EQ(fx.lfoPanelLeft->shownLfo, 2);
-  EXPECT_EQ(fx.lfoPanelBottom->selectedLfo, 2);
+  EXPECT_TRUE(fx.lfoPanelLeft->widgets[2].syncButton->isVisible());
+  EXPECT_FALSE(fx.lfoPanelLeft->widgets[0].syncButton->isVisible());
+  EXPECT_EQ(fx.lfoPanelBottom->selectedLFO, 2);
 
   // Other pages leave the LFO page as it was.
   showPage(e, 0);
@@ -122,8 +123,8 @@ TEST(EffectsPanel, LfoAndMixViewsRoundTripAndAPresetLoadSelectsLfoOne) {
   // A preset load puts the panels back on LFO 1; the pad shown stays.
   e->onPresetChanged();
   EXPECT_EQ(fx.selectedLfo, 0);
-  EXPECT_EQ(fx.lfoPanelLeft->shownLfo, 0);
-  EXPECT_EQ(fx.lfoPanelBottom->selectedLfo, 0);
+  EXPECT_TRUE(fx.lfoPanelLeft->widgets[0].syncButton->isVisible());
+  EXPECT_EQ(fx.lfoPanelBottom->selectedLFO, 0);
   EXPECT_TRUE(fx.lfoPads[2]->isVisible());
 }
 
@@ -327,6 +328,10 @@ TEST(LowerPanelSnapshots, EveryPageMpeAndHelpAtTheFourSizes) {
     guitest::snapshot(*e, "lower_" + tag + "_help");
     e->header->helpButton->triggerClick();
     e.settle(60);
+    if (e->helpBox != nullptr) {
+      e->helpBox->exitModalState(0);
+      e->helpBox.reset();
+    }
   }
 }
 

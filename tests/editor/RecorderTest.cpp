@@ -57,8 +57,8 @@ TEST(Recorder, HistoryKeepsTheNewestMoveAndAnXyPairAsOneEntry) {
   ASSERT_EQ(m.history.size(), 2u);
   EXPECT_EQ(m.history.back(), std::vector<int>{laneOf(e, "Osc Attack")});
 
-  e->synthPanel->xyPad->updateHost(true);
-  e->synthPanel->xyPad->updateHost(false);
+  e->synthPanel->xyPad->updateHost(0.5f, 0.5f, dragMove);
+  e->synthPanel->xyPad->updateHost(0.5f, 0.5f, dragEnd);
   ASSERT_EQ(m.history.size(), 3u);
   EXPECT_EQ(m.history.back().size(), 2u);
   EXPECT_FALSE(m.groupRecording);
@@ -66,8 +66,8 @@ TEST(Recorder, HistoryKeepsTheNewestMoveAndAnXyPairAsOneEntry) {
 
   // Delete Last takes the pad's two lanes together, then the knob's.
   guitest::DialogRecorder dialogs;
-  const int x = laneOf(e, e->synthPanel->xyPad->xParameterID.toRawUTF8());
-  const int y = laneOf(e, e->synthPanel->xyPad->yParameterID.toRawUTF8());
+  const int x = laneOf(e, e->synthPanel->xyPad->xParaName.toRawUTF8());
+  const int y = laneOf(e, e->synthPanel->xyPad->yParaName.toRawUTF8());
   strip.handleClearChoice(2);
   EXPECT_FALSE(m.lanes[static_cast<size_t>(x)].hasData);
   EXPECT_FALSE(m.lanes[static_cast<size_t>(y)].hasData);
