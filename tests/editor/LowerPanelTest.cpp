@@ -297,6 +297,7 @@ TEST(LowerPanelSnapshots, EveryPageMpeAndHelpAtTheFourSizes) {
   for (const auto& size : kSizes) {
     e->setSize(size.w, size.h);
     const juce::String tag = juce::String(size.w) + "x" + juce::String(size.h);
+    e->keyboard->keyboard.setLowestVisibleKey(48);
     for (int page = 0; page <= 5; ++page) {
       showPage(e, page);
       guitest::snapshot(*e, "lower_" + tag + "_page" + juce::String(page));
