@@ -301,16 +301,7 @@ void FXComponent::placeSelectionMarker() {
                                static_cast<int>(static_cast<float>(filterOnButton->getHeight()) * 1.14f));
 }
 
-void FXComponent::paint(juce::Graphics& g) {
-  const int W = getWidth();
-  const int i = 2;
-  const int U = editor.mainSectionHeight, R = editor.rowHeight;
-  g.fillAll(colCompoDarkDarkGrey);
-  g.setColour(colSynthBG1);
-  g.fillRect(0, i, W, U + R - 2 * i);
-  g.setColour(juce::Colours::darkgrey);
-  g.drawRect(juce::Rectangle<int>(0, 0, W, i), 1);
-}
+void FXComponent::paint(juce::Graphics& g) { paintBackdrop(g); }
 
 void FXComponent::resized() {
   const int W = getWidth(), H = getHeight();
@@ -320,45 +311,19 @@ void FXComponent::resized() {
   const int U = editor.mainSectionHeight, R = editor.rowHeight;
   using Item = juce::GridItem;
   using Margin = juce::GridItem::Margin;
-  using Track = juce::Grid::TrackInfo;
 
-  noisyBackground.setBounds(0, 0, W, H);
-  repaint();
+  layoutBackdrop(&noisyBackground, upperGradient, lowerGradient);
+  // The synth panel's metrics, but the upper grid's buttons leave a quarter
+  // row below them.
+  computeMetrics();
+  cellTop = 0.25f * cellHeight;
+  const float m = panelInset, c = cellWidth, r = cellHeight, k = marginY, g = cellTop;
   const int T = U + R;
-  const double half = 0.5 * static_cast<double>(H - T);
-  upperGradient.setBounds(0, T, W, static_cast<int>(half));
-  lowerGradient.setBounds(0, static_cast<int>(T + half), W, static_cast<int>(half - 1.0));
-  upperGradient.updateGradient(s);
-  lowerGradient.updateGradient(s);
-
-  // Metrics, in the panel base's members.
-  const float m = 8.0f * s;
-  const float c = (static_cast<float>(W) - 2.0f * m) / 6.0f;
-  const float r = (static_cast<float>(U) - 2.0f * m) / 7.0f;
-  const float u = c / 7.0f;
-  const auto k = static_cast<float>(static_cast<double>(u) * 1.7);
-  const auto b = static_cast<float>(static_cast<double>(r) * 0.78);
-  const float g = r * 0.25f;
-  panelInset = m;
-  cellWidth = c;
-  cellHeight = r;
-  marginX = u;
-  marginY = k;
-  cellBody = b;
-  cellTop = g;
-  rowMarginX = static_cast<float>((static_cast<double>(R) - static_cast<double>(b)) / 2.6);
-  rowMarginY = static_cast<float>((static_cast<double>(R) - static_cast<double>(b)) / 1.6);
-
-  auto tracks = [](int n) {
-    juce::Array<Track> list;
-    for (int t = 0; t < n; ++t) list.add(Track(juce::Grid::Fr(1)));
-    return list;
-  };
 
   // Upper area.
   upperGrid.items.clear();
-  upperGrid.templateColumns = tracks(6);
-  upperGrid.templateRows = tracks(7);
+  upperGrid.templateColumns = fractions(6);
+  upperGrid.templateRows = fractions(7);
   const float padSide = static_cast<float>(0.2 * static_cast<double>(c));
   auto place = [&](juce::Component& child, int row0, int col0, int row1, int col1, Margin margin = {}) {
     upperGrid.items.add(Item(child).withArea(row0, col0, row1, col1).withMargin(margin));
@@ -386,8 +351,8 @@ void FXComponent::resized() {
 
   // Mix row.
   middleRowGrid.items.clear();
-  middleRowGrid.templateColumns = tracks(6);
-  middleRowGrid.templateRows = tracks(1);
+  middleRowGrid.templateColumns = fractions(6);
+  middleRowGrid.templateRows = fractions(1);
   int column = 1;
   for (auto* mix : {distMixKnob.get(), modulationMixKnob.get(), delayMixKnob.get(), reverbMixKnob.get(), gainKnob.get()}) {
     middleRowGrid.items.add(Item(*mix).withArea(1, column, 2, column + 1).withMargin(Margin(extraMargin, 0.0f, 0.0f, 0.0f)));
@@ -404,8 +369,8 @@ void FXComponent::resized() {
 
   // Arpeggiator row.
   lowerRowGrid.items.clear();
-  lowerRowGrid.templateColumns = tracks(6);
-  lowerRowGrid.templateRows = tracks(1);
+  lowerRowGrid.templateColumns = fractions(6);
+  lowerRowGrid.templateRows = fractions(1);
   lowerRowGrid.items.add(Item(*arpButton).withArea(1, 1, 2, 2).withMargin(Margin(rowMarginX, 0.0f, rowMarginY, 0.0f)));
   column = 2;
   for (auto* arp : {arpModeKnob.get(), arpRateKnob.get(), arpOctaveKnob.get(), arpSkipKnob.get()}) {
