@@ -110,6 +110,8 @@ void LfoPanelRight::resized() {
 }
 
 void LfoPanelRight::buttonClicked(juce::Button* b) {
+  // JUCE also reports a click for the button the radio group switches off.
+  if (!b->getToggleState()) return;
   if (b == mixButton.get()) {
     markerPosition = static_cast<float>(b->getY());
     listeners.call([](Listener& l) { l.showMixMenu(true); });

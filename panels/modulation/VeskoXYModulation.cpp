@@ -12,6 +12,7 @@
 namespace {
 const juce::String kAut{"Aut-"};
 constexpr float kHitScales[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.5f};
+constexpr int kShownOff = -2;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -369,7 +370,8 @@ void VeskoXYModulation::updateDraggerPostion(int d) {
   bottomLabel.setColour(juce::Label::textColourId, colGrey);
   topLabel.setText(LFOConfig::getParams()[index].label, juce::dontSendNotification);
   for (size_t i = 0; i < 4; ++i) {
-    const int k = enabled[i] ? n[i] : -1;
+    // "OFF" has its own mark: with -1 (nothing shown) it would keep a stale percentage.
+    const int k = enabled[i] ? n[i] : kShownOff;
     if (k != shownPercentages[i]) {
       shownPercentages[i] = k;
       statusLabels[i]->setText(enabled[i] ? juce::String(n[i]) + " %" : juce::String("OFF"), juce::dontSendNotification);

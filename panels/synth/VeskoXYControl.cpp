@@ -107,6 +107,7 @@ void StartPositionComponent::paint(juce::Graphics& g) {
 VeskoXYControl::VeskoXYControl(PluginProcessor& p, PluginEditor& e, juce::Colour c)
     : processor(p), editor(e), colour(c) {
   engineIcon = juce::Drawable::createFromImageData(EditorData::m01_svg, static_cast<size_t>(EditorData::m01_svgSize));
+  engineIconData = EditorData::m01_svg;
 
   starHandler = std::make_unique<StarHandler>(colour);
   addAndMakeVisible(*starHandler);
@@ -204,6 +205,7 @@ void VeskoXYControl::setEngineIcon(const void* data, size_t size) {
   auto drawable = juce::Drawable::createFromImageData(data, size);
   if (drawable == nullptr) return;
   engineIcon = std::move(drawable);
+  engineIconData = data;
   repaint();
 }
 

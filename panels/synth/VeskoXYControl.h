@@ -105,6 +105,7 @@ class VeskoXYControl : public juce::Component, public AutomatedGUI, public juce:
   std::unique_ptr<juce::Component> backgroundComponent;
   std::unique_ptr<StartPositionComponent> startPositionComponent;
   std::unique_ptr<juce::Drawable> engineIcon;
+  const void* engineIconData = nullptr;  // the image data the icon was made from
   std::unique_ptr<VeskoButton> enableButton;
   int margin = 10, labelHeight = 20;
   juce::Label xLabel, yLabel, engineLabel;
