@@ -98,14 +98,14 @@ TEST(EffectsPanel, LfoAndMixViewsRoundTripAndAPresetLoadSelectsLfoOne) {
   auto& fx = *e->fxPanel;
   showPage(e, 5);
   auto& selector = *fx.lfoPanelRight;
-  selector.buttonClicked(selector.mixButton.get());
+  selector.mixButton->setToggleState(true, juce::sendNotificationSync);
   EXPECT_TRUE(fx.mixViewShown);
   EXPECT_TRUE(fx.modulationPad->isVisible());
   for (auto& pad : fx.lfoPads) EXPECT_FALSE(pad->isVisible());
   EXPECT_EQ(fx.lfoSelectionMarker.getY(),
             static_cast<int>(static_cast<float>(selector.getY()) + static_cast<float>(selector.mixButton->getY())));
 
-  selector.buttonClicked(selector.lfoButtons[2].get());
+  selector.lfoButtons[2]->setToggleState(true, juce::sendNotificationSync);
   EXPECT_FALSE(fx.mixViewShown);
   EXPECT_FALSE(fx.modulationPad->isVisible());
   EXPECT_TRUE(fx.lfoPads[2]->isVisible());
@@ -303,9 +303,9 @@ TEST(LowerPanelSnapshots, EveryPageMpeAndHelpAtTheFourSizes) {
       guitest::snapshot(*e, "lower_" + tag + "_page" + juce::String(page));
     }
     auto& selector = *e->fxPanel->lfoPanelRight;
-    selector.buttonClicked(selector.mixButton.get());
+    selector.mixButton->setToggleState(true, juce::sendNotificationSync);
     guitest::snapshot(*e, "lower_" + tag + "_lfo_mix");
-    selector.buttonClicked(selector.lfoButtons[0].get());
+    selector.lfoButtons[0]->setToggleState(true, juce::sendNotificationSync);
 
     e.set("MPE Keys", 1.0f);
     e.settle(80);
