@@ -322,6 +322,10 @@ TEST(LowerPanelSnapshots, EveryPageMpeAndHelpAtTheFourSizes) {
     e.set("MPE Keys", 0.0f);
     e.settle(80);
 
+    e->header->aboutButton->setToggleState(true, juce::sendNotificationSync);
+    guitest::snapshot(*e, "lower_" + tag + "_about");
+    e->header->aboutButton->setToggleState(false, juce::sendNotificationSync);
+
     e->header->helpButton->triggerClick();
     e.settle(60);
     ASSERT_TRUE(e->helpMode);

@@ -180,15 +180,15 @@ TEST(RealWindow, OnScreenKeyboardPlaysFromTheWindowsMouseInBothModes) {
   auto* peer = w.e->getPeer();
   ASSERT_NE(peer, nullptr);
   PlayedNotes played(w.e.processor->keyboardState);
-  auto send = [&](juce::MouseInputSource::InputSourceType type, int note, bool down, int touch) {
+  auto send = [&](int note, bool down) {
     const auto r = kb.keyRect(note);
     const auto at = w.e->getLocalPoint(&kb, juce::Point<float>(r.getCentreX(), r.getY() + 0.85f * r.getHeight()));
-    peer->handleMouseEvent(type, at, down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                           juce::Time::currentTimeMillis(), {}, touch);
+                           juce::Time::currentTimeMillis());
   };
-  send(juce::MouseInputSource::InputSourceType::mouse, 64, true, 0);
-  send(juce::MouseInputSource::InputSourceType::mouse, 64, false, 0);
+  send(64, true);
+  send(64, false);
   ASSERT_EQ(played.events.size(), 2u);
   EXPECT_EQ(played.events[0], std::make_tuple(true, 1, 64));
   EXPECT_EQ(played.events[1], std::make_tuple(false, 1, 64));
@@ -198,7 +198,7 @@ TEST(RealWindow, OnScreenKeyboardPlaysFromTheWindowsMouseInBothModes) {
   kb.setLowestVisibleKey(48);
   played.events.clear();
   w.e.processor->midiCollector.reset(48000.0);
-  send(juce::MouseInputSource::InputSourceType::mouse, 60, true, 0);
+  send(60, true);
   juce::MidiBuffer queued;
   w.e.processor->midiCollector.removeNextBlockOfMessages(queued, 1 << 20);
   EXPECT_EQ(queued.getNumEvents(), 3) << "bend centre, pressure and CC74 before the note";
@@ -207,7 +207,7 @@ TEST(RealWindow, OnScreenKeyboardPlaysFromTheWindowsMouseInBothModes) {
   kb.timerCallback();
   EXPECT_TRUE(kb.touchCircles[0]->isVisible());
   guitest::snapshot(*w.e, "keyboard_real_window_mpe");
-  send(juce::MouseInputSource::InputSourceType::mouse, 60, false, 0);
+  send(60, false);
   ASSERT_EQ(played.events.size(), 2u);
   EXPECT_EQ(played.events[1], std::make_tuple(false, 1, 60));
 }
