@@ -135,6 +135,16 @@ TEST(EffectsPanel, GainKnobIsRegisteredWithTheMixKnobs) {
                          "Reverb Diffusion"})
     EXPECT_EQ(e->automatedKnobs.count(id), 1u) << id;
   EXPECT_EQ(e->automatedKnobs.at("Global Gain"), e->fxPanel->gainKnob.get());
+  // So arming reaches it (it then writes the twin, which its lane records)
+  // and playback of its lane shows on it.
+  auto& gain = *e->fxPanel->gainKnob;
+  e->header->automationComponent->recordButton->triggerClick();
+  e.settle(60);
+  EXPECT_TRUE(gain.recordOn);
+  EXPECT_TRUE(gain.playbackOn);
+  e.set("Aut-Global Gain", -12.0f);
+  e.settle(80);
+  EXPECT_FLOAT_EQ(gain.automationValue, -12.0f);
 }
 
 TEST(EffectsPanel, LayoutOfTheWorkedExampleAndSharedCells) {
