@@ -110,16 +110,8 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
     pad->setYParameter(rates[i], "Frequency");
     if (auto* y = tree.getParameter(rates[i])) pad->setDraggerY(y->getValue());
 
-    // The enable switch looks like the modulation pad's own.
     auto button = std::make_unique<VeskoButton>(enabled[i], name, p, e, "Enable or disable", true);
-    button->offColour = colCompoGrey;
-    button->onColour = colLFO;
-    button->textColour = colTextGrey;
-    button->activeTextColour = colLFO;
-    button->showChoiceText = true;
-    button->filledBackground = true;
-    button->backgroundShape = 4;
-    button->backgroundAlpha = 0.05f;
+    VeskoXYModulation::styleEnableButton(*button);
     pad->enableButton = std::move(button);
     pad->addAndMakeVisible(*pad->enableButton);
     pad->engineLabel.setVisible(false);
