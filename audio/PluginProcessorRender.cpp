@@ -217,9 +217,25 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     arpeggiator.rewind();
   }
 
+  publishKeyboardDisplay();
+
   // A mono output skips the effects but still gets the output gain and the
   // limiter: "Global Gain" works and the peaks stay inside full scale there too.
   effects.process(buffer, effectControls());
+}
+
+void PluginProcessor::publishKeyboardDisplay() noexcept {
+  auto& d = keyboardDisplay;
+  constexpr auto relaxed = std::memory_order_relaxed;
+  for (int slot = 0; slot < NoteMemory::kNumSlots; ++slot)
+    d.heldNotes[static_cast<size_t>(slot)].store(heldNotes.noteAt(slot), relaxed);
+  for (size_t note = 0; note < noteChannels.size(); ++note) d.noteChannels[note].store(noteChannels[note], relaxed);
+  for (int c = 1; c <= tevra::KeyboardDisplayState::kNumChannels; ++c) {
+    const auto i = static_cast<size_t>(c - 1);
+    d.pitchBend[i].store(mpeManager.sourceValue(c, tevra::mpe::PitchBend), relaxed);
+    d.pressure[i].store(mpeManager.sourceValue(c, tevra::mpe::Pressure), relaxed);
+    d.timbre[i].store(mpeManager.sourceValue(c, tevra::mpe::Timbre), relaxed);
+  }
 }
 
 EffectsChain::Controls PluginProcessor::effectControls() const noexcept {

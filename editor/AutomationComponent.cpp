@@ -78,15 +78,15 @@ void AutomationComponent::setRecordStateEverywhere(bool armed) {
 void AutomationComponent::buttonClicked(juce::Button* button) {
   auto* header = editor.header.get();
   if (button == playButton.get()) {
-    if (header != nullptr) header->automationPlaying = playButton->getToggleState();
+    if (header != nullptr) header->playbackActive = playButton->getToggleState();
   }
   if (button == recordButton.get()) {
     const bool armed = !automationManager->recordArmed.load();
     automationManager->recordArmed.exchange(armed);
-    if (header != nullptr) header->automationRecording = armed;
+    if (header != nullptr) header->recordingArmed = armed;
     setRecordStateEverywhere(armed);
     if (armed) {
-      if (header == nullptr || !header->automationPlaying)
+      if (header == nullptr || !header->playbackActive)
         playButton->setToggleState(true, juce::sendNotificationSync);
       if (auto* wheel = processor.getValueTreeState().getParameter(pid::KeybModWheel)) {
         wheel->setValue(1.0f);

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "Backgrounds.h"
+
 class PluginEditor;
 class PluginProcessor;
 
@@ -14,6 +16,14 @@ class PanelContainerComponent : public juce::Component {
   ~PanelContainerComponent() override = default;
 
   void addAndMakeAutomationComponent(juce::Component* child);
+
+  // What the synth and effects panels share of their layout: the noise layer
+  // and the two gradients behind the last row, the metrics below (from the
+  // panel's size and the editor's section heights) and the painted backdrop.
+  void layoutBackdrop(juce::Component* noisyBackground, GradientComponent& upper, GradientComponent& lower);
+  void computeMetrics();
+  void paintBackdrop(juce::Graphics& g) const;
+  static juce::Array<juce::Grid::TrackInfo> fractions(int count);
 
   // What the synth panel's layout sets them to, with R = the editor's
   // rowHeight and b = cellBody:

@@ -13,6 +13,15 @@ constexpr const char* of(std::string_view id) {
   return quorvex::params::kFixedParameters[quorvex::params::rowOf(id)].id;
 }
 
+inline constexpr const char* ReverbMix = of("Reverb Mix");
+inline constexpr const char* LimiterOn = of("Limiter On");
+inline constexpr const char* KeybPitchBendRangeUp = of("Keyb PitchBend Range Up");
+inline constexpr const char* KeybPitchBendRangeDown = of("Keyb PitchBend Range Down");
+inline constexpr const char* KeybPitchBend = of("Keyb PitchBend");
+inline constexpr const char* GlobalGain = of("Global Gain");
+inline constexpr const char* FXModulationMix = of("FX Modulation Mix");
+inline constexpr const char* DistMix = of("Dist Mix");
+inline constexpr const char* DelayMix = of("Delay Mix");
 inline constexpr const char* ArpMode = of("Arp Mode");
 inline constexpr const char* ArpOctave = of("Arp Octave");
 inline constexpr const char* ArpRate = of("Arp Rate");

@@ -7,6 +7,7 @@
 #include "EditorFonts.h"
 #include "panels/lower/FXComponent.h"
 #include "panels/lower/HeaderComponent.h"
+#include "panels/lower/KeyboardComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
 #include "panels/synth/SynthComponent.h"
@@ -112,21 +113,7 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   applyVelocityKnobs();
   desktopLayout = true;
 
-  aboutScreen = std::make_unique<AboutScreenComponent>(this);
-  aboutScreen->title = std::make_unique<juce::Label>("title", "ABOUT");
-  aboutScreen->title->setJustificationType(juce::Justification::centred);
-  aboutScreen->title->setFont(getRobotoRegularFont(14.0f * uiScale));
-  aboutScreen->title->setColour(juce::Label::textColourId, colCompoDarkDarkGrey);
-  aboutScreen->text = std::make_unique<juce::Label>(
-      "text",
-      "Quorvex " + versionText +
-          "\n\nDevelopment, design and engine DSP by the Tevra team.\nFonts: Roboto and Material Icons "
-          "(Apache License 2.0), DejaVu Sans (Bitstream Vera licence).");
-  aboutScreen->text->setJustificationType(juce::Justification::topLeft);
-  aboutScreen->text->setFont(getRobotoRegularFont(14.0f * uiScale));
-  aboutScreen->text->setColour(juce::Label::textColourId, colCompoWhite);
-  aboutScreen->addAndMakeVisible(*aboutScreen->title);
-  aboutScreen->addAndMakeVisible(*aboutScreen->text);
+  aboutScreen = std::make_unique<AboutScreenComponent>(*this);
   dragContent->addChildComponent(*aboutScreen);
 
   const auto size = initialSizeFor(windowScale);
@@ -257,8 +244,12 @@ void PluginEditor::resized() {
 
   const int K = headerHeight + mainSectionHeight + 2 * rowHeight;
   keyboard->setBounds(0, K, W, H - K);
-  keyboard->keyboard->setKeyWidth(static_cast<float>(W) * 0.86f / 28.0f);
-  keyboard->keyboard->setLowestVisibleKey(36);
+  keyboard->keyboard.setKeyWidth(static_cast<float>(W) * 0.86f / 28.0f);
+  // Only the first layout chooses the octave; later ones keep the user's.
+  if (!keyboardOctavePlaced) {
+    keyboard->keyboard.setLowestVisibleKey(36);
+    keyboardOctavePlaced = true;
+  }
 
   const int P = W / 2;
   synthPanel->setBounds(0, headerHeight, P, mainSectionHeight + 2 * rowHeight);
@@ -346,8 +337,14 @@ void PluginEditor::react(const juce::String& id, float value, bool fromLoad) {
     if (static_cast<int>(plainValue(pid::FXSelection)) == 3) reactToEffectPage();
   } else if (id == pid::FXSelection || id == pid::FXModulationSelect || id == pid::DistModel) {
     reactToEffectPage();
+  } else if (id == pid::MPEKeys) {
+    // Notes are released on the channels of the mode they started in, then
+    // the mode switches.
+    applyVelocityKnobs();
+    keyboard->keyboard.resetAnyKeysInUse();
+    keyboard->keyboard.setMpeMode(value > 0.5f);
   } else if (id == pid::KeybNoteHold) {
-    keyboard->keyboard->repaint();
+    keyboard->keyboard.repaint();
   } else if (id == pid::GlobalAutomationLen) {
     automationBars = choiceName(valueTreeState.getParameter(pid::GlobalAutomationLen)).getIntValue();
   } else if (id == kPhaseFeedback) {
@@ -407,21 +404,23 @@ void PluginEditor::reactToEffectPage() {
     fx.fxPad->setEngineName(caption, colFX);
     fx.selectFXforXY(x, y, xLabel, yLabel);
   };
+  auto sliderLabel = [&](const juce::String& text) { fx.fxSliderLabel.setText(text, juce::dontSendNotification); };
 
-  fx.distModelKnob->setVisible(page == 1);
+  fx.distModelSlider->setVisible(page == 1);
   if (page == 1) {
+    sliderLabel(choiceName(valueTreeState.getParameter(pid::DistModel)));
     bind("Distortion", pid::DistStrenght, pid::DistInput, "Strength", "Input Gain");
-    fx.pageCaption.setText(choiceName(valueTreeState.getParameter(pid::DistModel)), juce::dontSendNotification);
   }
   fx.filterOnButton->setVisible(page == 0);
   if (page == 0) {
     bind("Filter", pid::FilterFreq, pid::FilterReso, "Frequency", "Resonance");
-    fx.pageCaption.setText("", juce::dontSendNotification);
+    sliderLabel({});
   }
-  fx.fxModulationSelectButton->setVisible(page == 2);
-  fx.chorusFeedbackKnob->setVisible(page == 2 && mod == 0);
-  fx.phaserFeedbackKnob->setVisible(page == 2 && mod == 1);
+  fx.modulationSelectButton->setVisible(page == 2);
+  fx.chorusFeedbackSlider->setVisible(page == 2 && mod == 0);
+  fx.phaserFeedbackSlider->setVisible(page == 2 && mod == 1);
   if (page == 2) {
+    sliderLabel("FEEDBACK");
     if (mod == 0) {
       bind("Chorus", pid::ChorusRate, pid::ChorusDepth, "Rate", "Depth");
       fx.setEngineIconByIndex(20);
@@ -429,22 +428,20 @@ void PluginEditor::reactToEffectPage() {
       bind("Phaser", pid::PhaserRate, pid::PhaserDepth, "Rate", "Depth");
       fx.setEngineIconByIndex(21);
     }
-    fx.pageCaption.setText("FEEDBACK", juce::dontSendNotification);
   }
-  fx.delaySpreadKnob->setVisible(page == 3);
-  fx.delaySyncedButton->setVisible(page == 3);
+  fx.delaySpreadSlider->setVisible(page == 3);
+  fx.delaySyncButton->setVisible(page == 3);
   if (page == 3) {
-    if (plainValue(pid::DelaySynced) > 0.5f)
+    if (plainValue(pid::DelaySynced) != 0.0f)
       bind("Delay", pid::DelaySyncedTime, pid::DelayFeedback, "Synced Time", "Feedback");
     else
       bind("Delay", pid::DelayTime, pid::DelayFeedback, "Time", "Feedback");
-    fx.pageCaption.setText(fx.delaySpreadKnob->labelText.toUpperCase(), juce::dontSendNotification);
-    fx.secondCaption.setText("", juce::dontSendNotification);
+    sliderLabel(fx.delaySpreadSlider->labelText.toUpperCase());
   }
-  fx.reverbDiffusionKnob->setVisible(page == 4);
+  fx.reverbDiffusionSlider->setVisible(page == 4);
   if (page == 4) {
     bind("Reverb", pid::ReverbTime, pid::ReverbDamping, "Time", "Damping");
-    fx.pageCaption.setText(fx.reverbDiffusionKnob->labelText.toUpperCase(), juce::dontSendNotification);
+    sliderLabel(fx.reverbDiffusionSlider->labelText.toUpperCase());
   }
 }
 
@@ -521,6 +518,11 @@ void PluginEditor::onPresetChanged() {
     if (knob != nullptr) knob->checkAutomationData();
   for (auto* pad : xyControls)
     if (pad != nullptr) pad->checkAutomationData();
+  // Every load starts the LFO panels on LFO 1; the page stays as it is.
+  fxPanel->selectedLfo = 0;
+  fxPanel->lfoPanelLeft->selectedLFOChanged(0);
+  fxPanel->lfoPanelBottom->selectedLFO = 0;
+  fxPanel->lfoPanelBottom->updateLFO();
 }
 
 void PluginEditor::loadUserPresetByProgramIndex(int index) {
@@ -533,11 +535,6 @@ void PluginEditor::loadUserPresetByProgramIndex(int index) {
   processor.setUserPresetNames(presetManager->getUserPresetNames());
   if (presetList->loadPresetWithNumber(clamped))
     processor.currentProgramIndex.store(juce::jlimit(0, juce::jmax(0, processor.getNumPrograms() - 1), clamped));
-}
-
-void PluginEditor::runMpeKeysWork(bool) {
-  applyVelocityKnobs();
-  keyboard->keyboard->resetAnyKeysInUse();
 }
 
 // ---------------------------------------------------------------------------
@@ -563,27 +560,27 @@ void PluginEditor::buttonClicked(juce::Button* b) {
       pad->descriptionLabel.setVisible(helpMode);
     fxPanel->modulationPad->descriptionLabel.setVisible(helpMode);
   }
-  if (b == h.productButton.get()) {
+  if (b == h.aboutButton.get()) {
     aboutScreen->setVisible(b->getToggleState());
     aboutScreen->resized();
     hideOverlay(presetList.get(), presetsButton);
     hideOverlay(settingsPage.get(), h.settingsButton.get());
   }
   if (b == presetsButton) {
-    keyboard->keyboard->resetAnyKeysInUse();
+    keyboard->keyboard.resetAnyKeysInUse();
     presetList->setVisible(b->getToggleState());
     presetList->resized();
-    hideOverlay(aboutScreen.get(), h.productButton.get());
+    hideOverlay(aboutScreen.get(), h.aboutButton.get());
     hideOverlay(settingsPage.get(), h.settingsButton.get());
   }
   if (b == h.presetsHeader->nextButton.get()) stepPreset(1);
   if (b == h.presetsHeader->prevButton.get()) stepPreset(-1);
   if (b == h.settingsButton.get()) {
-    keyboard->keyboard->resetAnyKeysInUse();
+    keyboard->keyboard.resetAnyKeysInUse();
     settingsPage->setVisible(b->getToggleState());
     applyVelocityKnobs();
     settingsPage->resized();
-    hideOverlay(aboutScreen.get(), h.productButton.get());
+    hideOverlay(aboutScreen.get(), h.aboutButton.get());
     hideOverlay(presetList.get(), presetsButton);
   }
   auto& synth = *synthPanel;

@@ -65,7 +65,6 @@ class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Lis
   void afterLoadPreset();
   void onPresetChanged();
   void loadUserPresetByProgramIndex(int index);
-  void runMpeKeysWork(bool on);
 
   // The header's recorder strip, or null.
   AutomationComponent* recorder() const;
@@ -92,6 +91,7 @@ class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Lis
   std::unique_ptr<SettingsManager> settingsManager;
   bool backgroundAudioEnabled = true;
   bool fxPageInitialised = false;
+  bool keyboardOctavePlaced = false;
   int animationLevel = 1;
   int automationBars = 1;
   int currentEngine = 0;

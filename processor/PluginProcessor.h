@@ -18,6 +18,7 @@
 #include "ParameterTable.h"
 #include "UserDataHandOver.h"
 #include "UserDataManager.h"
+#include "audio/KeyboardDisplayState.h"
 #include "audio/RenderMembers.h"
 
 class PluginEditor;
@@ -93,8 +94,8 @@ class PluginProcessor : public juce::AudioProcessor,
   // the start of every block.
   void handUserDataToVoices() noexcept;
 
-  // The editor's timer calls this on the message thread to carry out the
-  // on-screen keyboard work that an "MPE Keys" change asked for.
+  // The editor's timer calls this on the message thread to load the user
+  // preset that a program change asked for.
   void handlePendingEditorWork();
 
   juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
@@ -173,6 +174,9 @@ class PluginProcessor : public juce::AudioProcessor,
   // MIDI from the user interface; drained by the render.
   juce::MidiKeyboardState keyboardState;
   juce::MidiMessageCollector midiCollector;
+  // Written once per block for the on-screen keyboard.
+  tevra::KeyboardDisplayState keyboardDisplay;
+  void publishKeyboardDisplay() noexcept;
 
   // 12-sample block driver: mixLeft, mixRight, mixReadPosition,
   // lastBlockSize, blockSizeChanged.
@@ -274,8 +278,6 @@ class PluginProcessor : public juce::AudioProcessor,
   void dispatchModeChecks();
   void dispatchMpeKeys(float value);
   void dispatchEngine(float value);
-  void requestEditorMpeWork(bool on);
-  void runEditorMpeKeysWork(bool on);
   void loadUserPresetOnEditor(int programIndex);
   void callEditorBeforeLoadPreset();
   void callEditorOnPresetChanged();
@@ -335,7 +337,6 @@ class PluginProcessor : public juce::AudioProcessor,
   std::atomic<bool> dispatchArpFlag{false};
   std::atomic<int> lastArpMode{0};
 
-  std::atomic<int> pendingMpeKeysUiChange{-1};  // -1 none, 0 off, 1 on
   std::atomic<int> pendingProgramChange{-1};    // -1 none, else the program to load
 
   JUCE_DECLARE_WEAK_REFERENCEABLE(PluginProcessor)

@@ -140,7 +140,6 @@ void PluginProcessor::dispatchMpeKeys(float v) {
     setVoicesVelocityLpg(currentValue(row::OscVelModAmount));
     requestVoicesMpeGainReset();
   }
-  if (activeEditor.load() != nullptr) requestEditorMpeWork(v > 0.5f);
 }
 
 void PluginProcessor::dispatchEngine(float v) {
@@ -157,18 +156,9 @@ void PluginProcessor::syncGainModDepthsFromApvts() {
 
 // ---- editor work, always on the message thread ----
 
-void PluginProcessor::requestEditorMpeWork(bool on) {
-  pendingMpeKeysUiChange.store(on ? 1 : 0);
-  // From the message thread it can run now; elsewhere the editor's timer
-  // collects it (posting from the audio thread would allocate).
-  if (juce::MessageManager::existsAndIsCurrentThread()) handlePendingEditorWork();
-}
-
 void PluginProcessor::handlePendingEditorWork() {
   JUCE_ASSERT_MESSAGE_THREAD
-  const int mpe = pendingMpeKeysUiChange.exchange(-1);
   const int program = pendingProgramChange.exchange(-1);
   if (activeEditor.load() == nullptr) return;
-  if (mpe >= 0) runEditorMpeKeysWork(mpe == 1);
   if (program >= 0) loadUserPresetOnEditor(program);
 }

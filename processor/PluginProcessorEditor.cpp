@@ -12,10 +12,6 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor() {
   return editor;
 }
 
-void PluginProcessor::runEditorMpeKeysWork(bool on) {
-  if (auto* editor = activeEditor.load()) editor->runMpeKeysWork(on);
-}
-
 void PluginProcessor::loadUserPresetOnEditor(int programIndex) {
   if (auto* editor = activeEditor.load()) editor->loadUserPresetByProgramIndex(programIndex);
 }

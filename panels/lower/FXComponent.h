@@ -7,76 +7,79 @@
 #include "editor/PanelContainerComponent.h"
 #include "editor/SegmentsSlider.h"
 #include "editor/VeskoButton.h"
+#include "panels/modulation/LfoPanels.h"
 #include "panels/modulation/VeskoXYModulation.h"
 #include "panels/synth/VeskoXYControl.h"
 
 #include <array>
 #include <memory>
 
-// Stand-in for the lower panel until it lands: the effect selector and pad,
-// the page controls the editor shows and hides, the four LFO pads, the XY
-// modulation pad and the arpeggiator controls, in a plain layout.
-class FXComponent : public PanelContainerComponent {
+// The lower panel: the effect selector with five effect pages (effects pad,
+// the page's switch and slider, the mix row) and the LFO page (four LFO pads
+// or the XY modulation pad, with the LFO panels), above the arpeggiator row
+// that every page shows. The editor's parameter reaction chooses the page
+// and binds the pad; this panel shows the page's children and keeps the LFO
+// selector, the amount panel and the modulation pad in step.
+class FXComponent : public PanelContainerComponent,
+                    public LfoPanelBottom::Listener,
+                    public LfoPanelRight::Listener,
+                    public VeskoXYModulation::Listener {
  public:
-  FXComponent(PluginProcessor& processor, PluginEditor& editor);
+  static constexpr int kLfoPage = 5;
 
-  void chooseFX(int page, bool);
-  void selectFXforXY(const juce::String& xParameterID, const juce::String& yParameterID, const juce::String& xLabel,
-                     const juce::String& yLabel);
-  void setEngineIconByIndex(int index);
-  void updatePlayhead(float position);
+  FXComponent(PluginProcessor& processor, PluginEditor& editor);
+  ~FXComponent() override;
+
+  void paint(juce::Graphics&) override;
   void resized() override;
 
-  GradientComponent background;
+  virtual void lfoParamTargetChangedFromPanel(int destination) override;
+  virtual void lfoParamTargetChangedFromMix(int destination) override;
+  virtual void shouldHideStatusLabels() override;
+  virtual void showMixMenu(bool show) override;
+  virtual void selectedLFOChanged(int lfo) override;
+
+  void chooseFX(int page, bool force);
+  void selectFXforXY(juce::String xParameterID, juce::String yParameterID, juce::String xCaption,
+                     juce::String yCaption);
+  void setEngineIconByIndex(int index);
+  void updatePlayhead(float position) const;
+  // The marker beside the LFO selector's button clicked last.
+  void placeSelectionMarker();
+  // The effects pad's page icon (an embedded SVG).
+  void setPadIcon(const char* data, int size);
+
+  NoisyBgComponent noisyBackground;
+  GradientComponent upperGradient, lowerGradient;
   std::unique_ptr<SegmentsSlider> fxSelector;
   std::unique_ptr<VeskoXYControl> fxPad;
-  std::array<std::unique_ptr<VeskoXYControl>, 4> lfoPads;
   std::unique_ptr<VeskoXYModulation> modulationPad;
-  std::unique_ptr<AutomatedKnob> distModelKnob, chorusFeedbackKnob, phaserFeedbackKnob, delaySpreadKnob,
-      reverbDiffusionKnob;
+  std::array<std::unique_ptr<VeskoXYControl>, 4> lfoPads;
+  std::unique_ptr<LfoPanelLeft> lfoPanelLeft;
+  std::unique_ptr<LfoPanelRight> lfoPanelRight;
+  std::unique_ptr<LfoPanelBottom> lfoPanelBottom;
+  juce::Label lfoSelectionMarker;
+  std::unique_ptr<AutomatedKnob> distModelSlider, chorusFeedbackSlider, phaserFeedbackSlider, delaySpreadSlider,
+      reverbDiffusionSlider;
+  juce::Label fxSliderLabel;
+  std::unique_ptr<VeskoButton> filterOnButton, modulationSelectButton, delaySyncButton;
+  std::unique_ptr<AutomatedKnob> distMixKnob, modulationMixKnob, delayMixKnob, reverbMixKnob, gainKnob;
+  std::unique_ptr<RoundedRectangleComponent> fxSliderTrack;
+  std::unique_ptr<VeskoButton> holdButton;
+  bool isLfoPage = false;
+  bool mixViewShown = false;
+  int selectedLfo = 0;
+  int lfoPageIndex = kLfoPage;
+  juce::Grid upperGrid, middleRowGrid;
+  juce::Rectangle<int> middleRowArea;
+  std::unique_ptr<VeskoButton> arpButton, limiterButton;
   std::unique_ptr<AutomatedKnob> arpModeKnob, arpRateKnob, arpOctaveKnob, arpSkipKnob;
-  std::unique_ptr<VeskoButton> filterOnButton, fxModulationSelectButton, delaySyncedButton, holdButton, arpButton;
-  juce::Label pageCaption, secondCaption;
-  int currentPage = 0;
-  int iconIndex = 0;
-};
-
-// Stand-in for the on-screen keyboard. It holds JUCE's keyboard instead of
-// deriving from it: the keyboard state calls its listeners on the audio
-// thread, and a subclass's constructor and destructor would rewrite the
-// object's vtable pointer while the base is registered as a listener.
-class CustomJuceMidiKeyboard : public juce::Component {
- public:
-  CustomJuceMidiKeyboard(juce::MidiKeyboardState& s, juce::KeyboardComponentBase::Orientation o)
-      : keys(s, o), keyboardState(s) {
-    addAndMakeVisible(keys);
-  }
-  // Releases every note the on-screen keyboard still holds.
-  void resetAnyKeysInUse();
-  void setKeyWidth(float width) { keys.setKeyWidth(width); }
-  float getKeyWidth() const { return keys.getKeyWidth(); }
-  void setLowestVisibleKey(int note) { keys.setLowestVisibleKey(note); }
-  void resized() override { keys.setBounds(getLocalBounds()); }
-
-  juce::MidiKeyboardComponent keys;
-  juce::MidiKeyboardState& keyboardState;
-};
-
-class KeyboardComponent : public juce::Component {
- public:
-  KeyboardComponent(juce::MidiKeyboardState& state, juce::KeyboardComponentBase::Orientation orientation,
-                    PluginProcessor& processor, PluginEditor& editor);
-  void resized() override;
-  void paint(juce::Graphics&) override;
-  std::unique_ptr<CustomJuceMidiKeyboard> keyboard;
-};
-
-// Stand-in for the about overlay: the two labels the editor fills.
-class AboutScreenComponent : public juce::Component {
- public:
-  explicit AboutScreenComponent(PluginEditor* owner) : editor(owner) {}
-  void paint(juce::Graphics&) override;
-  void resized() override;
-  PluginEditor* editor;
-  std::unique_ptr<juce::Label> title, text;
+  juce::Grid lowerRowGrid;
+  juce::Rectangle<int> lowerRowArea;
+  int arpButtonHomeY = 0;
+  int holdButtonHomeY = 0;
+  int currentPage = -1;
+  // The page icon last given to the effects pad.
+  const char* padIconData = nullptr;
+  int padIconSize = 0;
 };

@@ -108,14 +108,7 @@ VeskoXYModulation::VeskoXYModulation(PluginProcessor& p, PluginEditor& e, juce::
   for (size_t i = 0; i < 4; ++i) {
     const juce::String name = "LFO " + juce::String(static_cast<int>(i) + 1);
     auto b = std::make_unique<VeskoButton>(enabledIDs[i], name, p, e, "Enable or disable", true);
-    b->offColour = colCompoGrey;
-    b->onColour = colLFO;
-    b->textColour = colTextGrey;
-    b->activeTextColour = colLFO;
-    b->showChoiceText = true;
-    b->filledBackground = true;
-    b->backgroundShape = 4;
-    b->backgroundAlpha = 0.05f;
+    styleEnableButton(*b);
     addAndMakeVisible(*b);
     b->toBack();
     b->setInterceptsMouseClicks(true, false);
@@ -197,6 +190,17 @@ void VeskoXYModulation::ChildMouse::mouseUp(const juce::MouseEvent& e) {
 float VeskoXYModulation::raw(const juce::String& id) const {
   auto* value = processor.getValueTreeState().getRawParameterValue(id);
   return value != nullptr ? value->load() : 0.0f;
+}
+
+void VeskoXYModulation::styleEnableButton(VeskoButton& b) {
+  b.offColour = colCompoGrey;
+  b.onColour = colLFO;
+  b.textColour = colTextGrey;
+  b.activeTextColour = colLFO;
+  b.showChoiceText = true;
+  b.filledBackground = true;
+  b.backgroundShape = 4;
+  b.backgroundAlpha = 0.05f;
 }
 
 std::array<bool, 4> VeskoXYModulation::enabledLfos() const {

@@ -99,6 +99,8 @@ class VeskoXYModulation : public juce::Component,
   void shouldHideStatusLabels() override { hideStatusLabels(); }
 
   void lfoParamChanged(int destination);
+  // The look of an LFO's enable switch, shared with the effects panel's LFO pads.
+  static void styleEnableButton(VeskoButton& button);
   void hideStatusLabels();
   void updateDraggerPostion(int destination);
 

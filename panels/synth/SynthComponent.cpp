@@ -222,40 +222,17 @@ void SynthComponent::resized() {
   const auto local = getLocalBounds();
   if (lastLayoutBounds == local) return;
   lastLayoutBounds = local;
-  const int W = getWidth(), H = getHeight();
+  const int W = getWidth();
   const float s = editor.uiScale;
   const int U = editor.mainSectionHeight, R = editor.rowHeight;
-
-  if (noisyBackground != nullptr) noisyBackground->setBounds(0, 0, W, H);
-  repaint();
-
   const int T = U + R;
-  const double half = 0.5 * static_cast<double>(H - T);
-  upperGradient->setBounds(0, T, W, static_cast<int>(half));
-  lowerGradient->setBounds(0, static_cast<int>(T + half), W, static_cast<int>(half - 1.0));
-  upperGradient->updateGradient(s);
-  lowerGradient->updateGradient(s);
 
-  // The metrics of the base, in the order they depend on each other.
-  const float m = 8.0f * s;
-  panelInset = m;
-  cellWidth = (static_cast<float>(W) - 2.0f * m) / 6.0f;
-  cellHeight = (static_cast<float>(U) - 2.0f * m) / 7.0f;
-  marginX = cellWidth / 7.0f;
-  marginY = static_cast<float>(static_cast<double>(marginX) * 1.7);
-  cellBody = static_cast<float>(static_cast<double>(cellHeight) * 0.78);
-  cellTop = cellHeight - cellBody;
-  rowMarginX = static_cast<float>((static_cast<double>(R) - static_cast<double>(cellBody)) / 2.6);
-  rowMarginY = static_cast<float>((static_cast<double>(R) - static_cast<double>(cellBody)) / 1.6);
+  layoutBackdrop(noisyBackground.get(), *upperGradient, *lowerGradient);
+  computeMetrics();
+  const float m = panelInset;
   const float c = cellWidth, r = cellHeight, u = marginX, k = marginY, g = cellTop;
 
-  using Track = juce::Grid::TrackInfo;
   using Item = juce::GridItem;
-  auto fractions = [](int n) {
-    juce::Array<Track> tracks;
-    for (int i = 0; i < n; ++i) tracks.add(Track(juce::Grid::Fr(1)));
-    return tracks;
-  };
   // Margins are given left, right, top, bottom; JUCE takes top, right, bottom, left.
   auto margins = [](float left, float right, float top, float bottom) { return Item::Margin(top, right, bottom, left); };
 
@@ -319,12 +296,4 @@ void SynthComponent::resized() {
                               static_cast<int>(static_cast<float>(W) - 2.0f * m), R});
 }
 
-void SynthComponent::paint(juce::Graphics& g) {
-  const int W = getWidth();
-  const int i = spanCount;  // the band inset, 2
-  g.fillAll(colCompoDarkDarkGrey);
-  g.setColour(colSynthBG1);
-  g.fillRect(0, i, W, editor.mainSectionHeight + editor.rowHeight - 2 * i);
-  g.setColour(juce::Colours::darkgrey);
-  g.drawRect(0, 0, W, i, 1);
-}
+void SynthComponent::paint(juce::Graphics& g) { paintBackdrop(g); }

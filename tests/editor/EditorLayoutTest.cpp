@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "panels/lower/FXComponent.h"
+#include "panels/lower/KeyboardComponent.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
@@ -54,10 +55,10 @@ TEST(EditorLayout, MetricsAndBoundsAtTheFourSizes) {
     e->viewport->getTransform().transformPoint(x, y);
     EXPECT_NEAR(x, c.inset, 1e-3f);
     EXPECT_NEAR(y, c.inset, 1e-3f);
-    EXPECT_NEAR(e->keyboard->keyboard->getKeyWidth(), static_cast<float>(c.w) * 0.86f / 28.0f, 1e-4f);
+    EXPECT_NEAR(e->keyboard->keyboard.getKeyWidth(), static_cast<float>(c.w) * 0.86f / 28.0f, 1e-4f);
   }
   e->setSize(1126, 790);
-  EXPECT_FLOAT_EQ(e->keyboard->keyboard->getKeyWidth(), 34.584286f);
+  EXPECT_FLOAT_EQ(e->keyboard->keyboard.getKeyWidth(), 34.584286f);
 }
 
 TEST(EditorLayout, OddWidthLeavesTheLastColumnToNeitherPanel) {
@@ -186,7 +187,7 @@ TEST(EditorLayout, SnapshotsAtTheFourSizes) {
     const auto fill = image.getPixelAt(probe.x, probe.y);
     EXPECT_LT(std::abs(fill.getRed() - 0xC2), 30) << "selected engine segment";
     // The product name is drawn in the header.
-    const auto product = e->getLocalArea(e->header->productButton.get(), e->header->productButton->getLocalBounds());
+    const auto product = e->getLocalArea(&e->header->productLabel, e->header->productLabel.getLocalBounds());
     EXPECT_TRUE(hasTextPixels(image, product, juce::Colour(0xFFD2D2D2))) << "header text";
   }
 }

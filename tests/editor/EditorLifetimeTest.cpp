@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 
 #include "panels/lower/FXComponent.h"
+#include "panels/lower/KeyboardComponent.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
@@ -117,7 +118,7 @@ TEST(EditorButtons, OverlaysHideEachOtherWithoutClickingTheirButtons) {
   EXPECT_FALSE(e->presetList->isVisible());
   EXPECT_FALSE(h.presetsHeader->presetsButton->getToggleState());
   EXPECT_EQ(presetClicks, 1);
-  h.productButton->triggerClick();
+  h.aboutButton->triggerClick();
   e.settle(40);
   EXPECT_TRUE(e->aboutScreen->isVisible());
   EXPECT_FALSE(e->settingsPage->isVisible());

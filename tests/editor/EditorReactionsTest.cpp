@@ -3,9 +3,11 @@
 // state changes no parameter.
 
 #include "GuiTestSupport.h"
+#include "EditorBinaryData.h"
 
 #include "editor/AutomatedKnob.h"
 #include "panels/lower/FXComponent.h"
+#include "panels/lower/KeyboardComponent.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
@@ -71,7 +73,7 @@ TEST(EditorReactions, EffectPagesBindThePadAndShowTheirControls) {
       {2, 1, false, "Phaser", "Phaser Rate", "Phaser Depth", "FEEDBACK"},
       {3, 0, true, "Delay", "Delay SyncedTime", "Delay Feedback", "SPREAD"},
       {3, 0, false, "Delay", "Delay Time", "Delay Feedback", "SPREAD"},
-      {4, 0, false, "Reverb", "Reverb Time", "Reverb Damping", "DIFFUSION"},
+      {4, 0, false, "Reverb", "Reverb Time", "Reverb Damping", "SPREAD"},
   };
   OpenEditor e;
   e.settle();
@@ -85,21 +87,21 @@ TEST(EditorReactions, EffectPagesBindThePadAndShowTheirControls) {
     EXPECT_EQ(fx.fxPad->engineLabel.getText(), juce::String(c.caption).toUpperCase());
     EXPECT_EQ(fx.fxPad->xParaName, c.x);
     EXPECT_EQ(fx.fxPad->yParaName, c.y);
-    EXPECT_EQ(fx.pageCaption.getText(), c.pageCaption);
-    EXPECT_EQ(fx.distModelKnob->isVisible(), c.page == 1);
+    EXPECT_EQ(fx.fxSliderLabel.getText(), c.pageCaption);
+    EXPECT_EQ(fx.distModelSlider->isVisible(), c.page == 1);
     EXPECT_EQ(fx.filterOnButton->isVisible(), c.page == 0);
-    EXPECT_EQ(fx.chorusFeedbackKnob->isVisible(), c.page == 2 && c.mod == 0);
-    EXPECT_EQ(fx.phaserFeedbackKnob->isVisible(), c.page == 2 && c.mod == 1);
-    EXPECT_EQ(fx.delaySpreadKnob->isVisible(), c.page == 3);
-    EXPECT_EQ(fx.reverbDiffusionKnob->isVisible(), c.page == 4);
+    EXPECT_EQ(fx.chorusFeedbackSlider->isVisible(), c.page == 2 && c.mod == 0);
+    EXPECT_EQ(fx.phaserFeedbackSlider->isVisible(), c.page == 2 && c.mod == 1);
+    EXPECT_EQ(fx.delaySpreadSlider->isVisible(), c.page == 3);
+    EXPECT_EQ(fx.reverbDiffusionSlider->isVisible(), c.page == 4);
     if (c.page == 2) {
-      EXPECT_EQ(fx.iconIndex, c.mod == 0 ? 20 : 21);
+      EXPECT_EQ(fx.padIconData, c.mod == 0 ? EditorData::fx03c_svg : EditorData::fx03f_svg);
     }
   }
   // The LFO page hides every page control and leaves the pad as it was.
   e.set("FX Selection", 5.0f);
   e.settle(60);
-  EXPECT_FALSE(fx.reverbDiffusionKnob->isVisible());
+  EXPECT_FALSE(fx.reverbDiffusionSlider->isVisible());
   EXPECT_EQ(fx.fxPad->xParaName, "Reverb Time");
   EXPECT_TRUE(fx.lfoPads[0]->isVisible());
 }
@@ -252,8 +254,7 @@ TEST(EditorReactions, PlayheadAndLoopLength) {
   e.set("Automation Phase Feedback", 0.5f);
   e.settle(60);
   EXPECT_EQ(e->automationBars, 4);
-  EXPECT_FLOAT_EQ(e->header->progress, 0.5f);
-  EXPECT_EQ(e->header->progressBars, 4);
+  EXPECT_FLOAT_EQ(e->header->playhead->progress, 0.5f);
 }
 
 TEST(EditorReactions, SixOperatorHarmonicsNameThePatch) {

@@ -10,6 +10,7 @@
 #include "audio/AllocationProbe.h"
 #include "editor/AutomatedKnob.h"
 #include "panels/lower/HeaderComponent.h"
+#include "panels/lower/KeyboardComponent.h"
 #include "panels/synth/SynthComponent.h"
 
 using guitest::OpenEditor;
@@ -118,7 +119,7 @@ TEST(EditorThreads, LanePlaybackAndHostThreadsReachTheWidgetsWithoutPostingOrAll
   auto& synth = *e->synthPanel;
   EXPECT_NEAR(synth.attackKnob->getValue(), e.plain("Aut-Osc Attack"), 1e-3);
   EXPECT_FLOAT_EQ(synth.timbreSlider->automationValue, e.plain("Aut-Osc Timbre"));
-  EXPECT_FLOAT_EQ(e->header->progress, e.plain("Automation Phase Feedback"));
+  EXPECT_FLOAT_EQ(e->header->playhead->progress, e.plain("Automation Phase Feedback"));
   p.setPlayHead(nullptr);
   p.releaseResources();
 #endif

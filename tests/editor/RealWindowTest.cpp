@@ -9,6 +9,7 @@
 
 #include "editor/SegmentsSlider.h"
 #include "panels/lower/HeaderComponent.h"
+#include "panels/lower/KeyboardComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/synth/SynthComponent.h"
 #include "processor/PresetManager.h"
@@ -154,6 +155,61 @@ TEST(RealWindow, ClosingWithTheEngineMenuAHelpBoxAndADialogOpen) {
   ASSERT_EQ(dialogs.shown.size(), 1u);
   dialogs.answer(1);
   guitest::pump(50);
+}
+
+}  // namespace
+
+namespace {
+
+struct PlayedNotes : juce::MidiKeyboardState::Listener {
+  juce::MidiKeyboardState& state;
+  std::vector<std::tuple<bool, int, int>> events;  // on, channel, note
+  explicit PlayedNotes(juce::MidiKeyboardState& s) : state(s) { state.addListener(this); }
+  ~PlayedNotes() override { state.removeListener(this); }
+  void handleNoteOn(juce::MidiKeyboardState*, int channel, int note, float) override { events.emplace_back(true, channel, note); }
+  void handleNoteOff(juce::MidiKeyboardState*, int channel, int note, float) override { events.emplace_back(false, channel, note); }
+};
+
+// Mouse events through the window, as the system delivers them, in both modes.
+// (JUCE makes no touch sources on Linux; several touches are driven through
+// the keyboard's pointer calls in the headless tests.)
+TEST(RealWindow, OnScreenKeyboardPlaysFromTheWindowsMouseInBothModes) {
+  NEEDS_DISPLAY();
+  Window w;
+  auto& kb = w.e->keyboard->keyboard;
+  auto* peer = w.e->getPeer();
+  ASSERT_NE(peer, nullptr);
+  PlayedNotes played(w.e.processor->keyboardState);
+  auto send = [&](int note, bool down) {
+    const auto r = kb.keyRect(note);
+    const auto at = w.e->getLocalPoint(&kb, juce::Point<float>(r.getCentreX(), r.getY() + 0.85f * r.getHeight()));
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+  };
+  send(64, true);
+  send(64, false);
+  ASSERT_EQ(played.events.size(), 2u);
+  EXPECT_EQ(played.events[0], std::make_tuple(true, 1, 64));
+  EXPECT_EQ(played.events[1], std::make_tuple(false, 1, 64));
+
+  w.e.set("MPE Keys", 1.0f);
+  ASSERT_TRUE(guitest::pumpUntil([&] { return kb.isMpeMode(); }));
+  kb.setLowestVisibleKey(48);
+  played.events.clear();
+  w.e.processor->midiCollector.reset(48000.0);
+  send(60, true);
+  juce::MidiBuffer queued;
+  w.e.processor->midiCollector.removeNextBlockOfMessages(queued, 1 << 20);
+  EXPECT_EQ(queued.getNumEvents(), 3) << "bend centre, pressure and CC74 before the note";
+  ASSERT_EQ(played.events.size(), 1u);
+  EXPECT_EQ(played.events[0], std::make_tuple(true, 1, 60));
+  kb.timerCallback();
+  EXPECT_TRUE(kb.touchCircles[0]->isVisible());
+  guitest::snapshot(*w.e, "keyboard_real_window_mpe");
+  send(60, false);
+  ASSERT_EQ(played.events.size(), 2u);
+  EXPECT_EQ(played.events[1], std::make_tuple(false, 1, 60));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "editor/AutomatedKnob.h"
 #include "editor/AutomationComponent.h"
 #include "panels/lower/FXComponent.h"
+#include "panels/lower/KeyboardComponent.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/synth/SynthComponent.h"
 
@@ -24,9 +25,9 @@ TEST(Recorder, ArmingStartsPlaybackAtFullDepthAndArmsEveryWidget) {
   strip.recordButton->triggerClick();
   e.settle(60);
   EXPECT_TRUE(e.processor->automationManager.recordArmed.load());
-  EXPECT_TRUE(e->header->automationRecording);
+  EXPECT_TRUE(e->header->recordingArmed);
   EXPECT_EQ(e.plain("Global Autom Active"), 1.0f);
-  EXPECT_TRUE(e->header->automationPlaying);
+  EXPECT_TRUE(e->header->playbackActive);
   EXPECT_EQ(e.plain("Keyb ModWheel"), 1.0f);
   for (auto& [id, knob] : e->automatedKnobs) EXPECT_TRUE(knob->recordOn) << id;
   for (auto* pad : e->xyControls) EXPECT_TRUE(pad->recordOn);
