@@ -226,6 +226,7 @@ int OscVoice::getMPEEngineIndex(float engineParameter) {
 
 bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right) {
   applyPendingRequests();
+  filterModulationValue = filterModulation(mod);
   if (amplitudeEnvelope.isIdle()) return false;
 
   std::memset(left, 0, kBlockSize * sizeof(float));

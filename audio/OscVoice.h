@@ -89,6 +89,9 @@ class OscVoice {
     return !(v >= -1.0f) ? -1.0f : (v > 1.0f ? 1.0f : v);
   }
   bool isGateHigh() const { return gate; }
+  // The same modulation as the last renderBlock took it: what the voice
+  // filter gets after that block (JuceDJFilter::setModulation).
+  float getFilterModulation() const { return filterModulationValue; }
 
   // ---- queries ----
   int getNote() const { return note.load(std::memory_order_relaxed); }
@@ -198,6 +201,7 @@ class OscVoice {
   float mainOut[kBufferSize] = {};
   float auxOut[kBufferSize] = {};
   float panOffset = 0.0f;
+  float filterModulationValue = 0.0f;
   VoiceDisplayState* displayState = nullptr;
   float latchedHarmonics = 0.0f;
   float harmonicsLfoOffsetAtLatch = 0.0f;

@@ -34,10 +34,11 @@ void PluginProcessor::handleSingleMidiMessage(const juce::MidiMessage& message) 
       heldNotes.addNote(note, velocity);
     }
 
-    // MPE note-on update for the channel goes here once MPE is in.
+    if (mpeKeysOn()) mpeManager.startMPENote(channel);
 
+    // The arpeggiator owns the notes: it only needs to know when to start.
     if (arpOn.load()) {
-      // The arpeggiator arms its first step here once it is in.
+      arpeggiator.armFirstStep(heldNotes);
       return;
     }
     if (polyMode.load())
@@ -75,7 +76,7 @@ void PluginProcessor::handleSingleMidiMessage(const juce::MidiMessage& message) 
   if (type == 0xe0) {
     const int value14 = data2 * 128 + data1;
     if (mpeKeysOn()) {
-      // Per-channel MPE pitch bend goes here once MPE is in.
+      mpeManager.setMPEPitchBend(channel, value14);
       return;
     }
     if (auto* bend = renderParams.pitchBend) {
@@ -87,15 +88,15 @@ void PluginProcessor::handleSingleMidiMessage(const juce::MidiMessage& message) 
   }
 
   if (type == 0xd0) {
-    // MPE pressure (setMPEPressure) goes here once MPE is in; ignored otherwise.
+    if (mpeKeysOn()) mpeManager.setMPEPressure(channel, data1);
     return;
   }
 
   if (type == 0xb0) {
     if (data1 == 1) {
       updateModWheelParameter(data2);
-    } else if (data1 == 74) {
-      // MPE timbre (setMPETimbre) goes here once MPE is in; ignored otherwise.
+    } else if (data1 == 74 && mpeKeysOn()) {
+      mpeManager.setMPETimbre(channel, data2);
     }
     return;
   }
@@ -126,7 +127,7 @@ void PluginProcessor::startPolyNote(int note, int velocity, int channel) {
   activeVoices.remove(voice);
   activeVoices.append(voice);
   voiceChannels[static_cast<size_t>(voice)] = channel;
-  // The voice's retriggering LFOs restart here once the LFOs are in.
+  modulationManager.retrigger(voice);
   voiceNoteOn(voice, note, velocity);
 }
 
@@ -136,7 +137,7 @@ void PluginProcessor::monophonicNoteOn(int note, int velocity, int channel) {
     voice = 0;
     activeVoices.append(voice);
   }
-  // The voice's retriggering LFOs restart here once the LFOs are in.
+  modulationManager.retrigger(voice);
   voiceChannels[static_cast<size_t>(voice)] = channel;
   voiceNoteOn(voice, note, velocity);
 }

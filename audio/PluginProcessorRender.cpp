@@ -84,14 +84,15 @@ void PluginProcessor::prepareToPlay(double sampleRate, int samplesPerBlock) {
   collectorMidi.ensureSize(static_cast<size_t>(midiBytes));
 
   prepareVoices(sampleRate, samplesPerBlock);
-
-  // arpeggiator sample rate, LFO prepare and MPE prepare go here once those
-  // parts are in.
+  arpeggiator.setSampleRate(static_cast<float>(sampleRate));
+  modulationManager.prepare(sampleRate);
 
   // Every effect, the limiter and the output gain (which restarts at 1).
   effects.prepare(sampleRate, samplesPerBlock);
 
   tevra::automation::setSampleRate(automationManager, static_cast<float>(sampleRate));
+  mpeManager.prepare(sampleRate);
+  syncGainModDepthsFromApvts();
 
   allNotesOff();
   applyNoteMemoryRequests();  // no render runs now
@@ -108,7 +109,7 @@ void PluginProcessor::allNotesOff() {
   // next block, and the render empties the note memories before its next.
   for (int v = 0; v < tevra::kNumVoices; ++v) voiceRequestNoteOff(v, true);
   noteMemoryClearRequest.store(true);
-  // the arpeggiator's skip counter is reset here once the arpeggiator is in.
+  arpeggiator.resetSkipCounter();
 }
 
 // ---------------------------------------------------------------------------
@@ -117,7 +118,8 @@ void PluginProcessor::allNotesOff() {
 void PluginProcessor::updateTempo(float bpm) {
   if (bpm == lastTempo) return;
   lastTempo = bpm;
-  // arpeggiator tempo and LFO setTempo follow here once those parts are in.
+  arpeggiator.setTempo(bpm);
+  modulationManager.setTempo(bpm);
   tevra::automation::setTempo(automationManager, bpm);
   effects.delay.setTempo(bpm);
 }
@@ -128,10 +130,11 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
   // so do the note-memory changes other threads asked for.
   handUserDataToVoices();
   applyNoteMemoryRequests();
+  mpeManager.takeReset();
   const int n = juce::jmax(0, buffer.getNumSamples());
   const int channels = buffer.getNumChannels();
 
-  // XY mixing of the LFO depths goes here once the LFOs are in.
+  mixLfoDepths();
 
   juce::Optional<juce::AudioPlayHead::PositionInfo> position;
   if (auto* head = getPlayHead()) position = head->getPosition();
@@ -182,6 +185,13 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
       if (*hostBpm > 0.0 && std::isfinite(*hostBpm)) bpm = static_cast<float>(*hostBpm);
   updateTempo(bpm);
 
+  // The arpeggiator follows the host's grid while its transport plays.
+  arpTiming = {};
+  if (position.hasValue() && position->getIsPlaying())
+    if (auto ppq = position->getPpqPosition())
+      if (auto hostBpm = position->getBpm())
+        if (*hostBpm > 0.0 && std::isfinite(*hostBpm) && std::isfinite(*ppq)) arpTiming = {true, *ppq, *hostBpm};
+
   const bool buffered = renderDriver.chooseBufferedMode(n);
   float* const* out = buffer.getArrayOfWritePointers();
 
@@ -192,17 +202,20 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
     handleSingleMidiMessage(event.getMessage());
   };
   auto renderBlock = [this] {
-    // Arpeggiator step, MPE process and the LFO advance by 12 samples run
-    // here once those parts are in.
+    runArpeggiatorStep();
+    mpeManager.process();
+    advanceModulation();
     renderVoiceBlock();
   };
   auto cursor = renderDriver.run(out, channels, n, buffered, mergedMidi, handle, renderBlock);
 
   for (const auto end = mergedMidi.cend(); cursor != end; ++cursor) handle(*cursor);
 
-  // End-of-block arpeggiator reset: once the arpeggiator is in it also
-  // rewinds its pattern here.
-  if (arpOn.load() && heldNoteCount > 0 && heldNotes.noActiveNotes()) allNotesOff();
+  // All keys went up during the block: the arpeggio stops and starts over.
+  if (arpOn.load() && heldNoteCount > 0 && heldNotes.noActiveNotes()) {
+    allNotesOff();
+    arpeggiator.rewind();
+  }
 
   // A mono output skips the effects but still gets the output gain and the
   // limiter: "Global Gain" works and the peaks stay inside full scale there too.

@@ -37,15 +37,16 @@ void PluginProcessor::prepareVoices(double sampleRate, int samplesPerBlock) {
   }
 }
 
-float PluginProcessor::voiceFilterModulation(int) const noexcept { return 0.0f; }
+// The voice's LFO cutoff value plus its channel's MPE filter value, as its
+// last block took them.
+float PluginProcessor::voiceFilterModulation(int voice) const noexcept { return voices[voice].getFilterModulation(); }
 
 void PluginProcessor::renderVoiceBlock() {
   renderDriver.clearMix();
-  // LFO and MPE values of each voice arrive with their parts; until then the
-  // voices run unmodulated.
-  const tevra::VoiceModulation modulation;
   const bool filtering = voiceFiltersOn.load(std::memory_order_relaxed);
   for (int v = 0; v < tevra::kNumVoices; ++v) {
+    tevra::VoiceModulation modulation;
+    voiceModulation(v, modulation);
     float* left = voiceOutputs[static_cast<size_t>(v)][0];
     float* right = voiceOutputs[static_cast<size_t>(v)][1];
     auto& filter = voiceFilters[v];

@@ -12,8 +12,11 @@
 #include <functional>
 
 #include "ActiveVoiceList.h"
+#include "Arpeggiator.h"
 #include "EffectsChain.h"
 #include "JuceDJFilter.h"
+#include "MPEManager.h"
+#include "ModulationManager.h"
 #include "NoteMemory.h"
 #include "RenderDriver.h"
 #include "VoiceDisplayState.h"
@@ -23,6 +26,7 @@
 namespace tevra {
 
 constexpr int kNumVoices = 8;
+static_assert(modulation::kNumVoices == kNumVoices, "every voice has its LFOs");
 constexpr int kNumAutomationLanes = 155;
 
 // Hands work from the audio thread to the message thread without allocating

@@ -10,8 +10,8 @@ PluginProcessor::PluginProcessor()
     : AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "QuorvexParameters", createParameters()),
       automationManager(parameters),
-      userDataManager(parameters, {osc::fm_patches_table[0], osc::fm_patches_table[1], osc::fm_patches_table[2]}),
-      arpRandom(static_cast<std::minstd_rand::result_type>(std::time(nullptr))) {
+      userDataManager(parameters, {osc::fm_patches_table[0], osc::fm_patches_table[1], osc::fm_patches_table[2]}) {
+  arpeggiator.seed(static_cast<uint32_t>(std::time(nullptr)));
   restoreFactoryPatchNames();
 
   namespace params = quorvex::params;

@@ -99,10 +99,6 @@ class PluginProcessor : public juce::AudioProcessor,
 
   juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
 
-  // Per-instance generator for the arpeggiator's random mode (seeded from the
-  // clock like the old process-wide one, but without its lock).
-  uint32_t nextArpRandom() noexcept { return static_cast<uint32_t>(arpRandom()); }
-
   // ---- members, in construction order ----
   juce::AudioProcessorValueTreeState parameters;
 
@@ -168,6 +164,12 @@ class PluginProcessor : public juce::AudioProcessor,
   bool wasPlaying = true;
   int heldNoteCount = 0;
 
+  // Expression, LFOs and the arpeggiator. The arpeggiator's random mode has
+  // its own generator, seeded from the clock at construction.
+  tevra::mpe::MPEManager mpeManager;
+  tevra::modulation::ModulationManager modulationManager;
+  Arpeggiator arpeggiator;
+
   // MIDI from the user interface; drained by the render.
   juce::MidiKeyboardState keyboardState;
   juce::MidiMessageCollector midiCollector;
@@ -208,6 +210,11 @@ class PluginProcessor : public juce::AudioProcessor,
   void startPolyNote(int note, int velocity, int channel);
   void releaseVoicesPlaying(int note);
   void renderVoiceBlock();
+  // Modulation stages of the render (audio/PluginProcessorModulation.cpp).
+  void mixLfoDepths();
+  void runArpeggiatorStep();
+  void advanceModulation();
+  void voiceModulation(int voice, tevra::VoiceModulation& out) const;
   void runAutomationStage(int numSamples, bool hasPosition, bool playing, double timeInSamples);
   void updateTempo(float bpm);
   void resolveRenderParameters();
@@ -244,6 +251,7 @@ class PluginProcessor : public juce::AudioProcessor,
   juce::MidiBuffer mergedMidi;
   juce::MidiBuffer collectorMidi;
   float lastTempo = -1.0f;
+  Arpeggiator::HostTiming arpTiming;  // this host block's transport
   tevra::MessageThreadHandOff messageHandOff{[this](int index) { setCurrentProgram(index); }};
 
   // What other threads ask of the note memories, taken at the next block.
@@ -299,7 +307,6 @@ class PluginProcessor : public juce::AudioProcessor,
   void setLimiterSwitch(float value);
   void setMpeRoutingDepth(int source, int destination, float depth);
   void requestMpeReset();
-  void clearMpeVelocities();
   void setLfoFrequency(int lfo, float hz);
   void setLfoShape(int lfo, int shapeCode);
   void setLfoRetrigger(int lfo, int mode);
@@ -328,7 +335,6 @@ class PluginProcessor : public juce::AudioProcessor,
   std::atomic<bool> dispatchArpFlag{false};
   std::atomic<int> lastArpMode{0};
 
-  std::minstd_rand arpRandom;
   std::atomic<int> pendingMpeKeysUiChange{-1};  // -1 none, 0 off, 1 on
   std::atomic<int> pendingProgramChange{-1};    // -1 none, else the program to load
 

@@ -72,10 +72,10 @@ void PluginProcessor::dispatchParameter(int index, float v) {
     case T::MpeRouting: setMpeRoutingDepth(p.arg / 8, p.arg % 8, v); break;
     case T::LfoFrequency: setLfoFrequency(p.arg, v); break;
     case T::LfoShape: {
-      // Shape names in parameter order -> the LFO's shape codes.
-      static constexpr int kShapeCodes[6] = {0, 4, 2, 3, 5, 1};
+      // The integer part is the shape, in the order of the shape names;
+      // anything outside them is a sine.
       const int shape = std::isfinite(v) ? toIndex(v, -1, 6) : 0;
-      setLfoShape(p.arg, shape >= 0 && shape <= 5 ? kShapeCodes[shape] : 0);
+      setLfoShape(p.arg, shape >= 0 && shape <= 5 ? shape : 0);
       break;
     }
     case T::LfoRetrigger: setLfoRetrigger(p.arg, toIndex(v, 0, 2)); break;
@@ -136,7 +136,6 @@ void PluginProcessor::dispatchMpeKeys(float v) {
     setVoicesVelocityVolume(0.0f);
   } else {
     requestMpeReset();
-    clearMpeVelocities();
     setVoicesVelocityVolume(currentValue(row::OscVelVolAmount));
     setVoicesVelocityLpg(currentValue(row::OscVelModAmount));
     requestVoicesMpeGainReset();

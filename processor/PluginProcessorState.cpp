@@ -119,7 +119,6 @@ bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::Stri
   syncGainModDepthsFromApvts();
   if (currentValue(quorvex::params::row::MpeKeys) > 0.5f) setVoicesVelocityVolume(0.0f);
   requestMpeReset();
-  clearMpeVelocities();
   requestVoicesMpeGainReset();
 
   automationManager.loadAutomationsFromPreset(&doc);

@@ -54,25 +54,35 @@ void PluginProcessor::setPitchBendRanges(int up, int down) {
 void PluginProcessor::runProcessPitchBend() { processPitchBend(); }
 void PluginProcessor::runHoldNoteChange(bool on) { requestHoldNoteChange(on); }
 
-// The arpeggiator, MPE and the LFOs come with their own parts of the audio
-// path; until then these targets have nothing to write.
-void PluginProcessor::setArpMode(int) {}
-void PluginProcessor::setArpRateFactor(float) {}
-void PluginProcessor::setArpOctaves(int) {}
-void PluginProcessor::setArpSkip(uint8_t) {}
+// ---- arpeggiator, MPE and LFOs: relaxed atomics the render takes over ----
 
-void PluginProcessor::setMpeRoutingDepth(int, int, float) {}
-void PluginProcessor::requestMpeReset() {}
-void PluginProcessor::clearMpeVelocities() {}
+void PluginProcessor::setArpMode(int mode) { arpeggiator.setMode(mode); }
+void PluginProcessor::setArpRateFactor(float factor) { arpeggiator.setRateFactor(factor); }
+void PluginProcessor::setArpOctaves(int octaves) { arpeggiator.setOctaves(octaves); }
+void PluginProcessor::setArpSkip(uint8_t skip) { arpeggiator.setSkip(skip); }
 
-void PluginProcessor::setLfoFrequency(int, float) {}
-void PluginProcessor::setLfoShape(int, int) {}
-void PluginProcessor::setLfoRetrigger(int, int) {}
-void PluginProcessor::setLfoSync(int, bool) {}
-void PluginProcessor::setLfoSyncFraction(int, int) {}
-void PluginProcessor::setLfoPhase(int, float) {}
-void PluginProcessor::setLfoFadeIn(int, float) {}
-void PluginProcessor::setLfoDestinationAmount(int, float) {}
+void PluginProcessor::setMpeRoutingDepth(int source, int destination, float depth) {
+  mpeManager.setDepth(static_cast<tevra::mpe::Destination>(destination), static_cast<tevra::mpe::Source>(source),
+                      depth);
+}
+void PluginProcessor::requestMpeReset() { mpeManager.requestReset(); }
+
+namespace {
+tevra::modulation::ModSource lfoSource(int lfo) { return static_cast<tevra::modulation::ModSource>(lfo); }
+}  // namespace
+
+void PluginProcessor::setLfoFrequency(int lfo, float hz) { modulationManager.setFrequency(lfoSource(lfo), hz); }
+void PluginProcessor::setLfoShape(int lfo, int shape) { modulationManager.setShape(lfoSource(lfo), shape); }
+void PluginProcessor::setLfoRetrigger(int lfo, int mode) { modulationManager.setRetrigger(lfoSource(lfo), mode); }
+void PluginProcessor::setLfoSync(int lfo, bool on) { modulationManager.setSync(lfoSource(lfo), on); }
+void PluginProcessor::setLfoSyncFraction(int lfo, int index) {
+  modulationManager.setSyncFraction(lfoSource(lfo), index);
+}
+void PluginProcessor::setLfoPhase(int lfo, float phase) { modulationManager.setPhase(lfoSource(lfo), phase); }
+void PluginProcessor::setLfoFadeIn(int lfo, float seconds) { modulationManager.setFadeIn(lfoSource(lfo), seconds); }
+void PluginProcessor::setLfoDestinationAmount(int destination, float amount) {
+  modulationManager.setAmount(destination, amount);
+}
 
 // ---- voice filters, effects and output stage ----
 // Every setter below is a relaxed atomic store: the render reads each value

@@ -1,7 +1,8 @@
 // The whole instrument at 48 kHz: eight held notes on one engine at a time,
 // first with the voice filters and the whole output stage off, then on one
-// engine with the filters alone and with every stage on. "core_percent" is the
-// share of one core that real-time audio costs (100 = exactly real time).
+// engine with the filters alone and with every stage on, and with and without
+// the modulation. "core_percent" is the share of one core that real-time
+// audio costs (100 = exactly real time).
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,7 @@ constexpr int kBlock = 480;
 
 using Settings = std::initializer_list<std::pair<const char*, float>>;
 
-void set(PluginProcessor& p, const char* id, float plain) {
+void set(PluginProcessor& p, const juce::String& id, float plain) {
   if (auto* parameter = p.getValueTreeState().getParameter(id))
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
 }
@@ -75,6 +76,80 @@ void BM_InstrumentStages(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_InstrumentStages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cost of the modulation: eight voices of the virtual analog engine,
+// without modulation (0) and with it (1): four LFOs of every shape on all
+// six destinations, MPE on with its depths routed (gain and engine aside, so
+// every voice keeps sounding the same engine), and the arpeggiator playing
+// the eight held notes as 1/16 chords. Both get the same MIDI: the eight
+// notes, expression on their eight channels every block and, without the
+// arpeggiator, the notes struck again every 1/16 as its chords strike them
+// (envelopes cost more while they attack and decay than while they sustain).
+void BM_Modulation(benchmark::State& state) {
+  const bool modulated = state.range(0) != 0;
+  PluginProcessor processor;
+  processor.setPlayConfigDetails(0, 2, kRate, kBlock);
+  processor.prepareToPlay(kRate, kBlock);
+  set(processor, "Osc Engine", 0.0f);
+  set(processor, "Osc Sustain", 1.0f);
+  set(processor, "Osc Attack", 0.01f);
+  set(processor, "Osc Release", 0.5f);
+  if (modulated) {
+    const float shapes[4] = {0.5f, 1.0f, 4.0f, 5.0f};
+    for (int i = 1; i <= 4; ++i) {
+      const juce::String lfo = "LFO " + juce::String(i) + " ";
+      set(processor, lfo + "Enabled", 1.0f);
+      set(processor, lfo + "Type", shapes[i - 1]);
+      set(processor, lfo + "Frequency", 1.5f * static_cast<float>(i));
+      set(processor, lfo + "Fade In", 0.2f);
+    }
+    set(processor, "LFO 2 Sync", 1.0f);
+    for (const char* amount : {"LFO Freq Amount", "LFO Timbre Amount", "LFO Morph Amount", "LFO Harmonics Amount",
+                               "LFO Cutoff Amount", "LFO Pan Amount"})
+      set(processor, amount, 0.3f);
+    set(processor, "MPE Keys", 1.0f);
+    for (const char* source : {"pitchBend", "pressure", "timbreCC74"})
+      for (const char* destination : {"Frequency", "Harmo", "Timbre", "Morph", "Filter", "Lfo1Speed"})
+        set(processor, juce::String("MPE ") + source + "To" + destination, 0.2f);
+    set(processor, "Arpeggiator", 1.0f);
+    set(processor, "Arp Mode", 6.0f);
+    set(processor, "Arp Rate", 1.0f);
+  }
+  juce::AudioBuffer<float> buffer(2, kBlock);
+  juce::MidiBuffer midi;
+  for (int i = 0; i < 8; ++i) midi.addEvent(juce::MidiMessage::noteOn(1 + i, 48 + 5 * i, (juce::uint8)100), i);
+  processor.processBlock(buffer, midi);
+  juce::MidiBuffer expression;
+  expression.ensureSize(4096);
+  double seconds = 0.0;
+  int block = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int b = 0; b < static_cast<int>(kRate) / kBlock; ++b, ++block) {
+      expression.clear();
+      for (int c = 1; c <= 8; ++c) {
+        expression.addEvent(juce::MidiMessage::pitchWheel(c, 8192 + (block * 37 + c * 100) % 4000), c);
+        expression.addEvent(juce::MidiMessage::channelPressureChange(c, (block + c * 9) % 128), 100 + c);
+        expression.addEvent(juce::MidiMessage::controllerEvent(c, 74, (block * 3 + c) % 128), 200 + c);
+      }
+      // 6000 samples a 1/16 at 120 BPM: 12.5 blocks of 480.
+      const int sixteenth = (block * kBlock) / 6000;
+      if (!modulated && sixteenth != ((block + 1) * kBlock) / 6000) {
+        const int at = 6000 - (block * kBlock) % 6000;
+        for (int i = 0; i < 8; ++i) {
+          expression.addEvent(juce::MidiMessage::noteOff(1 + i, 48 + 5 * i), at);
+          expression.addEvent(juce::MidiMessage::noteOn(1 + i, 48 + 5 * i, (juce::uint8)100), at);
+        }
+      }
+      processor.processBlock(buffer, expression);
+    }
+    benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["core_percent"] = 100.0 * seconds / static_cast<double>(state.iterations());
+  state.SetLabel(modulated ? "LFOs, MPE and arpeggiator" : "no modulation");
+}
+BENCHMARK(BM_Modulation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +149,57 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
 #endif
 }
 
+// Locks the render may take: the keyboard state's, the collector's and the
+// listener locks of the parameters it sets. The tree's adapters compare the
+// parameter's own value, so each value really moves away and back.
+struct AllowedLocks {
+  pthread_mutex_t* locks[probe::kMaxLocks];
+  int count = 0;
+
+  void calibrate(PluginProcessor& p) {
+    juce::MidiBuffer scratch;
+    scratch.ensureSize(4096);
+    probe::Scope s;
+    p.keyboardState.processNextMidiBuffer(scratch, 0, 16, true);
+    p.midiCollector.removeNextBlockOfMessages(scratch, 16);
+    for (auto* x : p.getParameters()) {
+      const float v = x->getValue();
+      x->setValueNotifyingHost(v < 0.5f ? 1.0f : 0.0f);
+      x->setValueNotifyingHost(v);
+    }
+    for (int i = 0; i < probe::lockCount && count < probe::kMaxLocks; ++i) locks[count++] = probe::locks[i];
+  }
+
+  // Locks the probe saw in the last measured scope that are not allowed.
+  int foreign() const {
+    int n = 0;
+    for (int i = 0; i < probe::lockCount; ++i) {
+      bool ok = false;
+      for (int j = 0; j < count; ++j) ok = ok || locks[j] == probe::locks[i];
+      n += ok ? 0 : 1;
+    }
+    return n;
+  }
+};
+
+// What the measured scopes of a test saw, added up.
+struct Tally {
+  int allocations = 0;
+  int frees = 0;
+  int foreignLocks = 0;
+
+  void add(const AllowedLocks& allowed) {
+    allocations += probe::allocations;
+    frees += probe::frees;
+    foreignLocks += allowed.foreign();
+  }
+  void expectClean() const {
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(frees, 0);
+    EXPECT_EQ(foreignLocks, 0);
+  }
+};
+
 // A host that plays throughout, so that lanes record and play back.
 struct PlayingHead : juce::AudioPlayHead {
   int block = 0;
@@ -209,25 +261,8 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
   p.getStateInformation(stateB);
   setUpLane();
 
-  // Locks the render may take, calibrated as in the test above. The tree's
-  // adapters compare the parameter's own value, so here each value really
-  // moves away and back.
-  pthread_mutex_t* allowed[probe::kMaxLocks];
-  int allowedCount = 0;
-  {
-    juce::MidiBuffer scratch;
-    scratch.ensureSize(4096);
-    probe::Scope s;
-    p.keyboardState.processNextMidiBuffer(scratch, 0, 16, true);
-    p.midiCollector.removeNextBlockOfMessages(scratch, 16);
-    for (auto* x : p.getParameters()) {
-      const float v = x->getValue();
-      x->setValueNotifyingHost(v < 0.5f ? 1.0f : 0.0f);
-      x->setValueNotifyingHost(v);
-    }
-    for (int i = 0; i < probe::lockCount && allowedCount < probe::kMaxLocks; ++i)
-      allowed[allowedCount++] = probe::locks[i];
-  }
+  AllowedLocks allowed;
+  allowed.calibrate(p);
 
   // Parameters the render thread changes inside the measured section.
   const char* const onRenderThread[] = {"Osc Engine",     "Global Automation Len", "Global Polyphony",
@@ -250,9 +285,7 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
   juce::AudioBuffer<float> buffer(2, 480);
   juce::MidiBuffer midi;
   midi.ensureSize(4096);
-  int measuredAllocations = 0;
-  int measuredFrees = 0;
-  int foreignLocks = 0;
+  Tally tally;
   int restores = 0;
   int recordingBlocks = 0;
 
@@ -286,13 +319,7 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
       }
       juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, 480);
       p.processBlock(view, midi);
-      measuredAllocations += probe::allocations;
-      measuredFrees += probe::frees;
-      for (int i = 0; i < probe::lockCount; ++i) {
-        bool ok = false;
-        for (int j = 0; j < allowedCount; ++j) ok = ok || allowed[j] == probe::locks[i];
-        if (!ok) ++foreignLocks;
-      }
+      tally.add(allowed);
     }
     if (restore.joinable()) restore.join();
     if (p.automationManager.lanes[static_cast<size_t>(lane)].recordedSteps > 0) ++recordingBlocks;
@@ -303,9 +330,124 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
 
   EXPECT_GT(restores, 20);
   EXPECT_GT(recordingBlocks, 0) << "the lane should have recorded";
-  EXPECT_EQ(measuredAllocations, 0);
-  EXPECT_EQ(measuredFrees, 0);
-  EXPECT_EQ(foreignLocks, 0);
+  tally.expectClean();
+  p.setPlayHead(nullptr);
+#endif
+}
+
+// A host that plays (with a position and tempo) for a while, then stops.
+struct SometimesPlayingHead : juce::AudioPlayHead {
+  int block = 0;
+  juce::Optional<PositionInfo> getPosition() const override {
+    PositionInfo info;
+    info.setIsPlaying((block / 30) % 2 == 0);
+    info.setBpm(128.0 + block % 3);
+    info.setPpqPosition(block * 480.0 * 128.0 / (60.0 * 48000.0) - (block % 45 == 44 ? 3.0 : 0.0));
+    info.setTimeInSamples(static_cast<int64_t>(block) * 480);
+    return info;
+  }
+};
+
+// Four LFOs on all six destinations (every shape, synced and free, fading,
+// one-shot and free-running), MPE expression on many channels through all
+// 24 depths, and the arpeggiator in every mode, free and on a playing
+// host's grid, with their parameters changed on the render thread.
+TEST(RenderRealtime, LfosMpeAndArpeggiatorStayRealtime) {
+#if !QUORVEX_ALLOC_PROBE
+  GTEST_SKIP() << "allocation probe is off under sanitizers";
+#else
+  audiotest::ProcessorRig rig(48000.0, 480, 0.05f);
+  auto& p = *rig.processor;
+  auto& tree = p.getValueTreeState();
+  auto set = [&tree](const juce::String& id, float plain) {
+    auto* x = tree.getParameter(id);
+    ASSERT_NE(x, nullptr) << id;
+    x->setValueNotifyingHost(x->convertTo0to1(plain));
+  };
+  const float shapes[4] = {5.2f, 1.0f, 4.0f, 0.5f};
+  for (int i = 1; i <= 4; ++i) {
+    const juce::String lfo = "LFO " + juce::String(i) + " ";
+    set(lfo + "Enabled", 1.0f);
+    set(lfo + "Type", shapes[i - 1]);
+    set(lfo + "Frequency", 3.0f * static_cast<float>(i));
+    set(lfo + "Retrigger", static_cast<float>(i % 3));
+    set(lfo + "Fade In", 0.1f * static_cast<float>(i));
+  }
+  set("LFO 2 Sync", 1.0f);
+  set("LFO 2 Sync Fraction", 15.0f);
+  for (const char* amount : {"LFO Freq Amount", "LFO Timbre Amount", "LFO Morph Amount", "LFO Harmonics Amount",
+                             "LFO Cutoff Amount", "LFO Pan Amount"})
+    set(amount, 0.5f);
+  set("MPE Keys", 1.0f);
+  for (const char* source : {"pitchBend", "pressure", "timbreCC74"})
+    for (const char* destination : {"Frequency", "Harmo", "Timbre", "Morph", "Filter", "Lfo1Speed", "Engine", "Gain"})
+      set(juce::String("MPE ") + source + "To" + destination, 0.3f);
+  set("Arpeggiator", 1.0f);
+  set("Arp Octave", 2.0f);
+  set("Arp Skip", 1.0f);
+  set("Arp Rate", 0.0f);
+
+  SometimesPlayingHead head;
+  p.setPlayHead(&head);
+  AllowedLocks allowed;
+  allowed.calibrate(p);
+
+  // Parameters the render thread changes inside the measured section, with
+  // the values they cycle through.
+  struct Change {
+    const char* id;
+    std::vector<float> values;
+  };
+  const Change changes[] = {
+      {"Arp Mode", {0, 1, 2, 3, 4, 5, 6}}, {"LFO 1 Phase", {0.0f, 0.3f, 0.7f}}, {"LFO 4 Retrigger", {0, 1, 2}},
+      {"LFO 2 Type", {0.5f, 2.0f, 5.5f}},  {"Arp Rate", {0, 1, 2, 3}},          {"LFO Pan Amount", {0.0f, 1.0f}},
+      {"LFO 3 Sync", {0, 1}},              {"MPE pressureToGain", {-1.0f, 0.5f}}, {"Global Polyphony", {1, 0}},
+  };
+
+  juce::AudioBuffer<float> buffer(2, 480);
+  juce::MidiBuffer midi;
+  midi.ensureSize(4096);
+  Tally tally;
+  int blocksWithVoices = 0;
+
+  for (int b = 0; b < 240; ++b) {
+    head.block = b;
+    midi.clear();
+    for (int k = 0; k < 3; ++k) {
+      const int channel = 1 + (b * 3 + k) % 16;
+      const int note = 40 + (b * 7 + k * 5) % 40;
+      if ((b + k) % 4 == 0) midi.addEvent(MidiMessage::noteOn(channel, note, (juce::uint8)(20 + b % 100)), 40 * k);
+      if ((b + k) % 4 == 2) midi.addEvent(MidiMessage::noteOff(channel, 40 + ((b - 2) * 7 + k * 5) % 40), 40 * k + 7);
+      midi.addEvent(MidiMessage::pitchWheel(channel, (b * 997 + k * 131) % 16384), 150 + k);
+      midi.addEvent(MidiMessage::channelPressureChange(channel, (b * 13 + k) % 128), 250 + k);
+      midi.addEvent(MidiMessage::controllerEvent(channel, 74, (b * 29 + k) % 128), 350 + k);
+    }
+    // Every key up now and then, so the arpeggio stops and starts over.
+    if (b % 25 == 24)
+      for (int n = 40; n < 80; ++n) midi.addEvent(MidiMessage::noteOff(1 + n % 16, n), 470);
+
+    {
+      probe::Scope s;
+      for (size_t i = 0; i < std::size(changes); ++i) {
+        if ((static_cast<size_t>(b) + i) % 4 != 0) continue;
+        const auto& c = changes[i];
+        auto* x = tree.getParameter(c.id);
+        x->setValueNotifyingHost(x->convertTo0to1(c.values[static_cast<size_t>(b / 4) % c.values.size()]));
+      }
+      const int n = b % 11 == 5 ? 100 : 480;
+      juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, n);
+      p.processBlock(view, midi);
+      tally.add(allowed);
+    }
+    for (int ch = 0; ch < 2; ++ch)
+      for (int i = 0; i < 480; ++i) ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << b;
+    bool anyActive = false;
+    for (const auto& voice : p.voices) anyActive = anyActive || voice.isActive();
+    blocksWithVoices += anyActive;
+  }
+
+  tally.expectClean();
+  EXPECT_GT(blocksWithVoices, 100) << "the arpeggiator should have played";
   p.setPlayHead(nullptr);
 #endif
 }

@@ -8,6 +8,7 @@
 // Adding a row adds cases without a recorded fingerprint: the golden test
 // fails until tools/regen_goldens.sh records them.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,27 @@ struct Row {
   std::vector<Event> events = {};      // on top of the phrase's own
 };
 
+// Seed of the arpeggiator's random mode in every render.
+constexpr uint32_t kArpeggiatorSeed = 20240611u;
+
+// Two MPE notes on channels 2 and 3 over the phrase, each moving its own
+// pitch bend, pressure and controller 74.
+inline std::vector<Event> mpeEvents() {
+  std::vector<Event> e = {noteOn(0.05, 64, 100, 2), noteOn(0.40, 71, 90, 3), noteOff(1.30, 64, 2),
+                          noteOff(1.60, 71, 3)};
+  constexpr int kSteps = 40;
+  for (int k = 0; k <= kSteps; ++k) {
+    const double u = static_cast<double>(k) / kSteps;
+    const double t = 0.06 + 1.2 * u;
+    const int bend = static_cast<int>(8192 + 8191 * std::sin(6.0 * u));
+    e.push_back(midi(t, 0xe1, static_cast<uint8_t>(bend & 0x7f), static_cast<uint8_t>(bend >> 7)));
+    e.push_back(midi(t, 0xd1, static_cast<uint8_t>(127 * u), 0));
+    e.push_back(midi(t + 0.01, 0xb2, 74, static_cast<uint8_t>(127 * (1.0 - u))));
+    e.push_back(midi(t + 0.02, 0xd2, static_cast<uint8_t>(64 + 63 * std::sin(9.0 * u)), 0));
+  }
+  return e;
+}
+
 inline const std::vector<Row>& rows() {
   static const std::vector<Row> table = {
       {"virtual_analog", 0},
@@ -114,6 +136,33 @@ inline const std::vector<Row>& rows() {
        {{"Filter Freq", 0.3f}, {"Dist Mix", 0.4f}, {"Dist Model", 2.0f}, {"FX Modulation Mix", 0.4f},
         {"Delay Mix", 0.3f}, {"Reverb Mix", 0.3f}, {"Global Gain", 3.0f}},
        {change(1.1, "FX Modulation Select", 1.0f)}},
+      // Four LFOs on all six destinations: every shape, free and synced,
+      // one-shot, free-running and fading in, with a phase change on the way.
+      {"lfos", 0,
+       {{"LFO 2 Enabled", 1.0f}, {"LFO 3 Enabled", 1.0f}, {"LFO 4 Enabled", 1.0f},
+        {"LFO 1 Type", 0.5f}, {"LFO 1 Frequency", 3.0f},
+        {"LFO 2 Type", 5.0f}, {"LFO 2 Sync", 1.0f}, {"LFO 2 Sync Fraction", 15.0f},
+        {"LFO 3 Type", 1.0f}, {"LFO 3 Frequency", 0.7f}, {"LFO 3 Retrigger", 1.0f}, {"LFO 3 Phase", 0.25f},
+        {"LFO 4 Type", 4.0f}, {"LFO 4 Frequency", 6.0f}, {"LFO 4 Retrigger", 2.0f}, {"LFO 4 Fade In", 0.5f},
+        {"LFO Freq Amount", 0.5f}, {"LFO Timbre Amount", 0.3f}, {"LFO Morph Amount", 0.3f},
+        {"LFO Harmonics Amount", 0.2f}, {"LFO Cutoff Amount", 0.5f}, {"LFO Pan Amount", 0.6f},
+        {"LFO Morph X Pos", 0.9f}, {"LFO Pan Y Pos", 0.1f}},
+       {change(0.8, "LFO 1 Phase", 0.5f), change(1.1, "LFO 2 Sync Fraction", 12.0f)}},
+      // MPE: the phrase on channel 1 and two notes of their own on channels 2
+      // and 3, each with its own bend, pressure and timbre.
+      {"mpe", 2,
+       {{"MPE Keys", 1.0f}, {"MPE pitchBendToFrequency", 2.0f}, {"MPE pressureToTimbre", 0.4f},
+        {"MPE timbreCC74ToMorph", 0.5f}, {"MPE pressureToGain", 0.5f}, {"MPE timbreCC74ToHarmo", 0.2f},
+        {"MPE pitchBendToLfo1Speed", 0.5f}, {"MPE pressureToFilter", 0.6f}, {"LFO Freq Amount", 0.3f}},
+       mpeEvents()},
+      // The arpeggiator: random notes (from a fixed seed) over two octaves
+      // with rests, and up/down in mono mode.
+      {"arp_random", 16,
+       {{"Arpeggiator", 1.0f}, {"Arp Mode", 5.0f}, {"Arp Octave", 1.0f}, {"Arp Skip", 2.0f}, {"Arp Rate", 0.0f}}},
+      {"arp_updown_mono", 1,
+       {{"Arpeggiator", 1.0f}, {"Arp Mode", 2.0f}, {"Arp Octave", 2.0f}, {"Arp Rate", 1.0f},
+        {"Global Polyphony", 0.0f}},
+       {change(1.0, "Arp Mode", 6.0f)}},
   };
   return table;
 }

@@ -30,6 +30,8 @@ void setPlain(PluginProcessor& p, const char* id, float plain) {
 Rendered renderHere(const Case& c) {
   auto processor = std::make_unique<PluginProcessor>();
   auto& p = *processor;
+  // The arpeggiator's random mode draws the same notes in every render.
+  p.arpeggiator.seed(kArpeggiatorSeed);
   setPlain(p, "Osc Engine", static_cast<float>(c.row->userEngine));
   for (const auto& s : phraseSettings()) setPlain(p, s.id, s.plain);
   for (const auto& s : c.row->settings) setPlain(p, s.id, s.plain);

@@ -1,0 +1,164 @@
+#pragma once
+
+// The four LFOs of every voice and their mix onto the six modulation
+// destinations. The parameter dispatch writes the LFO settings from any
+// thread as relaxed atomics; the render takes them over at its next block and
+// owns everything else, so the LFOs advance without a lock.
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "VoiceModulation.h"
+
+namespace tevra::modulation {
+
+// The four LFOs of a voice.
+enum class ModSource : int { Lfo1 = 0, Lfo2, Lfo3, Lfo4 };
+
+enum LfoShape : int { Sine = 0, Triangle, RampUp, RampDown, Pulse, SampleAndHold };
+enum RetriggerMode : int { ReTrig = 0, OneShot = 1, Free = 2 };
+
+inline constexpr int kNumSources = 4;
+inline constexpr int kNumVoices = 8;
+inline constexpr int kNumDestinations = VoiceModulation::kNumLfoDestinations;
+inline constexpr int kBlockSize = 12;
+inline constexpr int kNumSyncFractions = 18;
+
+// Note length in whole notes of each "LFO n Sync Fraction" choice. The
+// triplets are not exact thirds; stored sounds were made with these.
+inline constexpr float lfoSyncValues[kNumSyncFractions] = {
+    8.0f,      4.0f,     2.0f,     1.3333334f, 1.0f,    0.75f,       0.5f,    0.375f,    0.33335f,
+    0.25f,     0.1875f,  0.166675f, 0.125f,    0.09375f, 0.0833375f, 0.0625f, 0.03125f,  0.015625f};
+
+// XY pad weights of the four LFOs for one destination at (x, y): the nearer
+// an enabled LFO's corner, the larger its share; the shares of the enabled
+// LFOs add up to 1, and all are 0 when none is enabled.
+void xyWeights(float x, float y, const bool enabled[kNumSources], const float cornerX[kNumSources],
+               const float cornerY[kNumSources], float weights[kNumSources]) noexcept;
+
+// What the editor's LFO views show of one LFO of one voice. Written only by
+// the render, once per internal block; readers may see fields of two blocks.
+struct LfoDisplayState {
+  std::atomic<float> phase{0.0f};
+  std::atomic<float> fadeGain{0.0f};
+  std::atomic<float> sampleValue{0.0f};      // the sample-and-hold level now held
+  std::atomic<float> nextSampleValue{0.0f};  // the level of the next cycle
+};
+
+class ModulationManager {
+ public:
+  ModulationManager();
+  ModulationManager(const ModulationManager&) = delete;
+  ModulationManager& operator=(const ModulationManager&) = delete;
+
+  // ---- settings, any thread: each acts on that LFO of all eight voices ----
+  void setFrequency(ModSource s, float hz) noexcept;
+  void setSync(ModSource s, bool on) noexcept;
+  void setSyncFraction(ModSource s, int index) noexcept;
+  // The running phase moves by the change, so a running LFO jumps by it.
+  void setPhase(ModSource s, float startPhase) noexcept;
+  void setFadeIn(ModSource s, float seconds) noexcept;
+  // "Free" also restarts the LFO once; other values change nothing.
+  void setRetrigger(ModSource s, int mode) noexcept;
+  // 0 sine, 1 triangle, 2 ramp up, 3 ramp down, 4 pulse, 5 sample-and-hold;
+  // anything else is a sine.
+  void setShape(ModSource s, int shape) noexcept;
+  // Overall depth of an XY destination (0..5).
+  void setAmount(int destination, float amount) noexcept;
+
+  // ---- render (audio thread, or while no render runs) ----
+  void prepare(double sampleRate) noexcept;
+  void setTempo(float bpm) noexcept;
+  // Restarts the voice's LFOs that are set to retrigger (a note start).
+  void retrigger(int voice) noexcept;
+  // The destination depths from this host block's XY weights (per
+  // destination, per LFO) and the amounts.
+  void mix(const float weights[kNumDestinations][kNumSources]) noexcept;
+  // MPE modulation of LFO 1's rate for one voice, -1..1 (0 for an idle voice).
+  void setLfo1RateModulation(int voice, float amount) noexcept;
+  // Advances all 32 LFOs by one internal block of 12 samples.
+  void process() noexcept;
+  // The voice's six destinations after the last process().
+  void fill(int voice, VoiceModulation::Lfo (&destinations)[kNumDestinations]) const noexcept;
+
+  // ---- queries (render thread) ----
+  float output(int voice, int lfo) const noexcept { return lfos[voice][lfo].out; }
+  float depth(int destination, int lfo) const noexcept { return depths[destination][lfo]; }
+  // Phase step per sample now in use.
+  float increment(int voice, int lfo) const noexcept { return lfos[voice][lfo].increment; }
+  // Any thread: what the editor shows.
+  const LfoDisplayState& display(int voice, int lfo) const noexcept { return displays[voice][lfo]; }
+
+ private:
+  // What the dispatch writes for one LFO of all voices.
+  struct Settings {
+    std::atomic<float> frequency{1.0f};
+    std::atomic<bool> syncOn{false};
+    std::atomic<int> syncFraction{4};  // index; 1/1 until the dispatch says otherwise
+    std::atomic<float> startPhase{0.0f};
+    std::atomic<float> fadeInSeconds{0.0f};
+    std::atomic<int> shape{Sine};
+    std::atomic<int> retrigger{ReTrig};
+    std::atomic<uint32_t> retriggerChanges{0};  // every setRetrigger with a valid mode
+    std::atomic<uint32_t> freeRestarts{0};      // every switch to "Free"
+  };
+
+  // The same, as the render last took it over.
+  struct Applied {
+    float frequency = 1.0f;
+    bool syncOn = false;
+    float syncFraction = 1.0f;
+    float startPhase = 0.0f;
+    int fadeInSamples = 0;
+    float fadeInSeconds = 0.0f;
+    int shape = Sine;
+    bool retriggerOn = true;
+    bool oneShot = false;
+    uint32_t retriggerChanges = 0;
+    uint32_t freeRestarts = 0;
+  };
+
+  // One LFO of one voice: the render's own.
+  struct LfoState {
+    float phase = 0.0f;
+    float increment = 0.0f;
+    float frequencyOffset = 0.0f;  // Hz, LFO 1 only (MPE)
+    float syncModulation = 0.0f;   // LFO 1 only (MPE)
+    bool oneShotDone = false;
+    int fadeCounter = 0;
+    bool wrapped = false;
+    float heldValue = 0.0f;
+    uint64_t randomState = 42;
+    float sampleValue = 0.0f;
+    float nextSampleValue = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother{0.0f};
+    bool smootherFresh = false;
+    float out = 0.0f;
+  };
+
+  void takeSettings() noexcept;
+  void restart(LfoState& lfo, const Applied& a) noexcept;
+  void recomputeIncrements(int source) noexcept;
+  float incrementFor(const Applied& a, const LfoState& lfo) const noexcept;
+  static float draw(LfoState& lfo) noexcept;
+  static float shapeValue(int shape, float phase, float sampleValue) noexcept;
+
+  Settings settings[kNumSources];
+  std::atomic<uint32_t> settingsVersion{0};
+  std::atomic<float> amounts[kNumDestinations] = {};
+
+  // Render side.
+  Applied applied[kNumSources];
+  uint32_t seenVersion = 0;
+  double sampleRate = 44100.0;
+  float tempo = 120.0f;
+  LfoState lfos[kNumVoices][kNumSources];
+  float depths[kNumDestinations][kNumSources] = {};
+  bool destinationActive[kNumDestinations] = {};
+  LfoDisplayState displays[kNumVoices][kNumSources];
+};
+
+}  // namespace tevra::modulation
