@@ -23,6 +23,9 @@ void EffectsChain::prepare(double sampleRate, int maximumBlockSize) {
 void EffectsChain::process(juce::AudioBuffer<float>& buffer, const Controls& controls) noexcept {
   const int channels = buffer.getNumChannels();
   const int n = buffer.getNumSamples();
+  // An empty host block has nothing to process; JUCE's blocks and buffers
+  // may not even be addressed at sample 0 then.
+  if (n <= 0) return;
   if (channels >= 2) {
     // Only the first two channels carry sound.
     juce::AudioBuffer<float> stereo(buffer.getArrayOfWritePointers(), 2, n);

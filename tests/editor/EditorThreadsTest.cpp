@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "RealtimeProbe.h"
+#include "audio/AllocationProbe.h"
 #include "editor/AutomatedKnob.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/synth/SynthComponent.h"
