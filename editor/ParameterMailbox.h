@@ -76,6 +76,10 @@ class ParameterMailbox : private juce::AsyncUpdater, private juce::Timer {
     }
   }
 
+  // A counter kept elsewhere (the processor's) that also marks a load under
+  // way; it must outlive the mailbox.
+  void setExternalLoadFlag(const std::atomic<int>* flag) noexcept { externalLoadDepth = flag; }
+
   int indexOf(const juce::String& parameterID) const;
   int size() const noexcept { return static_cast<int>(slots.size()); }
   const juce::String& idAt(int index) const;
@@ -100,6 +104,7 @@ class ParameterMailbox : private juce::AsyncUpdater, private juce::Timer {
   std::unique_ptr<std::atomic<uint64_t>[]> loaded;
   size_t words = 0;
   std::atomic<int> loadDepth{0};
+  const std::atomic<int>* externalLoadDepth = nullptr;
   // Taken at construction, which runs on the message thread. JUCE's own test
   // for the message thread takes a mutex, which the audio thread must not.
   const juce::Thread::ThreadID messageThread;

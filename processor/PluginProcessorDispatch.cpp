@@ -167,8 +167,8 @@ void PluginProcessor::requestEditorMpeWork(bool on) {
 void PluginProcessor::handlePendingEditorWork() {
   JUCE_ASSERT_MESSAGE_THREAD
   const int mpe = pendingMpeKeysUiChange.exchange(-1);
-  const int program = pendingProgramChange.exchange(-1);
+  const bool restored = pendingRestoreHooks.exchange(false);
   if (activeEditor.load() == nullptr) return;
+  if (restored) finishRestoreOnEditor();
   if (mpe >= 0) runEditorMpeKeysWork(mpe == 1);
-  if (program >= 0) loadUserPresetOnEditor(program);
 }
