@@ -109,6 +109,7 @@ MPESettingsComponent::MPESettingsComponent(PluginEditor& e, PluginProcessor& p) 
 
   resetButton = std::make_unique<VeskoButton>("Reset", e, "Resets all modulation amounts", false);
   resetButton->filledBackground = true;
+  resetButton->backgroundShape = 3;
   resetButton->offColour = colCompoGrey;
   resetButton->onColour = colCompoWhite;
   addAndMakeVisible(*resetButton);
@@ -118,16 +119,14 @@ MPESettingsComponent::MPESettingsComponent(PluginEditor& e, PluginProcessor& p) 
 
   mpeOnButton = std::make_unique<VeskoButton>(pid::MPEKeys, "MPE ON", p, e,
                                               "Enables MPE and shows an alternative 'MPE' keyboard.", true);
-  mpeOnButton->switchIndicator = true;
-  mpeOnButton->filledBackground = true;
+  mpeOnButton->sideIndicator = true;
   mpeOnButton->offColour = colCompoGrey;
   mpeOnButton->onColour = colYellow;
   addAndMakeVisible(*mpeOnButton);
 
   lockButton = std::make_unique<VeskoButton>(
       "Lock", e, "Lock the current MPE setup to prevent it from being overwritten by new presets", true);
-  lockButton->switchIndicator = true;
-  lockButton->filledBackground = true;
+  lockButton->sideIndicator = true;
   lockButton->offColour = colCompoGrey;
   lockButton->onColour = colYellow;
   addAndMakeVisible(*lockButton);

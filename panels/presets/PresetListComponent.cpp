@@ -89,6 +89,7 @@ PresetListComponent::PresetListComponent(PluginProcessor& p, PluginEditor& e, Pr
     auto& button = *spec.member;
     button = std::make_unique<VeskoButton>(spec.text, e, spec.help, spec.toggles);
     button->filledBackground = true;
+    button->backgroundShape = 3;
     button->offColour = colCompoGrey;
     button->onColour = colCompoWhite;
     addAndMakeVisible(*button);
@@ -364,6 +365,7 @@ bool PresetListComponent::keyPressed(const juce::KeyPress& key, juce::Component*
 void PresetListComponent::sliderValueChanged(juce::Slider* slider) {
   if (slider == categorySelector.get()) {
     const int k = static_cast<int>(slider->getValue());
+    categorySelector->processSelectedSegmentChange(k);
     presetManager.currentCategory = k;
     updatePresetList();
     placeCategoryMarker(k);
@@ -430,10 +432,6 @@ void PresetListComponent::saveCurrentPreset() {
     VeskoAlert::showInfoDialog("Save Preset", "Please enter a preset name.");
     return;
   }
-  if (const auto reason = invalidNameReason(typed); reason.isNotEmpty()) {
-    VeskoAlert::showInfoDialog("Save Preset", reason.toRawUTF8());
-    return;
-  }
 
   auto ask = [this](const juce::String& message, const juce::String& target) {
     juce::Component::SafePointer<PresetListComponent> safe(this);
@@ -469,6 +467,11 @@ void PresetListComponent::saveCurrentPreset() {
     return;
   }
 
+  // A typed name becomes a file in the preset folder and nowhere else.
+  if (const auto reason = invalidNameReason(typed); reason.isNotEmpty()) {
+    VeskoAlert::showInfoDialog("Save Preset", reason.toRawUTF8());
+    return;
+  }
   const auto target = typed + ".qvex";
   const auto file = presetManager.getUserPresetFile(target);
   if (file.existsAsFile()) {

@@ -138,6 +138,7 @@ void SettingsComponent::buttonClicked(juce::Button* button) {
 void SettingsComponent::sliderValueChanged(juce::Slider* slider) {
   if (slider == pageSelector.get()) {
     const int page = static_cast<int>(pageSelector->getValue());
+    pageSelector->processSelectedSegmentChange(page);
     settingsPage->setVisible(page == 0);
     mpeSettingsPage->setVisible(page == 1);
   }

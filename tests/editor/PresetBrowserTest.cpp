@@ -1,0 +1,297 @@
+// The preset browser: saving, loading, favourites, compare, init, randomize,
+// delete, export and the imports, answered through the dialog and chooser
+// seams with HOME in a temporary folder.
+
+#include "GuiTestSupport.h"
+
+#include "editor/ParameterIds.h"
+#include "panels/lower/HeaderComponent.h"
+#include "panels/presets/MPESettingsComponent.h"
+#include "panels/presets/PresetListComponent.h"
+#include "panels/presets/SettingsComponent.h"
+#include "processor/PresetManager.h"
+
+using guitest::DialogRecorder;
+using guitest::OpenEditor;
+
+namespace {
+
+juce::File presetFolder() { return PresetManager::getProductFolder().getChildFile("Presets"); }
+
+// Writes user presets with distinct "Osc Timbre" values (0.1, 0.2, ...).
+struct UserPresetFiles {
+  juce::File folder = presetFolder();
+  explicit UserPresetFiles(std::initializer_list<const char*> names) {
+    folder.deleteRecursively();
+    folder.createDirectory();
+    PluginProcessor p;
+    int i = 0;
+    for (const char* name : names) {
+      auto& timbre = *p.parameters.getParameter(pid::OscTimbre);
+      timbre.setValueNotifyingHost(timbre.convertTo0to1(0.1f * static_cast<float>(++i)));
+      p.createStateDocument()->writeTo(folder.getChildFile(name));
+    }
+  }
+  ~UserPresetFiles() { folder.deleteRecursively(); }
+};
+
+// Every file under the temporary home, so a test can see nothing was
+// written outside the preset folder.
+juce::StringArray filesUnder(const juce::File& root) {
+  juce::StringArray paths;
+  for (const auto& f : root.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+    paths.add(f.getFullPathName());
+  paths.sort(false);
+  return paths;
+}
+
+struct ChooserRecorder : FileChooserSeam::Presenter {
+  std::vector<FileChooserSeam::Request> opened;
+  FileChooserSeam::Presenter* previous;
+  ChooserRecorder() { previous = FileChooserSeam::setPresenter(this); }
+  ~ChooserRecorder() override { FileChooserSeam::setPresenter(previous); }
+  std::unique_ptr<juce::FileChooser> open(FileChooserSeam::Request request) override {
+    opened.push_back(std::move(request));
+    return nullptr;
+  }
+  void choose(const juce::File& file) {
+    ASSERT_FALSE(opened.empty());
+    auto request = std::move(opened.back());
+    opened.pop_back();
+    request.onChosen(file);
+  }
+};
+
+struct Browser {
+  OpenEditor e;
+  PresetListComponent& list;
+  Browser() : list(*e->presetList) {
+    e.settle();
+    e->setSize(1126, 790);
+    list.setVisible(true);
+  }
+  void type(const juce::String& name) { list.presetNameEditor->setText(name, false); }
+  void selectCategory(int k) {
+    list.categorySelector->setValue(k, juce::sendNotificationSync);
+  }
+};
+
+}  // namespace
+
+TEST(PresetBrowser, SnapshotsOfTheBrowserAndTheSettingsPages) {
+  UserPresetFiles files{"Bass.qvex", "Keys.xml", "Pad A.qvex"};
+  Browser b;
+  b.list.loadPresetWithNumber(1);
+  b.e.settle(300);
+  b.list.toggleFavourite(0);
+  guitest::snapshot(b.list, "preset_browser");
+
+  auto& settings = *b.e->settingsPage;
+  settings.setVisible(true);
+  settings.resized();
+  guitest::snapshot(settings, "settings_page");
+  settings.pageSelector->setValue(1, juce::sendNotificationSync);
+  b.e.set(pid::MPEKeys, 1.0f);
+  b.e.set("MPE pitchBendToFrequency", 24.0f);
+  b.e.set("MPE pressureToMorph", -0.5f);
+  b.e.settle(100);
+  guitest::snapshot(settings, "settings_mpe_page");
+  presetFolder().getParentDirectory().getChildFile("user_preset_preferences.json").deleteFile();
+}
+
+// ---- saving ----
+
+namespace {
+
+enum class Situation { userRowLoaded, factoryRowLoaded, rowShowsAnotherPreset, noRow };
+
+struct SaveCase {
+  const char* typed;
+  Situation situation;
+  const char* question;  // the file the question names, null for none
+  const char* refusal;   // start of the refusal text, null for none
+  const char* written;   // the file written (after "Yes" when asked), null for none
+};
+
+}  // namespace
+
+TEST(PresetBrowser, SaveDecidesTheFileAsksAndRefusesNamesThatLeaveTheFolder) {
+  const char* const kBad = "A preset name cannot contain";
+  const SaveCase cases[] = {
+      {"", Situation::userRowLoaded, nullptr, "Please enter a preset name.", nullptr},
+      {"Lead 1", Situation::userRowLoaded, nullptr, nullptr, "Lead 1.qvex"},
+      {"Bass.qvex", Situation::userRowLoaded, nullptr, nullptr, "Bass.qvex.qvex"},
+      {"../x", Situation::userRowLoaded, nullptr, kBad, nullptr},
+      {"/tmp/x", Situation::userRowLoaded, nullptr, kBad, nullptr},
+      {"a\\b", Situation::userRowLoaded, nullptr, kBad, nullptr},
+      {"a:b", Situation::userRowLoaded, nullptr, kBad, nullptr},
+      {"...", Situation::userRowLoaded, nullptr, kBad, nullptr},
+      {". .", Situation::userRowLoaded, nullptr, kBad, nullptr},
+      {"Tab\there", Situation::userRowLoaded, nullptr, kBad, nullptr},
+      {"Pad", Situation::userRowLoaded, "Pad.xml", nullptr, "Pad.xml"},
+      {"Pad*", Situation::userRowLoaded, "Pad.xml", nullptr, "Pad.xml"},
+      {"Other", Situation::userRowLoaded, "Other.qvex", nullptr, "Other.qvex"},
+      {"_Init", Situation::factoryRowLoaded, "_Init (U).qvex", nullptr, "_Init (U).qvex"},
+      {"Factory copy", Situation::factoryRowLoaded, nullptr, nullptr, "Factory copy.qvex"},
+      {"Pad", Situation::rowShowsAnotherPreset, "Pad.xml", nullptr, "Pad.xml"},
+      {"Random", Situation::noRow, "Random (U).qvex", nullptr, "Random (U).qvex"},
+  };
+  const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+  juce::File("/tmp/x.qvex").deleteFile();
+  for (const auto& c : cases) {
+    const juce::String label = juce::String("typed \"") + c.typed + "\", situation " +
+                               juce::String(static_cast<int>(c.situation));
+    UserPresetFiles files{"Other.qvex", "Pad.xml"};
+    DialogRecorder dialogs;
+    Browser b;
+    if (c.situation == Situation::factoryRowLoaded) {
+      b.selectCategory(PresetManager::kFactoryPresets);
+      ASSERT_TRUE(b.list.loadPresetWithNumber(0)) << label;  // _Init.demo
+    } else {
+      b.selectCategory(PresetManager::kUserPresets);
+      ASSERT_TRUE(b.list.loadPresetWithNumber(1)) << label;  // Pad.xml
+      if (c.situation == Situation::rowShowsAnotherPreset) b.list.selectPresetInList("Other");
+      if (c.situation == Situation::noRow) b.list.randomizePreset();
+    }
+    b.e.settle(20);
+    const auto before = filesUnder(home);
+    const auto oldPad = files.folder.getChildFile("Pad.xml").loadFileAsString();
+    b.type(c.typed);
+    b.list.saveCurrentPreset();
+
+    if (c.refusal != nullptr) {
+      ASSERT_EQ(dialogs.shown.size(), 1u) << label;
+      EXPECT_EQ(dialogs.shown[0].title, "Save Preset") << label;
+      EXPECT_TRUE(dialogs.shown[0].message.startsWith(c.refusal)) << label << ": " << dialogs.shown[0].message;
+    } else if (c.question != nullptr) {
+      ASSERT_EQ(dialogs.shown.size(), 1u) << label;
+      EXPECT_EQ(dialogs.shown[0].buttons, juce::StringArray({"Yes", "No"})) << label;
+      EXPECT_TRUE(dialogs.shown[0].message.contains(juce::String("'") + c.question + "'") ||
+                  c.situation == Situation::factoryRowLoaded)
+          << label << ": " << dialogs.shown[0].message;
+      EXPECT_EQ(files.folder.getChildFile("Pad.xml").loadFileAsString(), oldPad) << "nothing before Yes, " << label;
+      dialogs.answer(0);
+    } else {
+      EXPECT_TRUE(dialogs.shown.empty()) << label;
+    }
+    b.e.settle(20);
+
+    auto after = filesUnder(home);
+    for (const auto& path : after) {
+      if (before.contains(path)) continue;
+      const juce::File f(path);
+      EXPECT_TRUE(f.getParentDirectory() == files.folder || f.getFileName().endsWith(".settings") ||
+                  f.getFileName() == "user_preset_preferences.json")
+          << label << ": wrote " << path;
+    }
+    EXPECT_FALSE(juce::File("/tmp/x.qvex").exists()) << label;
+    if (c.written != nullptr) {
+      const auto file = files.folder.getChildFile(c.written);
+      ASSERT_TRUE(file.existsAsFile()) << label;
+      EXPECT_EQ(b.list.currentPresetName, PresetManager::withoutExtension(c.written)) << label;
+      EXPECT_EQ(b.e->presetManager->currentCategory, PresetManager::kUserPresets) << label;
+      EXPECT_FALSE(b.list.compareButton->getToggleState()) << label;
+    } else {
+      EXPECT_EQ(filesUnder(files.folder).size(), 2) << label;
+    }
+  }
+}
+
+TEST(PresetBrowser, TheSavedFileHasThePresetForm) {
+  UserPresetFiles files{};
+  DialogRecorder dialogs;
+  Browser b;
+  auto& lane = b.e.processor->automationManager.lanes[static_cast<size_t>(
+      b.e.parameter(pid::OscTimbre).getParameterIndex())];
+  lane.parameterID = pid::OscTimbre;
+  lane.hasData = true;
+  b.type("Lead 1");
+  b.list.saveCurrentPreset();
+  const auto text = files.folder.getChildFile("Lead 1.qvex").loadFileAsString();
+  EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+  EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n')) << "CR LF line ends only";
+  auto xml = juce::parseXML(text);
+  ASSERT_NE(xml, nullptr);
+  EXPECT_EQ(xml->getStringAttribute("rezoro4DelaySyncOrderV1"), "1");
+  EXPECT_TRUE(xml->hasAttribute("Automation___Osc_Timbre"));
+  EXPECT_FALSE(xml->hasAttribute("currentPresetName"));
+  EXPECT_FALSE(xml->hasAttribute("Osc Ramp Time"));
+  EXPECT_FALSE(text.contains("\"Aut-"));
+}
+
+// ---- loading ----
+
+TEST(PresetBrowser, LoadsByRowAndLeavesEverythingWhenTheDocumentIsNoPreset) {
+  UserPresetFiles files{"A.qvex", "B.qvex", "C.qvex"};
+  files.folder.getChildFile("D broken.qvex").replaceWithText("<QuorvexParameters><PARAM");
+  files.folder.getChildFile("E other.xml").replaceWithText("<Other><PARAM id=\"Osc Timbre\" value=\"0.9\"/></Other>");
+  Browser b;
+  b.selectCategory(PresetManager::kUserPresets);
+  ASSERT_EQ(b.list.getNumRows(), 5);
+  struct Case {
+    int row;
+    bool loads;
+    const char* title;  // after the load
+    float timbre;
+    int program;
+  };
+  const Case cases[] = {
+      {2, true, "C", 0.3f, 2},  {0, true, "A", 0.1f, 0},  {7, false, "A", 0.1f, 0}, {-1, false, "A", 0.1f, 0},
+      {3, false, "A", 0.1f, 0}, {4, false, "A", 0.1f, 0}, {1, true, "B", 0.2f, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(b.list.loadPresetWithNumber(c.row), c.loads) << c.row;
+    b.e.settle(10);
+    EXPECT_EQ(b.list.currentPresetName, c.title) << c.row;
+    EXPECT_EQ(b.e->header->presetsHeader->presetsButton->title, c.title) << c.row;
+    EXPECT_NEAR(b.e.plain(pid::OscTimbre), c.timbre, 1e-6f) << c.row;
+    EXPECT_EQ(b.e.processor->getCurrentProgram(), c.program) << c.row;
+  }
+  // Through the Favorites view the program index stays.
+  b.list.toggleFavourite(2);
+  b.selectCategory(9);
+  ASSERT_EQ(b.list.getNumRows(), 1);
+  EXPECT_TRUE(b.list.loadPresetWithNumber(0));
+  EXPECT_EQ(b.list.currentPresetName, "C");
+  EXPECT_EQ(b.e.processor->getCurrentProgram(), 1);
+}
+
+TEST(PresetBrowser, HooksKeepTheMpeSetupOnlyWhileLocked) {
+  UserPresetFiles files{"A.qvex"};
+  Browser b;
+  b.selectCategory(PresetManager::kUserPresets);
+  auto& page = *b.e->mpePage();
+  for (const bool locked : {false, true}) {
+    page.mpeLocked = locked;
+    b.e.set(pid::MPEKeys, 1.0f);
+    b.e.set("MPE pressureToMorph", 0.5f);
+    b.e.set("MPE pitchBendToFrequency", 12.0f);
+    ASSERT_TRUE(b.list.loadPresetWithNumber(0));
+    EXPECT_EQ(page.mpeSnapshot.size(), 25u);
+    EXPECT_FLOAT_EQ(b.e.plain(pid::MPEKeys), locked ? 1.0f : 0.0f) << locked;
+    EXPECT_FLOAT_EQ(b.e.plain("MPE pressureToMorph"), locked ? 0.5f : 0.0f) << locked;
+    EXPECT_FLOAT_EQ(b.e.plain("MPE pitchBendToFrequency"), locked ? 12.0f : 0.0f) << locked;
+    EXPECT_NEAR(b.e.plain(pid::OscTimbre), 0.1f, 1e-6f) << "the rest of the preset applies";
+  }
+  // A hand edit after the load stays when recorded automation is cleared.
+  b.e.set("MPE pressureToMorph", -0.75f);
+  b.e->onPresetChanged();
+  EXPECT_FLOAT_EQ(b.e.plain("MPE pressureToMorph"), -0.75f);
+}
+
+TEST(PresetBrowser, QuickLoadsGiveOneSnapshotAfterTheLast) {
+  UserPresetFiles files{"A.qvex", "B.qvex", "C.qvex"};
+  Browser b;
+  b.selectCategory(PresetManager::kUserPresets);
+  for (int row : {0, 1, 2}) {
+    ASSERT_TRUE(b.list.loadPresetWithNumber(row));
+    b.e.settle(30);
+    EXPECT_FALSE(b.list.trackEdits) << "no snapshot within 200 ms of a load";
+  }
+  EXPECT_TRUE(guitest::pumpUntil([&] { return b.list.trackEdits; }, 1000));
+  ASSERT_NE(b.list.backupState, nullptr);
+  EXPECT_EQ(b.list.currentPresetName, "C");
+  auto* param = b.list.backupState->getChildWithProperty("id", pid::OscTimbre).getPropertyPointer("value");
+  ASSERT_NE(param, nullptr);
+  EXPECT_NEAR(static_cast<float>(*param), 0.3f, 1e-6f);
+}
