@@ -62,7 +62,15 @@ struct ChooserRecorder : FileChooserSeam::Presenter {
   }
 };
 
+// No favourites from an earlier test, none left for the next.
+struct NoFavourites {
+  static juce::File file() { return PresetManager::getProductFolder().getChildFile("user_preset_preferences.json"); }
+  NoFavourites() { file().deleteFile(); }
+  ~NoFavourites() { file().deleteFile(); }
+};
+
 struct Browser {
+  NoFavourites noFavourites;
   OpenEditor e;
   PresetListComponent& list;
   Browser() : list(*e->presetList) {
@@ -294,4 +302,180 @@ TEST(PresetBrowser, QuickLoadsGiveOneSnapshotAfterTheLast) {
   auto* param = b.list.backupState->getChildWithProperty("id", pid::OscTimbre).getPropertyPointer("value");
   ASSERT_NE(param, nullptr);
   EXPECT_NEAR(static_cast<float>(*param), 0.3f, 1e-6f);
+}
+
+// ---- favourites ----
+
+TEST(PresetBrowser, HeartsWriteTheFavouritesFileThatReadsBackEqual) {
+  UserPresetFiles files{"A.qvex", "B.qvex"};
+  Browser b;
+  auto& list = b.list;
+  b.selectCategory(PresetManager::kUserPresets);
+  list.toggleFavourite(1);
+  b.selectCategory(PresetManager::kFactoryPresets);
+  list.toggleFavourite(0);
+  list.toggleFavourite(0);
+  list.toggleFavourite(0);
+  list.toggleFavourite(99);  // past the end: nothing
+
+  const auto file = b.e->presetManager->getPresetPreferencesFile();
+  const auto text = file.loadFileAsString();
+  EXPECT_TRUE(text.contains("\r\n"));
+  EXPECT_FALSE(text.replace("\r\n", "").containsChar('\n'));
+  PresetManager readBack(std::vector<PresetManager::FactoryPresetEntry>{});
+  PluginEditor::readFavourites(readBack, file);
+  EXPECT_EQ(readBack.favourites[0], (std::set<juce::String>{"B"}));
+  EXPECT_EQ(readBack.favourites[1], (std::set<juce::String>{"_Init"}));
+  EXPECT_EQ(readBack.favourites, b.e->presetManager->favourites);
+
+  // In the Favorites view a heart removes the preset from every category.
+  b.e->presetManager->favourites[4].insert("_Init");
+  b.selectCategory(9);
+  ASSERT_EQ(list.getNumRows(), 2);
+  list.toggleFavourite(0);  // "B" sorts before "_Init"
+  EXPECT_EQ(list.getNumRows(), 1);
+  list.toggleFavourite(0);
+  EXPECT_EQ(list.getNumRows(), 0);
+  auto parsed = juce::JSON::parse(file.loadFileAsString());
+  EXPECT_EQ(parsed["presets"].getDynamicObject()->getProperties().size(), 0);
+  file.deleteFile();
+}
+
+TEST(PresetBrowser, AHeartClickLeavesTheRowUnloadedAndAClickBesideItLoads) {
+  UserPresetFiles files{"A.qvex", "B.qvex"};
+  Browser b;
+  b.selectCategory(PresetManager::kUserPresets);
+  b.list.resized();
+  auto* overlay = dynamic_cast<PresetListComponent::HeartOverlay*>(b.list.presetList.getComponentForRowNumber(1));
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(overlay->hitTest(overlay->getWidth() - 2, 5));
+  EXPECT_FALSE(overlay->hitTest(overlay->getWidth() - overlay->hitWidth - 1, 5));
+  overlay->mouseDown(guitest::mouseEvent(*overlay, {static_cast<float>(overlay->getWidth() - 2), 5.0f}));
+  EXPECT_EQ(b.e->presetManager->favourites[0].count("B"), 1u);
+  EXPECT_NE(b.list.currentPresetName, "B");
+  b.e->presetManager->getPresetPreferencesFile().deleteFile();
+}
+
+// ---- compare, init, randomize, delete ----
+
+TEST(PresetBrowser, CompareSwapsWithTheSnapshotAndTheTitleFollows) {
+  UserPresetFiles files{"A.qvex"};
+  Browser b;
+  auto& list = b.list;
+  list.toggleCompare();
+  EXPECT_FALSE(list.isComparing) << "no snapshot yet: nothing";
+  b.selectCategory(PresetManager::kUserPresets);
+  ASSERT_TRUE(list.loadPresetWithNumber(0));
+  ASSERT_TRUE(guitest::pumpUntil([&] { return list.trackEdits; }, 1000));
+
+  b.e.set(pid::OscTimbre, 0.7f);
+  b.e.settle(60);
+  EXPECT_TRUE(list.isEdited);
+  EXPECT_EQ(list.presetNameEditor->getText(), "A*");
+  EXPECT_TRUE(list.compareButton->getToggleState());
+
+  list.toggleCompare();
+  b.e.settle(60);
+  EXPECT_TRUE(list.isComparing);
+  EXPECT_NEAR(b.e.plain(pid::OscTimbre), 0.1f, 1e-6f);
+  EXPECT_EQ(list.presetNameEditor->getText(), "A*") << "the swap itself is an edit of the snapshot";
+  list.toggleCompare();
+  b.e.settle(60);
+  EXPECT_FALSE(list.isComparing);
+  EXPECT_NEAR(b.e.plain(pid::OscTimbre), 0.7f, 1e-6f);
+  EXPECT_EQ(list.presetNameEditor->getText(), "A*");
+}
+
+TEST(PresetBrowser, InitResetsEverythingWithTheMpeDefaultsAndTheLockOff) {
+  Browser b;
+  auto& page = *b.e->mpePage();
+  page.mpeLocked = true;
+  page.lockButton->setToggleState(true, juce::dontSendNotification);
+  b.e.set(pid::OscEngine, 5.0f);
+  b.e.processor->updateOscUserData(std::array<uint8_t, 4096>{});
+  b.e.set(pid::OscTimbre, 0.9f);
+  b.e.set(pid::MPEKeys, 1.0f);
+  b.e.set("MPE pressureToGain", 0.5f);
+  b.list.initPreset();
+  EXPECT_FALSE(page.mpeLocked);
+  EXPECT_FALSE(page.lockButton->getToggleState());
+  EXPECT_FALSE(b.e.processor->userDataManager.wavetable.hasData);
+  EXPECT_FALSE(b.e.processor->parameters.state.getChildWithName("USER_DATA").isValid());
+  auto& timbre = b.e.parameter(pid::OscTimbre);
+  EXPECT_FLOAT_EQ(timbre.getValue(), timbre.getDefaultValue());
+  EXPECT_FLOAT_EQ(b.e.plain(pid::MPEKeys), 0.0f);
+  EXPECT_FLOAT_EQ(b.e.plain("MPE pitchBendToFrequency"), 48.0f);
+  EXPECT_FLOAT_EQ(b.e.plain("MPE timbreCC74ToTimbre"), 1.0f);
+  EXPECT_FLOAT_EQ(b.e.plain("MPE pressureToMorph"), 1.0f);
+  EXPECT_FLOAT_EQ(b.e.plain("MPE pressureToGain"), 0.0f);
+  EXPECT_EQ(b.list.currentPresetName, "_Init");
+  EXPECT_EQ(b.list.presetNameEditor->getText(), "");
+  EXPECT_EQ(b.e->header->presetsHeader->presetsButton->title, "Presets");
+}
+
+TEST(PresetBrowser, RandomizeLandsOnTheRangesAndRespectsTheLock) {
+  Browser b;
+  auto& page = *b.e->mpePage();
+  for (const bool locked : {true, false}) {
+    page.mpeLocked = locked;
+    b.e.set("MPE pressureToMorph", 0.25f);
+    b.e.set(pid::MPEKeys, 0.0f);
+    const float gain = b.e.plain("Global Gain");
+    std::set<int> polyphony;
+    for (int seed = 1; seed <= 40; ++seed) {
+      b.list.random.setSeed(seed);
+      b.list.randomizePreset();
+      EXPECT_FLOAT_EQ(b.e.plain(pid::MPEKeys), 0.0f);
+      EXPECT_FLOAT_EQ(b.e.plain("Global Gain"), gain);
+      const float timbre = b.e.plain(pid::OscTimbre);
+      auto* range = dynamic_cast<juce::AudioParameterFloat*>(&b.e.parameter(pid::OscTimbre));
+      EXPECT_FLOAT_EQ(range->range.snapToLegalValue(timbre), timbre) << "on the interval";
+      if (locked) {
+        EXPECT_FLOAT_EQ(b.e.plain("MPE pressureToMorph"), 0.25f);
+      }
+      polyphony.insert(juce::roundToInt(b.e.plain(pid::ArpOctave)));
+    }
+    if (!locked) {
+      EXPECT_NE(b.e.plain("MPE pressureToMorph"), 0.25f);
+    }
+    EXPECT_GE(polyphony.size(), 3u) << "ints take values across their range";
+  }
+  b.e.settle(60);
+  EXPECT_EQ(b.list.currentPresetName, "Random");
+  EXPECT_EQ(b.list.presetNameEditor->getText(), "Random*");
+  EXPECT_TRUE(b.list.compareButton->getToggleState());
+
+  // Same seed, same sound.
+  b.list.random.setSeed(7);
+  b.list.randomizePreset();
+  const auto first = b.e.processor->parameters.copyState().createXml()->toString();
+  b.list.random.setSeed(7);
+  b.list.randomizePreset();
+  EXPECT_EQ(b.e.processor->parameters.copyState().createXml()->toString(), first);
+}
+
+TEST(PresetBrowser, DeleteRefusesFactoryPresetsAndAsksForUserPresets) {
+  UserPresetFiles files{"Pad.qvex", "Lead.qvex"};
+  DialogRecorder dialogs;
+  Browser b;
+  b.selectCategory(PresetManager::kFactoryPresets);
+  b.list.selectPresetInList("_Init");
+  b.list.deleteSelectedPreset();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].message, "You cannot delete Factory presets!");
+  dialogs.shown.clear();
+
+  b.selectCategory(PresetManager::kUserPresets);
+  b.list.selectPresetInList("Pad");
+  b.list.deleteSelectedPreset();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].message, "Do you want to delete the selected preset 'Pad.qvex'?");
+  dialogs.answer(1);
+  EXPECT_TRUE(files.folder.getChildFile("Pad.qvex").existsAsFile());
+  b.list.deleteSelectedPreset();
+  dialogs.answer(0);
+  EXPECT_FALSE(files.folder.getChildFile("Pad.qvex").existsAsFile());
+  EXPECT_EQ(b.list.getNumRows(), 1);
+  EXPECT_EQ(b.list.selectedRow, -1);
+  EXPECT_EQ(b.list.currentPresetName, "_Init");
 }
