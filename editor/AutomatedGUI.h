@@ -29,6 +29,18 @@ class AutomatedGUI {
   bool mouseIsDown = false;
   bool recordingStarted = false;
 
+  // The usual setAutomationPlaybackState: playback shows the lane's values
+  // at the widget's timer; a stop is left to the timer's next tick.
+  void switchPlayback(juce::Timer& timer, bool on) {
+    playbackOn = on;
+    if (on) {
+      stopPending = false;
+      timer.startTimer(30);
+    } else {
+      stopPending = true;
+    }
+  }
+
   // Sets a parameter from a widget the way a host gesture would.
   static void writePlain(juce::RangedAudioParameter& target, float plain) {
     const float x = target.convertTo0to1(plain);

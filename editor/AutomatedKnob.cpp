@@ -65,13 +65,7 @@ void AutomatedKnob::sliderValueChanged(juce::Slider* s) {
 }
 
 void AutomatedKnob::setAutomationPlaybackState(bool on) {
-  playbackOn = on;
-  if (on) {
-    stopPending = false;
-    startTimer(30);
-  } else {
-    stopPending = true;
-  }
+  switchPlayback(*this, on);
 }
 
 void AutomatedKnob::timerCallback() {

@@ -14,7 +14,7 @@ struct ParameterMailbox::Slot : juce::AudioProcessorValueTreeState::Listener {
 
 ParameterMailbox::ParameterMailbox(juce::AudioProcessorValueTreeState& t)
     : tree(t), messageThread(juce::Thread::getCurrentThreadId()) {
-  JUCE_ASSERT_MESSAGE_THREAD
+  JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
   const auto& parameters = tree.processor.getParameters();
   for (int i = 0; i < parameters.size(); ++i) {
     juce::String id;
@@ -59,7 +59,7 @@ void ParameterMailbox::store(int index, float value) noexcept {
 }
 
 void ParameterMailbox::deliver() {
-  JUCE_ASSERT_MESSAGE_THREAD
+  JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
   if (delivering) return;  // a reaction that changes a parameter is handed over next turn
   delivering = true;
   for (size_t w = 0; w < words; ++w) {
@@ -73,8 +73,13 @@ void ParameterMailbox::deliver() {
       const float value = slot.value.load(std::memory_order_relaxed);
       if (reaction) reaction({slot.index, slot.id, value, ((fromLoad >> b) & 1u) != 0});
       auto& list = subscribers[i];
-      for (size_t s = 0; s < list.size(); ++s)
-        if (list[s].callback) list[s].callback(value);
+      for (size_t s = 0; s < list.size(); ++s) {
+        if (!list[s].callback) continue;
+        // A copy runs: the callback may subscribe or unsubscribe, which can
+        // move or clear the one in the list while it is running.
+        const auto callback = list[s].callback;
+        callback(value);
+      }
     }
   }
   delivering = false;
@@ -101,7 +106,7 @@ const juce::String& ParameterMailbox::idAt(int index) const { return slots[stati
 
 ParameterMailbox::Subscription ParameterMailbox::subscribe(const juce::String& parameterID,
                                                            std::function<void(float)> callback) {
-  JUCE_ASSERT_MESSAGE_THREAD
+  JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
   Subscription s;
   const int index = indexOf(parameterID);
   if (index < 0 || !callback) return s;

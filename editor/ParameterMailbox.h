@@ -105,8 +105,11 @@ class ParameterMailbox : private juce::AsyncUpdater, private juce::Timer {
   size_t words = 0;
   std::atomic<int> loadDepth{0};
   const std::atomic<int>* externalLoadDepth = nullptr;
-  // Taken at construction, which runs on the message thread. JUCE's own test
-  // for the message thread takes a mutex, which the audio thread must not.
+  // Taken at construction, which runs on the message thread, or, in a VST3
+  // host on Linux, on the host's UI thread holding the message manager's lock
+  // (that thread becomes the message thread once the view is attached).
+  // JUCE's own test for the message thread takes a mutex, which the audio
+  // thread must not.
   const juce::Thread::ThreadID messageThread;
 
   Reaction reaction;

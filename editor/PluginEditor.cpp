@@ -315,7 +315,7 @@ float PluginEditor::plainValue(const juce::String& id, float fallback) const {
 }
 
 void PluginEditor::react(const juce::String& id, float value, bool fromLoad) {
-  JUCE_ASSERT_MESSAGE_THREAD
+  JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
   const bool automationID = id.startsWith(kAutPrefix);
   if (!fromLoad && !automationID && !id.startsWith(kPhaseFeedback)) markPresetEdited();
 

@@ -251,13 +251,7 @@ void SegmentsSlider::sliderValueChanged(juce::Slider*) {
 }
 
 void SegmentsSlider::setAutomationPlaybackState(bool on) {
-  playbackOn = on;
-  if (on) {
-    stopPending = false;
-    startTimer(30);
-  } else {
-    stopPending = true;
-  }
+  switchPlayback(*this, on);
 }
 
 void SegmentsSlider::timerCallback() {

@@ -34,4 +34,42 @@ struct Scope {
   ~Scope() { counting = false; }
 };
 
+// Locks a measured scope may take: the ones seen while a calibration ran in
+// a scope of its own (the framework's locks that are allowed there).
+struct AllowedLocks {
+  pthread_mutex_t* locks[kMaxLocks];
+  int count = 0;
+
+  template <class Calibration>
+  void collect(Calibration&& calibration) {
+    Scope s;
+    calibration();
+    for (int i = 0; i < lockCount && count < kMaxLocks; ++i) locks[count++] = probe::locks[i];
+  }
+
+  // Locks the probe saw in the last measured scope that are not allowed.
+  int foreign() const {
+    int n = 0;
+    for (int i = 0; i < lockCount; ++i) {
+      bool ok = false;
+      for (int j = 0; j < count; ++j) ok = ok || locks[j] == probe::locks[i];
+      n += ok ? 0 : 1;
+    }
+    return n;
+  }
+};
+
+// What the measured scopes of a test saw, added up.
+struct Tally {
+  int allocations = 0;
+  int frees = 0;
+  int foreignLocks = 0;
+
+  void add(const AllowedLocks& allowed) {
+    allocations += probe::allocations;
+    frees += probe::frees;
+    foreignLocks += allowed.foreign();
+  }
+};
+
 }  // namespace probe

@@ -152,14 +152,10 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
 // Locks the render may take: the keyboard state's, the collector's and the
 // listener locks of the parameters it sets. The tree's adapters compare the
 // parameter's own value, so each value really moves away and back.
-struct AllowedLocks {
-  pthread_mutex_t* locks[probe::kMaxLocks];
-  int count = 0;
-
-  void calibrate(PluginProcessor& p) {
+void allowRenderLocks(probe::AllowedLocks& allowed, PluginProcessor& p) {
+  allowed.collect([&p] {
     juce::MidiBuffer scratch;
     scratch.ensureSize(4096);
-    probe::Scope s;
     p.keyboardState.processNextMidiBuffer(scratch, 0, 16, true);
     p.midiCollector.removeNextBlockOfMessages(scratch, 16);
     for (auto* x : p.getParameters()) {
@@ -167,32 +163,11 @@ struct AllowedLocks {
       x->setValueNotifyingHost(v < 0.5f ? 1.0f : 0.0f);
       x->setValueNotifyingHost(v);
     }
-    for (int i = 0; i < probe::lockCount && count < probe::kMaxLocks; ++i) locks[count++] = probe::locks[i];
-  }
-
-  // Locks the probe saw in the last measured scope that are not allowed.
-  int foreign() const {
-    int n = 0;
-    for (int i = 0; i < probe::lockCount; ++i) {
-      bool ok = false;
-      for (int j = 0; j < count; ++j) ok = ok || locks[j] == probe::locks[i];
-      n += ok ? 0 : 1;
-    }
-    return n;
-  }
-};
+  });
+}
 
 // What the measured scopes of a test saw, added up.
-struct Tally {
-  int allocations = 0;
-  int frees = 0;
-  int foreignLocks = 0;
-
-  void add(const AllowedLocks& allowed) {
-    allocations += probe::allocations;
-    frees += probe::frees;
-    foreignLocks += allowed.foreign();
-  }
+struct Tally : probe::Tally {
   void expectClean() const {
     EXPECT_EQ(allocations, 0);
     EXPECT_EQ(frees, 0);
@@ -261,8 +236,8 @@ TEST(RenderRealtime, RecordingRestoresAndRenderThreadParameterChangesStayRealtim
   p.getStateInformation(stateB);
   setUpLane();
 
-  AllowedLocks allowed;
-  allowed.calibrate(p);
+  probe::AllowedLocks allowed;
+  allowRenderLocks(allowed, p);
 
   // Parameters the render thread changes inside the measured section.
   const char* const onRenderThread[] = {"Osc Engine",     "Global Automation Len", "Global Polyphony",
@@ -389,8 +364,8 @@ TEST(RenderRealtime, LfosMpeAndArpeggiatorStayRealtime) {
 
   SometimesPlayingHead head;
   p.setPlayHead(&head);
-  AllowedLocks allowed;
-  allowed.calibrate(p);
+  probe::AllowedLocks allowed;
+  allowRenderLocks(allowed, p);
 
   // Parameters the render thread changes inside the measured section, with
   // the values they cycle through.

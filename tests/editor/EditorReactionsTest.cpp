@@ -165,19 +165,27 @@ TEST(EditorReactions, OpeningTheEditorChangesNoParameter) {
 }
 
 // What a state restore or a preset load brings is what plays.
-TEST(EditorReactions, StateRestoreKeepsItsHold) {
+TEST(EditorReactions, StateRestoreAndPresetLoadKeepTheirHold) {
   auto source = processorWith([](PluginProcessor& q) {
     setPlain(q, "Arpeggiator", 1.0f);
     setPlain(q, "Keyb Note Hold", 1.0f);
   });
   const auto saved = stateOf(*source);
-  OpenEditor e;
-  e.settle();
-  e.processor->setStateInformation(saved.getData(), static_cast<int>(saved.getSize()));
-  e.settle(120);
-  EXPECT_EQ(e.plain("Arpeggiator"), 1.0f);
-  EXPECT_EQ(e.plain("Keyb Note Hold"), 1.0f);
-  EXPECT_TRUE(e->fxPanel->arpModeKnob->isEnabled());
+  const auto document = source->createStateDocument();
+  const std::pair<const char*, std::function<void(PluginProcessor&)>> loads[] = {
+      {"state restore", [&](PluginProcessor& p) { p.setStateInformation(saved.getData(), static_cast<int>(saved.getSize())); }},
+      {"preset load", [&](PluginProcessor& p) { ASSERT_TRUE(p.applyStateDocument(*document, "Held.qvex")); }},
+  };
+  for (const auto& [what, load] : loads) {
+    SCOPED_TRACE(what);
+    OpenEditor e;
+    e.settle();
+    load(*e.processor);
+    e.settle(120);
+    EXPECT_EQ(e.plain("Arpeggiator"), 1.0f);
+    EXPECT_EQ(e.plain("Keyb Note Hold"), 1.0f);
+    EXPECT_TRUE(e->fxPanel->arpModeKnob->isEnabled());
+  }
 }
 
 // A change made by the host while a restore runs on another thread is still

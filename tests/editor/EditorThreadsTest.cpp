@@ -31,13 +31,10 @@ struct PlayingHead : juce::AudioPlayHead {
 // keyboard state's and the MIDI collector's, and JUCE's listener locks (with
 // its own test for the message thread), seen by moving every parameter away
 // and back on the message thread, where nothing posts.
-struct AllowedLocks {
-  pthread_mutex_t* locks[probe::kMaxLocks];
-  int count = 0;
-  void collect(PluginProcessor& p) {
+void allowRenderLocks(probe::AllowedLocks& allowed, PluginProcessor& p) {
+  allowed.collect([&p] {
     juce::MidiBuffer scratch;
     scratch.ensureSize(4096);
-    probe::Scope s;
     p.keyboardState.processNextMidiBuffer(scratch, 0, 16, true);
     p.midiCollector.removeNextBlockOfMessages(scratch, 16);
     for (auto* parameter : p.getParameters()) {
@@ -45,27 +42,10 @@ struct AllowedLocks {
       parameter->sendValueChangedMessageToListeners(v < 0.5f ? 1.0f : 0.0f);
       parameter->sendValueChangedMessageToListeners(v);
     }
-    for (int i = 0; i < probe::lockCount && count < probe::kMaxLocks; ++i) locks[count++] = probe::locks[i];
-  }
-  int foreign() const {
-    int n = 0;
-    for (int i = 0; i < probe::lockCount; ++i) {
-      bool ok = false;
-      for (int j = 0; j < count; ++j) ok = ok || locks[j] == probe::locks[i];
-      n += ok ? 0 : 1;
-    }
-    return n;
-  }
-};
+  });
+}
 
-struct Tally {
-  int allocations = 0, frees = 0, foreignLocks = 0;
-  void add(const AllowedLocks& allowed) {
-    allocations += probe::allocations;
-    frees += probe::frees;
-    foreignLocks += allowed.foreign();
-  }
-};
+using probe::Tally;
 
 TEST(EditorThreads, LanePlaybackAndHostThreadsReachTheWidgetsWithoutPostingOrAllocating) {
 #if !QUORVEX_ALLOC_PROBE
@@ -92,8 +72,8 @@ TEST(EditorThreads, LanePlaybackAndHostThreadsReachTheWidgetsWithoutPostingOrAll
   e.set("Global Autom Active", 1.0f);
   e.settle(60);
 
-  AllowedLocks allowed;
-  allowed.collect(p);
+  probe::AllowedLocks allowed;
+  allowRenderLocks(allowed, p);
 
   std::atomic<bool> stop{false}, audioDone{false};
   Tally audio, host;

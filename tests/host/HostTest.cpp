@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <thread>
@@ -211,6 +212,34 @@ TEST(Host, StateRoundTripIsByteIdentical) {
   b->setStateInformation(first.getData(), static_cast<int>(first.getSize()));
   b->getStateInformation(third);
   EXPECT_EQ(first, third);
+}
+
+// The host opens the plug-in's own editor and closes it again. A hosted
+// editor needs a display: the ctest entry host_editor_window runs this under
+// Xvfb; elsewhere it is skipped.
+TEST(HostEditor, OpensThePluginsEditorAndClosesIt) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == 0) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)";
+  auto p = loadPlugin();
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->hasEditor());
+  for (int round = 0; round < 2; ++round) {
+    std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    // Ours, not a generic one: any size between the limits, at the design aspect.
+    const int w = editor->getWidth(), h = editor->getHeight();
+    EXPECT_GE(w, 765);
+    EXPECT_LE(w, 2252);
+    ASSERT_GT(h, 0);
+    EXPECT_NEAR(static_cast<double>(w) / h, 1126.0 / 790.0, 0.01);
+    // Closed while on the desktop, as hosts close it: the plug-in's view is
+    // detached before its parent window goes.
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+  }
 }
 
 class HostAudio : public ::testing::TestWithParam<double> {};
