@@ -479,3 +479,176 @@ TEST(PresetBrowser, DeleteRefusesFactoryPresetsAndAsksForUserPresets) {
   EXPECT_EQ(b.list.selectedRow, -1);
   EXPECT_EQ(b.list.currentPresetName, "_Init");
 }
+
+// ---- imports and export ----
+
+TEST(PresetBrowser, UserDataImportStoresOnlyWhereTheEngineTakesIt) {
+  const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("quorvex-import");
+  folder.createDirectory();
+  auto fileOf = [&](const char* name, size_t size) {
+    juce::MemoryBlock bytes(size);
+    for (size_t i = 0; i < size; ++i) static_cast<uint8_t*>(bytes.getData())[i] = static_cast<uint8_t>(i * 5 + 1);
+    auto f = folder.getChildFile(name);
+    f.replaceWithData(bytes.getData(), bytes.getSize());
+    return f;
+  };
+  struct Case {
+    const char* file;
+    size_t size;
+    float engine;
+    const char* title;  // null: no box
+    const char* message;
+    int field;  // 0..2 banks, 3 wavetable, -1 none stored
+  };
+  const Case cases[] = {
+      {"bank.syx", 4104, 18.0f, "Import success", "DX7 Bank import complete.", 0},
+      {"bank.syx", 4104, 20.0f, "Import success", "DX7 Bank import complete.", 2},
+      {"table.bin", 4096, 5.0f, "Import success", "Wavetable import complete.", 3},
+      {"headerless.syx", 4096, 19.0f, "Import success", "DX7 Bank import complete.", 1},
+      {"bank.syx", 4104, 5.0f, "Import success", "Wavetable import complete.", 3},
+      {"odd.syx", 4103, 18.0f, "Error", "Invalid file size. Expected 4104 or 4096 bytes.", -1},
+      {"empty.bin", 0, 5.0f, nullptr, nullptr, -1},
+      {"table.bin", 4096, 3.0f, "Error", "This engine takes no user data", -1},
+  };
+  for (const auto& c : cases) {
+    DialogRecorder dialogs;
+    ChooserRecorder choosers;
+    Browser b;
+    b.e.set(pid::OscEngine, c.engine);
+    const auto file = fileOf(c.file, c.size);
+    b.e->openUserDataPicker(&b.list, static_cast<int>(c.engine));
+    ASSERT_EQ(choosers.opened.size(), 1u);
+    EXPECT_EQ(choosers.opened[0].title, "Import DX7/Wavetable File");
+    EXPECT_EQ(choosers.opened[0].patterns, "*.syx;*.bin;*.wav");
+    choosers.choose(file);
+    const auto label = juce::String(c.file) + " engine " + juce::String(c.engine);
+    if (c.title == nullptr) {
+      EXPECT_TRUE(dialogs.shown.empty()) << label;
+    } else {
+      ASSERT_EQ(dialogs.shown.size(), 1u) << label;
+      EXPECT_EQ(dialogs.shown[0].title, c.title) << label;
+      EXPECT_TRUE(dialogs.shown[0].message.startsWith(c.message)) << label;
+    }
+    auto& data = b.e.processor->userDataManager;
+    const UserDataField* fields[] = {&data.fmBank0, &data.fmBank1, &data.fmBank2, &data.wavetable};
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(fields[f]->hasData, f == c.field) << label << " field " << f;
+    if (c.field >= 0) {
+      const auto offset = c.size == 4104 ? 6u : 0u;
+      EXPECT_EQ(fields[c.field]->data[0], static_cast<uint8_t>(offset * 5 + 1)) << label;
+    }
+  }
+  // A file that has gone: nothing, silently; a folder: nothing.
+  DialogRecorder dialogs;
+  ChooserRecorder choosers;
+  Browser b;
+  b.e->openUserDataPicker(&b.list, 5);
+  choosers.choose(folder.getChildFile("gone.bin"));
+  b.e->openUserDataPicker(&b.list, 5);
+  choosers.choose(folder);
+  EXPECT_TRUE(dialogs.shown.empty());
+  folder.deleteRecursively();
+}
+
+TEST(PresetBrowser, PresetImportCopiesSafelyAndAsksBeforeReplacing) {
+  UserPresetFiles files{"Pad.qvex"};
+  const auto outside = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("quorvex-outside");
+  outside.createDirectory();
+  PluginProcessor source;
+  auto& timbre = *source.parameters.getParameter(pid::OscTimbre);
+  timbre.setValueNotifyingHost(timbre.convertTo0to1(0.9f));
+  source.createStateDocument()->writeTo(outside.getChildFile("Pad.qvex"));
+  source.createStateDocument()->writeTo(outside.getChildFile("My.Patch.xml"));
+  const auto oldPad = files.folder.getChildFile("Pad.qvex").loadFileAsString();
+
+  DialogRecorder dialogs;
+  ChooserRecorder choosers;
+  Browser b;
+  b.selectCategory(PresetManager::kFactoryPresets);
+  const auto title = b.list.currentPresetName;
+  auto import = [&](const juce::File& f) {
+    b.e->openDocumentPicker(&b.list);
+    ASSERT_EQ(choosers.opened.size(), 1u);
+    EXPECT_EQ(choosers.opened[0].title, "Import Preset File");
+    EXPECT_EQ(choosers.opened[0].patterns, "*.xml;*.qvex;");
+    choosers.choose(f);
+  };
+
+  import(outside.getChildFile("My.Patch.xml"));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "Import Complete");
+  EXPECT_EQ(dialogs.shown[0].message, "Preset \"My.Patch\" imported successfully!");
+  EXPECT_EQ(b.e->presetManager->currentCategory, PresetManager::kUserPresets);
+  EXPECT_EQ(b.list.selectedRow, 0);
+  EXPECT_EQ(b.list.currentPresetName, title) << "selected, not retitled: nothing was loaded";
+  dialogs.shown.clear();
+
+  // A different preset of the same name: only after Yes.
+  import(outside.getChildFile("Pad.qvex"));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_TRUE(dialogs.shown[0].message.contains("'Pad.qvex'"));
+  dialogs.answer(1);
+  EXPECT_EQ(files.folder.getChildFile("Pad.qvex").loadFileAsString(), oldPad);
+  import(outside.getChildFile("Pad.qvex"));
+  dialogs.answer(0);
+  EXPECT_EQ(files.folder.getChildFile("Pad.qvex").loadFileAsString(),
+            outside.getChildFile("Pad.qvex").loadFileAsString());
+  dialogs.shown.clear();
+
+  // The preset's own file: kept, nothing copied.
+  const auto own = files.folder.getChildFile("Pad.qvex");
+  const auto ownText = own.loadFileAsString();
+  import(own);
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "Import Complete");
+  EXPECT_EQ(own.loadFileAsString(), ownText);
+  dialogs.shown.clear();
+
+  // A copy that cannot replace its target leaves the target whole: here the
+  // target is a folder with something in it.
+  const auto blocked = files.folder.getChildFile("Blocked.qvex");
+  blocked.createDirectory();
+  blocked.getChildFile("inside").replaceWithText("old");
+  outside.getChildFile("Blocked.qvex").replaceWithText("<QuorvexParameters/>");
+  import(outside.getChildFile("Blocked.qvex"));
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].title, "Import failed");
+  EXPECT_EQ(dialogs.shown[0].message, "Could not copy preset file.");
+  EXPECT_EQ(blocked.getChildFile("inside").loadFileAsString(), "old");
+  EXPECT_EQ(files.folder.findChildFiles(juce::File::findFiles, false, "*").size(), 2) << "no temporary left";
+
+  // A file that has gone: nothing, silently.
+  dialogs.shown.clear();
+  import(outside.getChildFile("gone.qvex"));
+  EXPECT_TRUE(dialogs.shown.empty());
+  outside.deleteRecursively();
+}
+
+TEST(PresetBrowser, ExportCopiesUserFilesAndWritesFactoryPresetsAnew) {
+  UserPresetFiles files{"Pad.qvex"};
+  DialogRecorder dialogs;
+  ChooserRecorder choosers;
+  Browser b;
+  const auto target = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("quorvex-export.qvex");
+  b.list.selectedRow = -1;
+  b.list.shareSelectedPreset();
+  ASSERT_EQ(dialogs.shown.size(), 1u);
+  EXPECT_EQ(dialogs.shown[0].message, "Please select a preset in the list.");
+
+  b.selectCategory(PresetManager::kUserPresets);
+  b.list.selectPresetInList("Pad");
+  b.list.shareSelectedPreset();
+  ASSERT_EQ(choosers.opened.size(), 1u);
+  EXPECT_TRUE(choosers.opened[0].saveMode);
+  EXPECT_EQ(choosers.opened[0].initialFile, files.folder.getChildFile("Pad.qvex"));
+  choosers.choose(target);
+  EXPECT_EQ(target.loadFileAsString(), files.folder.getChildFile("Pad.qvex").loadFileAsString());
+
+  b.selectCategory(PresetManager::kFactoryPresets);
+  b.list.selectPresetInList("_Init");
+  b.list.shareSelectedPreset();
+  ASSERT_EQ(choosers.opened.size(), 1u);
+  EXPECT_EQ(choosers.opened[0].initialFile.getFileName(), "_Init.demo");
+  choosers.choose(target);
+  EXPECT_TRUE(target.loadFileAsString().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+  target.deleteFile();
+}
