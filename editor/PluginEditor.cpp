@@ -605,7 +605,7 @@ void PluginEditor::openManual(const juce::String& section) {
   const auto page = writeManual();
   if (page == juce::File()) return;
   auto url = juce::URL(page);
-  if (section.isNotEmpty()) url = juce::URL(url.toString(false) + "#" + section);
+  if (section.isNotEmpty()) url = url.withAnchor(section);
   urlOpener()(url);
 }
 

@@ -233,3 +233,72 @@ TEST(EditorHooks, AStateRestoredOnAnotherThreadRunsTheHooksOnTheMessageThread) {
   EXPECT_FLOAT_EQ(e.plain("MPE pressureToMorph"), -0.25f) << "the lock kept the value from before the restore";
   EXPECT_EQ(e->presetList->presetNameEditor->getText(), "Restored") << "a restore is not an edit";
 }
+
+// ---- the manual and the user-data button ----
+
+namespace {
+
+struct OpenedUrls {
+  std::vector<juce::URL> urls;
+  std::function<bool(const juce::URL&)> previous;
+  OpenedUrls() {
+    previous = PluginEditor::urlOpener();
+    PluginEditor::urlOpener() = [this](const juce::URL& url) {
+      urls.push_back(url);
+      return true;
+    };
+  }
+  ~OpenedUrls() { PluginEditor::urlOpener() = previous; }
+};
+
+}  // namespace
+
+TEST(Manual, TheManualLinkWritesTheManualAndOpensIt) {
+  OpenedUrls opened;
+  OpenEditor e;
+  e.settle();
+  e->settingsPage->manualLink->triggerClick();
+  e.settle(40);
+  ASSERT_EQ(opened.urls.size(), 1u);
+  const auto folder = SettingsManager::getSettingsFileLocation().getParentDirectory().getChildFile("Manual");
+  const auto page = folder.getChildFile("manual.html");
+  ASSERT_TRUE(page.existsAsFile());
+  EXPECT_TRUE(page.loadFileAsString().contains("id=\"wavetables\""));
+  EXPECT_TRUE(folder.getChildFile("manual_wavetable.svg").existsAsFile()) << "the pictures come along";
+  EXPECT_TRUE(opened.urls[0].getLocalFile() == page || opened.urls[0].toString(false).endsWith("manual.html"));
+}
+
+TEST(Manual, UserDataDialogsOfferTheLoaderAndTheManualSections) {
+  OpenedUrls opened;
+  guitest::DialogRecorder dialogs;
+  OpenEditor e;
+  e.settle();
+  struct Case {
+    float engine;
+    const char* title;
+    const char* section;
+  };
+  const Case cases[] = {{5.0f, "Import Wavetables", "#wavetables"},
+                        {18.0f, "Import DX7 bank", "#dx7"},
+                        {3.0f, "Import DX7 bank", "#dx7"}};
+  for (const auto& c : cases) {
+    e.set(pid::OscEngine, c.engine);
+    e.settle(40);
+    auto& list = *e->presetList;
+    const bool takesData = c.engine == 5.0f || c.engine == 18.0f;
+    EXPECT_NE(list.userDataButton->isVisible(), list.initButton->isVisible()) << "one of FM and Init, " << c.engine;
+    EXPECT_EQ(list.userDataButton->isVisible(), takesData) << c.engine;
+    list.openUserDataPicker();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].title, c.title);
+    EXPECT_FALSE(dialogs.shown[0].message.containsIgnoreCase("AI-based"));
+    EXPECT_FALSE(dialogs.shown[0].message.containsIgnoreCase("http"));
+    dialogs.answer(2);  // Cancel: nothing
+    EXPECT_TRUE(opened.urls.empty());
+    list.openUserDataPicker();
+    dialogs.answer(1);
+    ASSERT_EQ(opened.urls.size(), 1u);
+    EXPECT_TRUE(opened.urls[0].toString(true).endsWith(c.section)) << opened.urls[0].toString(true);
+    opened.urls.clear();
+  }
+}
