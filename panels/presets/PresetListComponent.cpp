@@ -459,7 +459,11 @@ void PresetListComponent::saveCurrentPreset() {
       }
     if (target.endsWith(".demo")) {
       const auto copy = target.dropLastCharacters(5) + " (U).qvex";
-      ask("You cannot override Factory presets.\nDo you want to save it as a User preset, marked with (U) ?", copy);
+      // The question names the file Yes writes, and says when one is replaced.
+      const bool exists = presetManager.getUserPresetFile(copy).existsAsFile();
+      ask("You cannot override Factory presets.\nDo you want to save it as a User preset, marked with (U) ?\n\n'" +
+              copy + (exists ? "' already exists and will be replaced." : "' will be written."),
+          copy);
       return;
     }
     if (target.isEmpty()) target = currentPresetName + " (U).qvex";

@@ -174,8 +174,7 @@ TEST(PresetBrowser, SaveDecidesTheFileAsksAndRefusesNamesThatLeaveTheFolder) {
     } else if (c.question != nullptr) {
       ASSERT_EQ(dialogs.shown.size(), 1u) << label;
       EXPECT_EQ(dialogs.shown[0].buttons, juce::StringArray({"Yes", "No"})) << label;
-      EXPECT_TRUE(dialogs.shown[0].message.contains(juce::String("'") + c.question + "'") ||
-                  c.situation == Situation::factoryRowLoaded)
+      EXPECT_TRUE(dialogs.shown[0].message.contains(juce::String("'") + c.question + "'"))
           << label << ": " << dialogs.shown[0].message;
       EXPECT_EQ(files.folder.getChildFile("Pad.xml").loadFileAsString(), oldPad) << "nothing before Yes, " << label;
       dialogs.answer(0);
