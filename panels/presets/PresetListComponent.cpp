@@ -122,6 +122,7 @@ PresetListComponent::PresetListComponent(PluginProcessor& p, PluginEditor& e, Pr
   categoryMarker->setJustificationType(juce::Justification::centred);
   categoryMarker->setColour(juce::Label::textColourId, colCompoWhite);
   categoryMarker->setInterceptsMouseClicks(false, false);
+  categoryMarker->setBorderSize({});  // the box is only as wide as the side margin
   addAndMakeVisible(*categoryMarker);
 
   presetList.setModel(this);

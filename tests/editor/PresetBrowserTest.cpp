@@ -9,6 +9,7 @@
 #include "panels/presets/MPESettingsComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
+#include "processor/ColourPalette.h"
 #include "processor/PresetManager.h"
 
 using guitest::DialogRecorder;
@@ -650,4 +651,43 @@ TEST(PresetBrowser, ExportCopiesUserFilesAndWritesFactoryPresetsAnew) {
   choosers.choose(target);
   EXPECT_TRUE(target.loadFileAsString().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
   target.deleteFile();
+}
+
+// ---- layout ----
+
+TEST(PresetBrowser, LayoutAtTheFourEditorSizes) {
+  UserPresetFiles files{"A.qvex", "B.qvex"};
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{765, 537}, {1126, 790}, {1294, 908}, {2252, 1580}};
+  for (const auto& size : sizes) {
+    NoFavourites noFavourites;
+    OpenEditor e;
+    e->setSize(size.w, size.h);
+    e.settle(20);
+    auto& list = *e->presetList;
+    list.setVisible(true);
+    list.selectPresetInList("B");
+    const float W = static_cast<float>(list.getWidth()), H = static_cast<float>(list.getHeight());
+    const float S = static_cast<float>(size.w) / 1126.0f;
+    const auto label = juce::String(size.w) + "x" + juce::String(size.h);
+    EXPECT_EQ(list.presetList.getBounds(), juce::Rectangle<int>(juce::roundToInt(0.51f * W), juce::roundToInt(0.04f * H),
+                                                                juce::roundToInt(0.44f * W), juce::roundToInt(0.92f * H)))
+        << label;
+    EXPECT_EQ(list.presetList.getRowHeight(), juce::roundToInt(30.0f * S)) << label;
+    EXPECT_EQ(list.initButton->getBounds(), list.userDataButton->getBounds()) << label;
+    EXPECT_EQ(list.categorySelector->getHeight(), static_cast<int>(10.0 * (0.9f * 30.0f * S))) << label;
+    for (auto* b : {list.saveButton.get(), list.compareButton.get(), list.shareButton.get(), list.randomizeButton.get()})
+      EXPECT_TRUE(list.getLocalBounds().contains(b->getBounds())) << label << " " << b->getButtonText();
+    EXPECT_LT(list.shareButton->getRight(), list.presetList.getX()) << label;
+
+    // Probes: the selected row is blue, an unselected one is not.
+    const auto image = guitest::snapshot(list, "preset_browser_" + label);
+    const auto rowTop = list.presetList.getY() + list.presetList.getRowHeight();
+    const auto selected = image.getPixelAt(list.presetList.getX() + list.presetList.getWidth() / 2, rowTop + list.presetList.getRowHeight() / 2);
+    const auto other = image.getPixelAt(list.presetList.getX() + list.presetList.getWidth() / 2, list.presetList.getY() + list.presetList.getRowHeight() / 2);
+    EXPECT_EQ(selected.getARGB(), colBlue.getARGB()) << label;
+    EXPECT_NE(other.getARGB(), colBlue.getARGB()) << label;
+  }
 }
