@@ -522,16 +522,19 @@ void PluginEditor::beforeLoadPreset() {
     if (auto* parameter = valueTreeState.getParameter(id)) page->mpeSnapshot[id] = parameter->getValue();
 }
 
+// The lock's write-back belongs to the load: it marks no edit.
 void PluginEditor::afterLoadPreset() {
-  mailbox->endLoad();
   onPresetChanged();
   restoreLockedMpe();
+  mailbox->endLoad();
 }
 
 void PluginEditor::finishStateRestore(const std::map<juce::String, float>& snapshot) {
+  mailbox->beginLoad();
   if (auto* page = mpePage()) page->mpeSnapshot = snapshot;
   onPresetChanged();
   restoreLockedMpe();
+  mailbox->endLoad();
 }
 
 void PluginEditor::restoreLockedMpe() {

@@ -226,12 +226,14 @@ TEST(EditorHooks, AStateRestoredOnAnotherThreadRunsTheHooksOnTheMessageThread) {
   auto& page = *e->mpePage();
   page.mpeLocked = true;
   e.set("MPE pressureToMorph", -0.25f);
+  e->presetList->backupCurrentPreset("Before");  // edits are tracked
   e.settle(30);
   std::thread host([&] { e.processor->setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
   host.join();
   EXPECT_TRUE(guitest::pumpUntil([&] { return e->presetList->currentPresetName == "Restored"; }));
   EXPECT_FLOAT_EQ(e.plain("MPE pressureToMorph"), -0.25f) << "the lock kept the value from before the restore";
-  EXPECT_EQ(e->presetList->presetNameEditor->getText(), "Restored") << "a restore is not an edit";
+  e.settle(60);
+  EXPECT_EQ(e->presetList->presetNameEditor->getText(), "Restored") << "neither the restore nor the lock is an edit";
 }
 
 // ---- the manual and the user-data button ----
