@@ -602,4 +602,16 @@ inline constexpr int GlobalAutomActive = rowOf("Global Autom Active");
 inline constexpr int GlobalAutomationLen = rowOf("Global Automation Len");
 }  // namespace row
 
+// What Init sets on top of the parameter defaults: the MPE routing page's
+// defaults (bend over four octaves, CC74 on timbre, pressure on morph), in the
+// order the page applies them.
+struct PlainSetting {
+  const char* id;
+  float value;
+};
+inline constexpr PlainSetting kMpeRoutingDefaults[] = {
+    {"MPE pitchBendToFrequency", 48.0f}, {"MPE timbreCC74ToTimbre", 1.0f}, {"MPE pressureToMorph", 1.0f},
+    {"MPE pitchBendToGain", 0.0f},       {"MPE timbreCC74ToGain", 0.0f},   {"MPE pressureToGain", 0.0f},
+};
+
 }  // namespace quorvex::params

@@ -38,6 +38,18 @@ std::vector<PresetManager::FactoryPresetEntry> PresetManager::embeddedFactoryPre
   return entries;
 }
 
+juce::XmlElement::TextFormat PresetManager::presetFileFormat() {
+  juce::XmlElement::TextFormat format;
+  format.customEncoding = "UTF-8";
+  format.lineWrapLength = 60;
+  format.newLineChars = "\r\n";
+  return format;
+}
+
+bool PresetManager::writePresetFile(const juce::XmlElement& document, const juce::File& file) {
+  return document.writeTo(file, presetFileFormat());
+}
+
 PresetManager::PresetManager() : PresetManager(embeddedFactoryPresets()) {}
 
 PresetManager::PresetManager(std::vector<FactoryPresetEntry> factoryPresets)

@@ -52,6 +52,12 @@ class PresetManager {
   static juce::File getProductFolder();  // application data / "Quorvex"
   static std::vector<FactoryPresetEntry> embeddedFactoryPresets();
 
+  // A preset file as every save writes it: the document as UTF-8 text with the
+  // XML declaration, lines wrapped at 60 characters and CR LF line ends. The
+  // file is replaced only once the whole text is written.
+  static juce::XmlElement::TextFormat presetFileFormat();
+  static bool writePresetFile(const juce::XmlElement& document, const juce::File& file);
+
   // Category 1..8 of a factory preset name, -1 for a name that is not ".demo".
   static int categoryForFactoryName(const juce::String& name);
   static const std::array<const char*, kNumCategories>& getCategoryKeys();

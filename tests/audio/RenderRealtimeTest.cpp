@@ -152,7 +152,7 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
 // Locks the render may take: the keyboard state's, the collector's and the
 // listener locks of the parameters it sets. The tree's adapters compare the
 // parameter's own value, so each value really moves away and back.
-void allowRenderLocks(probe::AllowedLocks& allowed, PluginProcessor& p) {
+[[maybe_unused]] void allowRenderLocks(probe::AllowedLocks& allowed, PluginProcessor& p) {
   allowed.collect([&p] {
     juce::MidiBuffer scratch;
     scratch.ensureSize(4096);

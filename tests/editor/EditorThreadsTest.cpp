@@ -31,7 +31,7 @@ struct PlayingHead : juce::AudioPlayHead {
 // keyboard state's and the MIDI collector's, and JUCE's listener locks (with
 // its own test for the message thread), seen by moving every parameter away
 // and back on the message thread, where nothing posts.
-void allowRenderLocks(probe::AllowedLocks& allowed, PluginProcessor& p) {
+[[maybe_unused]] void allowRenderLocks(probe::AllowedLocks& allowed, PluginProcessor& p) {
   allowed.collect([&p] {
     juce::MidiBuffer scratch;
     scratch.ensureSize(4096);
