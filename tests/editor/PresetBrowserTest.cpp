@@ -316,7 +316,7 @@ TEST(PresetBrowser, HeartsWriteTheFavouritesFileThatReadsBackEqual) {
   list.toggleFavourite(0);
   list.toggleFavourite(0);
   list.toggleFavourite(0);
-  list.toggleFavourite(99);  // past the end: nothing
+  list.toggleFavourite(list.getNumRows());  // past the end: nothing
 
   const auto file = b.e->presetManager->getPresetPreferencesFile();
   const auto text = file.loadFileAsString();
