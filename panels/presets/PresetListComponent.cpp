@@ -66,14 +66,14 @@ PresetListComponent::PresetListComponent(PluginProcessor& p, PluginEditor& e, Pr
   addAndMakeVisible(*categorySelector);
   categorySelector->addListener(this);
 
-  struct ButtonSpec {
+  struct ButtonDef {
     std::unique_ptr<VeskoButton>* member;
     const char* text;
     const char* help;
     bool toggles;
     void (PresetListComponent::*action)();
   };
-  const ButtonSpec buttons[] = {
+  const ButtonDef buttons[] = {
       {&saveButton, "Save", "Saves the current preset with the given name", false, &PresetListComponent::saveCurrentPreset},
       {&compareButton, "Compare", "Compare between the current and the original state", true,
        &PresetListComponent::toggleCompare},
@@ -85,20 +85,20 @@ PresetListComponent::PresetListComponent(PluginProcessor& p, PluginEditor& e, Pr
       {&importButton, "Import", "Imports a preset from the device", false, nullptr},
       {&userDataButton, "FM", "Imports a Wavetable or a DX7 bank", false, &PresetListComponent::openUserDataPicker},
   };
-  for (const auto& spec : buttons) {
-    auto& button = *spec.member;
-    button = std::make_unique<VeskoButton>(spec.text, e, spec.help, spec.toggles);
+  for (const auto& def : buttons) {
+    auto& button = *def.member;
+    button = std::make_unique<VeskoButton>(def.text, e, def.help, def.toggles);
     button->filledBackground = true;
     button->backgroundShape = 3;
     button->offColour = colCompoGrey;
     button->onColour = colCompoWhite;
     addAndMakeVisible(*button);
-    const auto action = spec.action;
+    const auto action = def.action;
     if (action != nullptr)
       button->onClick = [this, action] { (this->*action)(); };
     else
       button->onClick = [this] { editor.openDocumentPicker(this); };
-    button->setClickingTogglesState(spec.toggles);
+    button->setClickingTogglesState(def.toggles);
   }
 
   presetNameEditor = std::make_unique<juce::TextEditor>("presetNameEditor");

@@ -34,13 +34,13 @@ SettingsComponent::SettingsComponent(PluginEditor& e, PluginProcessor& p) : edit
   settingsPage = std::make_unique<juce::Component>();
   addAndMakeVisible(*settingsPage);
 
-  struct KnobSpec {
+  struct KnobDef {
     std::unique_ptr<VeskoKnob>* member;
     const char* id;
     const char* label;
     const char* help;
   };
-  const KnobSpec knobs[] = {
+  const KnobDef knobs[] = {
       {&velocityLpgKnob, pid::OscVelModAmount, "Velo LPG Mod", "Link between velocity and LPG modulations knobs"},
       {&velocityVolumeKnob, pid::OscVelVolAmount, "Velo Volume", "Link between velocity and synth volume"},
       {&bpmKnob, pid::GlobalStandaloneBPM, "Bpm", "Global Standalone BPM"},
@@ -51,9 +51,9 @@ SettingsComponent::SettingsComponent(PluginEditor& e, PluginProcessor& p) : edit
        "Sets the animation level for XY pads: Off disables animations, Input shows animations during user "
        "interaction, Autom shows animations during automation playback."},
   };
-  for (const auto& spec : knobs) {
-    auto& knob = *spec.member;
-    knob = std::make_unique<VeskoKnob>(spec.id, spec.label, p, e, spec.help);
+  for (const auto& def : knobs) {
+    auto& knob = *def.member;
+    knob = std::make_unique<VeskoKnob>(def.id, def.label, p, e, def.help);
     knob->setColour(juce::Slider::rotarySliderOutlineColourId, colCompoWhite);
     knob->setColour(juce::Slider::rotarySliderFillColourId, colKnobBG);
     knob->outlineColour = colCompoWhite;
