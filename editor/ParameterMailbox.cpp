@@ -48,7 +48,9 @@ void ParameterMailbox::store(int index, float value) noexcept {
   const auto i = static_cast<size_t>(index);
   slots[i]->value.store(value, std::memory_order_relaxed);
   const uint64_t bit = uint64_t{1} << (i % 64);
-  if (loadDepth.load(std::memory_order_relaxed) > 0)
+  const auto* external = externalLoadDepth.load(std::memory_order_acquire);
+  if (loadDepth.load(std::memory_order_relaxed) > 0 ||
+      (external != nullptr && external->load(std::memory_order_relaxed) > 0))
     loaded[i / 64].fetch_or(bit, std::memory_order_relaxed);
   else
     loaded[i / 64].fetch_and(~bit, std::memory_order_relaxed);

@@ -76,6 +76,11 @@ class ParameterMailbox : private juce::AsyncUpdater, private juce::Timer {
     }
   }
 
+  // A counter kept elsewhere (the processor's) that also marks a load under
+  // way; it must outlive the mailbox.
+  // Set while other threads may already store into the mailbox.
+  void setExternalLoadFlag(const std::atomic<int>* flag) noexcept { externalLoadDepth.store(flag); }
+
   int indexOf(const juce::String& parameterID) const;
   int size() const noexcept { return static_cast<int>(slots.size()); }
   const juce::String& idAt(int index) const;
@@ -100,6 +105,7 @@ class ParameterMailbox : private juce::AsyncUpdater, private juce::Timer {
   std::unique_ptr<std::atomic<uint64_t>[]> loaded;
   size_t words = 0;
   std::atomic<int> loadDepth{0};
+  std::atomic<const std::atomic<int>*> externalLoadDepth{nullptr};
   // Taken at construction, which runs on the message thread, or, in a VST3
   // host on Linux, on the host's UI thread holding the message manager's lock
   // (that thread becomes the message thread once the view is attached).

@@ -10,6 +10,8 @@
 #include "panels/lower/KeyboardComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
+#include "panels/presets/MPESettingsComponent.h"
+#include "VeskoAlert.h"
 #include "panels/synth/SynthComponent.h"
 #include "processor/ColourPalette.h"
 #include "processor/LFOConfig.h"
@@ -19,6 +21,7 @@
 #include "processor/SettingsManager.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -50,6 +53,8 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   // Listens from here on; what it collects during construction is handed over
   // once the editor is complete.
   mailbox = std::make_unique<ParameterMailbox>(tree);
+  // Loads on a host's thread are marked by the processor itself.
+  mailbox->setExternalLoadFlag(&p.loadsInProgress);
 
   setOpaque(false);
   setWantsKeyboardFocus(true);
@@ -204,7 +209,7 @@ void PluginEditor::applyVelocityKnobs() {
     auto* mpe = valueTreeState.getRawParameterValue(pid::MPEKeys);
     settingsPage->velocityVolumeKnob->setEnabled(mpe == nullptr || mpe->load() <= 0.5f);
   }
-  if (settingsPage->velocityModKnob != nullptr) settingsPage->velocityModKnob->setEnabled(true);
+  if (settingsPage->velocityLpgKnob != nullptr) settingsPage->velocityLpgKnob->setEnabled(true);
 }
 
 void PluginEditor::visibilityChanged() {
@@ -356,12 +361,10 @@ void PluginEditor::react(const juce::String& id, float value, bool fromLoad) {
 }
 
 void PluginEditor::markPresetEdited() {
-  if (presetList == nullptr || !presetList->backupTaken) return;
-  if (!presetList->presetEdited) {
-    presetList->updatePresetTitle(presetList->currentPresetName + "*", false);
-    presetList->compareButton->setToggleState(true, juce::dontSendNotification);
-  }
-  presetList->presetEdited = true;
+  if (presetList == nullptr || !presetList->trackEdits || presetList->isEdited) return;
+  presetList->updatePresetTitle(presetList->currentPresetName + "*", false);
+  presetList->compareButton->setToggleState(true, juce::dontSendNotification);
+  presetList->isEdited = true;
 }
 
 void PluginEditor::rebindLfoAxis(int lfo, float value) {
@@ -499,11 +502,42 @@ bool PluginEditor::laneHasData(const juce::String& parameterID) const {
 // ---------------------------------------------------------------------------
 // Hooks of loads, programs and the recorder
 
-void PluginEditor::beforeLoadPreset() { mailbox->beginLoad(); }
+MPESettingsComponent* PluginEditor::mpePage() const {
+  return settingsPage != nullptr ? settingsPage->mpeSettingsPage.get() : nullptr;
+}
 
+void PluginEditor::beforeLoadPreset() {
+  mailbox->beginLoad();
+  auto* page = mpePage();
+  if (page == nullptr) return;
+  page->mpeSnapshot.clear();
+  for (const auto& id : mpeParamIds)
+    if (auto* parameter = valueTreeState.getParameter(id)) page->mpeSnapshot[id] = parameter->getValue();
+}
+
+// The lock's write-back belongs to the load: it marks no edit.
 void PluginEditor::afterLoadPreset() {
-  mailbox->endLoad();
   onPresetChanged();
+  restoreLockedMpe();
+  mailbox->endLoad();
+}
+
+void PluginEditor::finishStateRestore(const std::map<juce::String, float>& snapshot) {
+  mailbox->beginLoad();
+  if (auto* page = mpePage()) page->mpeSnapshot = snapshot;
+  onPresetChanged();
+  restoreLockedMpe();
+  mailbox->endLoad();
+}
+
+void PluginEditor::restoreLockedMpe() {
+  auto* page = mpePage();
+  if (page == nullptr || !page->mpeLocked) return;
+  for (const auto& [id, value] : page->mpeSnapshot)
+    if (auto* parameter = valueTreeState.getParameter(id)) {
+      parameter->setValue(value);
+      parameter->sendValueChangedMessageToListeners(value);
+    }
 }
 
 void PluginEditor::onPresetChanged() {
@@ -514,6 +548,7 @@ void PluginEditor::onPresetChanged() {
     return;
   }
   mailbox->deliver();
+  if (synthPanel == nullptr || fxPanel == nullptr || presetList == nullptr || automatedKnobs.empty()) return;
   for (auto& [id, knob] : automatedKnobs)
     if (knob != nullptr) knob->checkAutomationData();
   for (auto* pad : xyControls)
@@ -523,18 +558,176 @@ void PluginEditor::onPresetChanged() {
   fxPanel->lfoPanelLeft->selectedLFOChanged(0);
   fxPanel->lfoPanelBottom->selectedLFO = 0;
   fxPanel->lfoPanelBottom->updateLFO();
+  presetList->syncPresetNameFromProcessor();
+  presetList->stopTimer();
+  presetList->startTimer(200);
 }
 
 void PluginEditor::loadUserPresetByProgramIndex(int index) {
   if (presetManager == nullptr || presetList == nullptr) return;
-  const auto& users = presetManager->getUserPresetNames();
+  presetManager->scanForPresets();
+  const auto users = presetManager->getUserPresetNames();
   if (users.empty()) return;
   const int clamped = juce::jlimit(0, static_cast<int>(users.size()) - 1, index);
   presetManager->currentCategory = PresetManager::kUserPresets;
-  presetManager->scanForPresets();
-  processor.setUserPresetNames(presetManager->getUserPresetNames());
+  presetList->updatePresetList();
   if (presetList->loadPresetWithNumber(clamped))
-    processor.currentProgramIndex.store(juce::jlimit(0, juce::jmax(0, processor.getNumPrograms() - 1), clamped));
+    processor.currentProgramIndex.store(
+        juce::jlimit(0, juce::jmax(1, processor.userPresetCount.load()) - 1, clamped));
+}
+
+// ---------------------------------------------------------------------------
+// Imports and the manual
+
+std::function<bool(const juce::URL&)>& PluginEditor::urlOpener() {
+  static std::function<bool(const juce::URL&)> opener = [](const juce::URL& url) {
+    return url.launchInDefaultBrowser();
+  };
+  return opener;
+}
+
+juce::File PluginEditor::writeManual() {
+  const auto folder = SettingsManager::getSettingsFileLocation().getParentDirectory().getChildFile("Manual");
+  if (!folder.isDirectory() && !folder.createDirectory()) return {};
+  juce::File page;
+  for (int i = 0; i < EditorData::namedResourceListSize; ++i) {
+    const juce::String name = EditorData::originalFilenames[i];
+    if (!name.startsWith("manual")) continue;
+    int size = 0;
+    const char* data = EditorData::getNamedResource(EditorData::namedResourceList[i], size);
+    const auto file = folder.getChildFile(name);
+    if (data == nullptr || !file.replaceWithData(data, static_cast<size_t>(size))) return {};
+    if (name.endsWith(".html")) page = file;
+  }
+  return page;
+}
+
+void PluginEditor::openManual(const juce::String& section) {
+  const auto page = writeManual();
+  if (page == juce::File()) return;
+  auto url = juce::URL(page);
+  if (section.isNotEmpty()) url = url.withAnchor(section);
+  urlOpener()(url);
+}
+
+void PluginEditor::openDocumentPicker(PresetListComponent* browser) {
+  juce::Component::SafePointer<PresetListComponent> safeBrowser(browser);
+  FileChooserSeam::Request request;
+  request.title = "Import Preset File";
+  request.patterns = "*.xml;*.qvex;";
+  request.onChosen = [safe = safeThis, safeBrowser](const juce::File& chosen) {
+    auto* self = safe.getComponent();
+    if (self == nullptr) return;
+    self->importPresetFile(safeBrowser.getComponent(), chosen);
+    self->documentChooser.reset();
+  };
+  documentChooser.reset();
+  documentChooser = FileChooserSeam::open(std::move(request));
+}
+
+void PluginEditor::importPresetFile(PresetListComponent* browser, const juce::File& chosen) {
+  if (browser == nullptr || chosen.getFullPathName().isEmpty() || !chosen.exists() || chosen.isDirectory()) return;
+  if (!chosen.existsAsFile()) {
+    VeskoAlert::showInfoDialog("Import failed", "File not found.");
+    return;
+  }
+  const auto& folder = presetManager->getPresetFolder();
+  if (!folder.isDirectory()) folder.createDirectory();
+  const auto target = presetManager->getUserPresetFile(chosen.getFileName());
+  const auto name = PresetManager::withoutExtension(chosen.getFileName());
+  juce::Component::SafePointer<PresetListComponent> safeBrowser(browser);
+  auto finish = [safeBrowser, name] {
+    auto* b = safeBrowser.getComponent();
+    if (b == nullptr) return;
+    b->categorySelector->setValue(0, juce::sendNotificationSync);
+    b->categorySelector->processSelectedSegmentChange(0);
+    b->presetManager.currentCategory = PresetManager::kUserPresets;
+    b->updatePresetList();
+    // Selected, not loaded: the title keeps naming the sound that plays.
+    b->selectPresetInList(name);
+    VeskoAlert::showInfoDialog("Import Complete", ("Preset \"" + name + "\" imported successfully!").toRawUTF8());
+  };
+  if (target == juce::File()) {
+    VeskoAlert::showInfoDialog("Import failed", "Could not copy preset file.");
+    return;
+  }
+  // The file is already the preset of that name: nothing to copy.
+  if (target == chosen) {
+    finish();
+    return;
+  }
+  auto copy = [chosen, target, finish] {
+    // The copy lands beside the target and replaces it only when complete.
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    if (!chosen.copyFileTo(temporary.getFile()) || !temporary.overwriteTargetFileWithTemporary()) {
+      VeskoAlert::showInfoDialog("Import failed", "Could not copy preset file.");
+      return;
+    }
+    finish();
+  };
+  if (!target.existsAsFile()) {
+    copy();
+    return;
+  }
+  VeskoAlert::showConfirmationDialog(
+      "Import Preset",
+      ("A preset named '" + target.getFileName() + "' already exists. Do you want to replace it?").toRawUTF8(),
+      [copy](bool yes) {
+        if (yes) copy();
+      },
+      "No", "Yes", "");
+}
+
+void PluginEditor::openUserDataPicker(PresetListComponent* browser, int engine) {
+  juce::ignoreUnused(engine);
+  juce::Component::SafePointer<PresetListComponent> safeBrowser(browser);
+  FileChooserSeam::Request request;
+  request.title = "Import DX7/Wavetable File";
+  request.patterns = "*.syx;*.bin;*.wav";
+  request.onChosen = [safe = safeThis](const juce::File& chosen) {
+    auto* self = safe.getComponent();
+    if (self == nullptr) return;
+    self->importUserData(chosen);
+    self->userDataChooser.reset();
+  };
+  userDataChooser.reset();
+  userDataChooser = FileChooserSeam::open(std::move(request));
+}
+
+void PluginEditor::importUserData(const juce::File& chosen) {
+  if (chosen.getFullPathName().isEmpty() || !chosen.exists() || chosen.isDirectory()) return;
+  if (!chosen.existsAsFile()) {
+    VeskoAlert::showInfoDialog("Error", "Selected file does not exist.");
+    return;
+  }
+  juce::MemoryBlock bytes;
+  if (!chosen.loadFileAsData(bytes) || bytes.getSize() == 0) return;
+  const size_t offset = bytes.getSize() == 4104 ? 6 : 0;
+  if (bytes.getSize() != 4104 && bytes.getSize() != 4096) {
+    VeskoAlert::showInfoDialog("Error", "Invalid file size. Expected 4104 or 4096 bytes.");
+    return;
+  }
+  // Stored only where the selected engine takes user data; the message says
+  // what was stored.
+  const int engine = static_cast<int>(plainValue(pid::OscEngine));
+  if (engine != 5 && (engine < 18 || engine > 20)) {
+    VeskoAlert::showInfoDialog("Error",
+                               "This engine takes no user data. Select the wavetable engine for a wavetable, or "
+                               "one of the three six-operator engines for a DX7 bank.");
+    return;
+  }
+  std::array<uint8_t, 4096> block{};
+  std::memcpy(block.data(), static_cast<const uint8_t*>(bytes.getData()) + offset, block.size());
+  processor.updateOscUserData(block);
+  if (engine == 5)
+    VeskoAlert::showInfoDialog("Import success", "Wavetable import complete.");
+  else
+    VeskoAlert::showInfoDialog("Import success", "DX7 Bank import complete.");
+}
+
+void PluginEditor::setAnimationLevel(int level) {
+  animationLevel = level;
+  pushAnimationLevel();
 }
 
 // ---------------------------------------------------------------------------
@@ -603,7 +796,7 @@ void PluginEditor::buttonClicked(juce::Button* b) {
 void PluginEditor::stepPreset(int direction) {
   const int rows = presetList->getNumRows();
   if (rows < 2) return;
-  const int r = presetList->currentRow;
+  const int r = presetList->selectedRow;
   int next = r + direction;
   if (direction > 0 && next >= rows) next = 0;
   if (direction < 0 && r <= 0) next = rows - 1;

@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@ class AutomationComponent;
 class FXComponent;
 class HeaderComponent;
 class KeyboardComponent;
+class MPESettingsComponent;
 class PluginProcessor;
 class PresetListComponent;
 class PresetManager;
@@ -64,7 +66,27 @@ class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Lis
   void beforeLoadPreset();
   void afterLoadPreset();
   void onPresetChanged();
+  // A state restored on a host's thread: the MPE values the processor put
+  // aside before it, then the hooks, here on the message thread.
+  void finishStateRestore(const std::map<juce::String, float>& mpeSnapshot);
   void loadUserPresetByProgramIndex(int index);
+  // The settings overlay's MPE page, or null.
+  MPESettingsComponent* mpePage() const;
+
+  // Imports started by the preset browser (message thread).
+  void openDocumentPicker(PresetListComponent* browser);
+  void openUserDataPicker(PresetListComponent* browser, int engine);
+  void importPresetFile(PresetListComponent* browser, const juce::File& chosen);
+  void importUserData(const juce::File& chosen);
+
+  // Writes the manual the plug-in carries into the settings folder and opens
+  // it in the default browser, at a section when one is named.
+  void openManual(const juce::String& section);
+  static juce::File writeManual();
+  // Opens an address; tests replace it.
+  static std::function<bool(const juce::URL&)>& urlOpener();
+
+  void setAnimationLevel(int level);
 
   // The header's recorder strip, or null.
   AutomationComponent* recorder() const;
@@ -131,6 +153,7 @@ class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Lis
   float plainValue(const juce::String& id, float fallback = 0.0f) const;
   void pushAnimationLevel();
   void loadTypefaces();
+  void restoreLockedMpe();
 
   std::atomic<bool> presetChangedPending{false};
 };

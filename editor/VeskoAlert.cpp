@@ -70,8 +70,10 @@ VeskoAlert::Presenter* VeskoAlert::setPresenter(Presenter* presenter) {
 
 std::unique_ptr<juce::FileChooser> FileChooserSeam::open(Request request) {
   if (chooserPresenter != nullptr) return chooserPresenter->open(std::move(request));
-  auto chooser = std::make_unique<juce::FileChooser>(request.title, juce::File(), request.patterns, true);
-  chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+  auto chooser = std::make_unique<juce::FileChooser>(request.title, request.initialFile, request.patterns, true);
+  const int mode = request.saveMode ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                                    : juce::FileBrowserComponent::openMode;
+  chooser->launchAsync(mode | juce::FileBrowserComponent::canSelectFiles,
                        [onChosen = std::move(request.onChosen)](const juce::FileChooser& fc) {
                          if (onChosen) onChosen(fc.getResult());
                        });

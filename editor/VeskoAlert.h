@@ -50,6 +50,8 @@ class FileChooserSeam {
     juce::String title;
     juce::String patterns;
     std::function<void(const juce::File&)> onChosen;  // an empty File when cancelled
+    juce::File initialFile;  // where the dialog starts; none by default
+    bool saveMode = false;   // a save dialog that warns before overwriting
   };
   class Presenter {
    public:

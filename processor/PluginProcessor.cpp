@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "ParameterValues.h"
+#include "PresetManager.h"
 #include "sixop/FmPatchesTable.h"
 
 PluginProcessor::PluginProcessor()
@@ -44,6 +45,10 @@ PluginProcessor::PluginProcessor()
   lfoLayoutParameterIds.addArray(lfoAmountParameterIds);
 
   publishUserData();
+
+  // Host programs are the user presets, with or without an editor.
+  refreshUserPresetNames();
+  if (juce::MessageManager::getInstanceWithoutCreating() != nullptr) messageHandOff.start();
 }
 
 PluginProcessor::~PluginProcessor() {
@@ -67,16 +72,39 @@ int PluginProcessor::getNumPrograms() {
 int PluginProcessor::getCurrentProgram() { return currentProgramIndex.load(); }
 
 void PluginProcessor::setCurrentProgram(int index) {
-  const int count = userPresetCount.load();
-  if (count <= 0) return;
-  // The load happens on the message thread. Hosts may call this from their
-  // audio thread, so only an atomic store here; the editor's timer picks it
-  // up, and a call from the message thread posts it at once.
-  pendingProgramChange.store(juce::jlimit(0, count - 1, index));
+  // Loads happen on the message thread. Hosts may call this from their audio
+  // thread: there only an atomic store, which the hand-off's message-thread
+  // timer brings back here.
   if (juce::MessageManager::existsAndIsCurrentThread())
-    juce::MessageManager::callAsync([safeThis = juce::WeakReference<PluginProcessor>(this)] {
-      if (auto* self = safeThis.get()) self->handlePendingEditorWork();
-    });
+    loadUserPresetProgram(index);
+  else
+    messageHandOff.requestProgramChange(index);
+}
+
+void PluginProcessor::refreshUserPresetNames() {
+  PresetManager store(std::vector<PresetManager::FactoryPresetEntry>{});
+  store.scanForPresets();
+  setUserPresetNames(store.getUserPresetNames());
+}
+
+void PluginProcessor::loadUserPresetProgram(int programIndex) {
+  if (loadUserPresetOnEditor(programIndex)) return;
+  PresetManager store(std::vector<PresetManager::FactoryPresetEntry>{});
+  store.scanForPresets();
+  const auto names = store.getUserPresetNames();
+  setUserPresetNames(names);
+  if (names.empty()) return;
+  const int index = juce::jlimit(0, static_cast<int>(names.size()) - 1, programIndex);
+  const auto& name = names[static_cast<size_t>(index)];
+  auto document = store.loadPreset(name);
+  if (document == nullptr || !applyPresetDocument(*document, name)) return;
+  currentProgramIndex.store(index);
+}
+
+void PluginProcessor::postToMessageThread() {
+  juce::MessageManager::callAsync([safeThis = juce::WeakReference<PluginProcessor>(this)] {
+    if (auto* self = safeThis.get()) self->handlePendingEditorWork();
+  });
 }
 
 const juce::String PluginProcessor::getProgramName(int index) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
@@ -86,6 +87,19 @@ class PluginProcessor : public juce::AudioProcessor,
   bool applyStateDocument(juce::XmlElement& document, const juce::String& presetFileName = {});
   // Keeps only a plain file name: no folders, no way out of the preset folder.
   static juce::String sanitisePresetName(const juce::String& name);
+  // The processor's side of a preset load, as the preset browser, host
+  // programs and the factory-preset checks apply a preset: a working copy
+  // through the text form, then the restore above under the preset's file
+  // name. False when the document is not one of ours; nothing changed then.
+  bool applyPresetDocument(const juce::XmlElement& document, const juce::String& presetFileName);
+
+  // ---- host programs ----
+  // Rereads the user presets from the preset folder into the program list.
+  void refreshUserPresetNames();
+  // Loads the user preset of a program number, clamped to the list (message
+  // thread). With an editor open the editor's browser does it, so it shows
+  // the preset; without one the processor does it alone.
+  void loadUserPresetProgram(int programIndex);
 
   // Taken by the render at a block boundary: new user data for the voices, or
   // null when nothing changed since the last call. Audio thread only.
@@ -111,6 +125,13 @@ class PluginProcessor : public juce::AudioProcessor,
   }
 
   std::atomic<PluginEditor*> activeEditor{nullptr};
+  // Above zero while a state or preset is being applied, on whatever thread:
+  // the editor's mailbox marks the changes it sees meanwhile as a load's.
+  std::atomic<int> loadsInProgress{0};
+  // The MPE values of the moment before a state restore made off the message
+  // thread; the editor's MPE lock takes them over on the message thread.
+  juce::CriticalSection restoreSnapshotLock;
+  std::map<juce::String, float> restoreMpeSnapshot;
   juce::String currentPresetName{"_Init"};
   std::atomic<int32_t> currentProgramIndex{0};
   std::atomic<int32_t> userPresetCount{1};
@@ -278,7 +299,8 @@ class PluginProcessor : public juce::AudioProcessor,
   void dispatchModeChecks();
   void dispatchMpeKeys(float value);
   void dispatchEngine(float value);
-  void loadUserPresetOnEditor(int programIndex);
+  bool loadUserPresetOnEditor(int programIndex);
+  void finishRestoreOnEditor();
   void callEditorBeforeLoadPreset();
   void callEditorOnPresetChanged();
   UserDataField* userDataFieldForEngine(int engine);
@@ -337,7 +359,10 @@ class PluginProcessor : public juce::AudioProcessor,
   std::atomic<bool> dispatchArpFlag{false};
   std::atomic<int> lastArpMode{0};
 
-  std::atomic<int> pendingProgramChange{-1};    // -1 none, else the program to load
+  std::atomic<bool> pendingRestoreHooks{false};  // a restore off the message thread wants the editor's hooks
+
+  void takeRestoreMpeSnapshot();
+  void postToMessageThread();
 
   JUCE_DECLARE_WEAK_REFERENCEABLE(PluginProcessor)
 

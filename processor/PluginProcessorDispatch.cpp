@@ -158,7 +158,7 @@ void PluginProcessor::syncGainModDepthsFromApvts() {
 
 void PluginProcessor::handlePendingEditorWork() {
   JUCE_ASSERT_MESSAGE_THREAD
-  const int program = pendingProgramChange.exchange(-1);
+  const bool restored = pendingRestoreHooks.exchange(false);
   if (activeEditor.load() == nullptr) return;
-  if (program >= 0) loadUserPresetOnEditor(program);
+  if (restored) finishRestoreOnEditor();
 }

@@ -12,8 +12,20 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor() {
   return editor;
 }
 
-void PluginProcessor::loadUserPresetOnEditor(int programIndex) {
-  if (auto* editor = activeEditor.load()) editor->loadUserPresetByProgramIndex(programIndex);
+bool PluginProcessor::loadUserPresetOnEditor(int programIndex) {
+  auto* editor = activeEditor.load();
+  if (editor == nullptr) return false;
+  editor->loadUserPresetByProgramIndex(programIndex);
+  return true;
+}
+
+void PluginProcessor::finishRestoreOnEditor() {
+  std::map<juce::String, float> snapshot;
+  {
+    const juce::ScopedLock lock(restoreSnapshotLock);
+    snapshot = restoreMpeSnapshot;
+  }
+  if (auto* editor = activeEditor.load()) editor->finishStateRestore(snapshot);
 }
 
 void PluginProcessor::callEditorBeforeLoadPreset() {

@@ -101,13 +101,23 @@ bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::Stri
   doc.setTagName(stateType);  // keep the live tree's type, whatever case came in
 
   doc.removeAttribute("Osc Ramp Time");
+  // Lanes are emptied under the lane lock, so the render sees them before or
+  // after, at a block boundary.
   currentPresetName = sanitisePresetName(
       presetFileName.isNotEmpty()
           ? (presetFileName.containsChar('.') ? presetFileName.upToLastOccurrenceOf(".", false, false)
                                               : presetFileName)
           : doc.getStringAttribute("currentPresetName"));
 
-  if (activeEditor.load() != nullptr) callEditorBeforeLoadPreset();
+  // The editor is touched only on the message thread. A host that restores
+  // on another thread gets the MPE values put aside here, and the editor's
+  // hooks run on the message thread once the restore is done.
+  const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+  loadsInProgress.fetch_add(1);
+  if (onMessageThread)
+    callEditorBeforeLoadPreset();
+  else
+    takeRestoreMpeSnapshot();
 
   automationManager.resetLanes();
   if (doc.getStringAttribute(kDelaySyncMarker) != "1")
@@ -137,6 +147,36 @@ bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::Stri
   }
   reloadOscUserData(quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, 23));
 
-  if (activeEditor.load() != nullptr) callEditorOnPresetChanged();
+  loadsInProgress.fetch_sub(1);
+  if (onMessageThread) {
+    callEditorOnPresetChanged();
+  } else {
+    pendingRestoreHooks.store(true);
+    postToMessageThread();
+  }
   return true;
+}
+
+bool PluginProcessor::applyPresetDocument(const juce::XmlElement& document, const juce::String& presetFileName) {
+  // The copy goes through the text a preset file holds, so a preset plays the
+  // same from the browser as from its file. "Osc Ramp Time" never applies,
+  // and as an attribute name with spaces it would not read back.
+  juce::XmlElement working(document);
+  working.removeAttribute("Osc Ramp Time");
+  const auto text = working.toString();
+  if (text.isEmpty()) return false;
+  auto copy = quorvex::parseXmlSafely(text.toRawUTF8(), text.getNumBytesAsUTF8());
+  if (copy == nullptr) return false;
+  return applyStateDocument(*copy, presetFileName);
+}
+
+void PluginProcessor::takeRestoreMpeSnapshot() {
+  std::map<juce::String, float> snapshot;
+  for (const auto& row : quorvex::params::kFixedParameters) {
+    const juce::String id(row.id);
+    if (!id.startsWith("MPE ")) continue;
+    if (auto* parameter = parameters.getParameter(id)) snapshot[id] = parameter->getValue();
+  }
+  const juce::ScopedLock lock(restoreSnapshotLock);
+  restoreMpeSnapshot = std::move(snapshot);
 }

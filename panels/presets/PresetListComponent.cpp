@@ -1,85 +1,744 @@
 #include "PresetListComponent.h"
 
+#include "EditorBinaryData.h"
+#include "MPESettingsComponent.h"
+#include "SettingsComponent.h"
+#include "editor/ParameterIds.h"
 #include "editor/PluginEditor.h"
+#include "editor/VeskoAlert.h"
 #include "panels/lower/HeaderComponent.h"
 #include "processor/ColourPalette.h"
+#include "processor/NameTables.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetManager.h"
 
+#include <cmath>
+
+namespace {
+
+const char* const kCategoryNames[] = {"User Presets", "Factory Presets", "MPE Update",  "LFO Update",  "Tarn Dulo",
+                                      "Brem",         "Mertisk",         "Ovin Nardel", "Tova Mel",    "Favorites"};
+
+constexpr int kFavouritesCategory = 9;
+
+juce::String stemOf(const juce::String& fileName) { return PresetManager::withoutExtension(fileName); }
+
+int truncated(double x) { return static_cast<int>(x); }
+
+std::unique_ptr<juce::Drawable> heartIcon(const char* data, int size, juce::Colour colour) {
+  auto drawable = juce::Drawable::createFromImageData(data, static_cast<size_t>(size));
+  if (drawable != nullptr) drawable->replaceColour(juce::Colours::black, colour);
+  return drawable;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Heart overlay
+
+PresetListComponent::HeartOverlay::HeartOverlay(PresetListComponent& o) : owner(&o) {}
+
+bool PresetListComponent::HeartOverlay::hitTest(int x, int) { return x >= getWidth() - hitWidth; }
+
+void PresetListComponent::HeartOverlay::mouseDown(const juce::MouseEvent&) { owner->toggleFavourite(row); }
+
+// ---------------------------------------------------------------------------
+// Construction
+
 PresetListComponent::PresetListComponent(PluginProcessor& p, PluginEditor& e, PresetManager& presets,
                                          PresetsHeaderComponent& header)
-    : processor(p), editor(e), presetManager(presets), presetsHeader(header) {
-  compareButton = std::make_unique<VeskoButton>("Compare", e, "Compare with the stored preset.", true);
-  initButton = std::make_unique<VeskoButton>("Init", e, "Load the initial patch.", false);
-  userDataButton = std::make_unique<VeskoButton>("DX7 Bank", e, "Import user data.", false);
-  for (auto* b : {compareButton.get(), initButton.get(), userDataButton.get()}) {
-    b->onColour = colBlue;
-    addAndMakeVisible(*b);
+    : presetManager(presets), processor(p), editor(e), presetsHeader(header) {
+  saveWithNameLabel = std::make_unique<juce::Label>();
+  editPresetLabel = std::make_unique<juce::Label>();
+  layoutTextLabel(saveWithNameLabel.get(), "Save with name");
+  layoutTextLabel(editPresetLabel.get(), "Edit preset");
+
+  categoryBackdrop = std::make_unique<RoundedRectangleComponent>(colCompoDarkDarkGrey, 2.2f * 1.4f * scale());
+  addAndMakeVisible(*categoryBackdrop);
+
+  juce::StringArray choices;
+  for (const char* name : kCategoryNames) choices.add(name);
+  categoryParameter = std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{"Presets Category", 0},
+                                                                   "Presets Category", choices, 1);
+  categorySelector = std::make_unique<SegmentsSlider>(categoryParameter.get(), e, "Select Presets Category",
+                                                      juce::Slider::LinearVertical, 14.0f, &presetManager);
+  categorySelector->selectedColour = colBlue;
+  addAndMakeVisible(*categorySelector);
+  categorySelector->addListener(this);
+
+  struct ButtonDef {
+    std::unique_ptr<VeskoButton>* member;
+    const char* text;
+    const char* help;
+    bool toggles;
+    void (PresetListComponent::*action)();
+  };
+  const ButtonDef buttons[] = {
+      {&saveButton, "Save", "Saves the current preset with the given name", false, &PresetListComponent::saveCurrentPreset},
+      {&compareButton, "Compare", "Compare between the current and the original state", true,
+       &PresetListComponent::toggleCompare},
+      {&deleteButton, "Delete", "Deletes the currently selected preset", false, &PresetListComponent::deleteSelectedPreset},
+      {&initButton, "Init", "Creates an initialized preset", false, &PresetListComponent::initPreset},
+      {&randomizeButton, "Randomize", "Randomizes almost all parameters", false, &PresetListComponent::randomizePreset},
+      {&shareButton, "Share", "Export the selected preset to a file (e.g. Desktop or cloud folder).", false,
+       &PresetListComponent::shareSelectedPreset},
+      {&importButton, "Import", "Imports a preset from the device", false, nullptr},
+      {&userDataButton, "FM", "Imports a Wavetable or a DX7 bank", false, &PresetListComponent::openUserDataPicker},
+  };
+  for (const auto& def : buttons) {
+    auto& button = *def.member;
+    button = std::make_unique<VeskoButton>(def.text, e, def.help, def.toggles);
+    button->filledBackground = true;
+    button->backgroundShape = 3;
+    button->offColour = colCompoGrey;
+    button->onColour = colCompoWhite;
+    addAndMakeVisible(*button);
+    const auto action = def.action;
+    if (action != nullptr)
+      button->onClick = [this, action] { (this->*action)(); };
+    else
+      button->onClick = [this] { editor.openDocumentPicker(this); };
+    button->setClickingTogglesState(def.toggles);
   }
-  userDataButton->setVisible(false);
+
+  presetNameEditor = std::make_unique<juce::TextEditor>("presetNameEditor");
+  presetNameEditor->setJustification(juce::Justification::centredLeft);
+  presetNameEditor->setMultiLine(false, false);
+  presetNameEditor->setReturnKeyStartsNewLine(false);
+  presetNameEditor->setScrollbarsShown(false);
+  addAndMakeVisible(*presetNameEditor);
+  presetNameEditor->setColour(juce::TextEditor::backgroundColourId, colBlueAlpha);
+  presetNameEditor->setColour(juce::TextEditor::textColourId, colCompoWhite);
+  presetNameEditor->setColour(juce::TextEditor::highlightedTextColourId, colCompoWhite);
+  presetNameEditor->setColour(juce::TextEditor::outlineColourId, lightBlack.withAlpha(0.0f));
+  presetNameEditor->setColour(juce::TextEditor::focusedOutlineColourId, lightBlack.withAlpha(0.0f));
+  presetNameEditor->setColour(juce::CaretComponent::caretColourId, colCompoWhite);
+  applyPresetNameEditorFont();
+  presetNameEditor->setWantsKeyboardFocus(true);
+  presetNameEditor->addKeyListener(this);
+
+  categoryMarker = std::make_unique<juce::Label>("categoryMarker", juce::String::fromUTF8("\xe2\x96\xb6"));
+  categoryMarker->setFont(editor.getAppleSymbolsFont(14.0f * scale()));
+  categoryMarker->setJustificationType(juce::Justification::centred);
+  categoryMarker->setColour(juce::Label::textColourId, colCompoWhite);
+  categoryMarker->setInterceptsMouseClicks(false, false);
+  categoryMarker->setBorderSize({});  // the box is only as wide as the side margin
+  addAndMakeVisible(*categoryMarker);
+
+  presetList.setModel(this);
+  presetList.setRowHeight(baseListRowHeight);
+  presetList.setColour(juce::ListBox::backgroundColourId, colOverlayDarkGrey);
+  presetList.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, colCompoLightGrey);
+  presetList.setOpaque(true);
+  addAndMakeVisible(presetList);
+
+  const int opening =
+      presetManager.getUserPresetNames().empty() ? PresetManager::kFactoryPresets : PresetManager::kUserPresets;
+  categorySelector->setValue(opening, juce::sendNotificationAsync);
+  categorySelector->processSelectedSegmentChange(opening);
+  presetManager.currentCategory = opening;
+  updatePresetList();
+  placeCategoryMarker(opening);
+
+  heartOutline = heartIcon(EditorData::heart_outline_svg, EditorData::heart_outline_svgSize, colFavoriteInactive);
+  heartFilled = heartIcon(EditorData::heart_filled_svg, EditorData::heart_filled_svgSize, colFavoriteFilled);
+
+  setInterceptsMouseClicks(true, true);
+}
+
+PresetListComponent::~PresetListComponent() {
+  stopTimer();
+  presetNameEditor->removeKeyListener(this);
+  presetList.setModel(nullptr);
+  // The selector keeps a pointer to the choice: it goes first.
+  categorySelector->removeListener(this);
+  categorySelector.reset();
+}
+
+float PresetListComponent::scale() const { return editor.uiScale; }
+
+void PresetListComponent::layoutTextLabel(juce::Label* label, const juce::String& text) {
+  label->setText(text, juce::dontSendNotification);
+  label->setFont(editor.getRobotoRegularFont(16.0f * scale()));
+  label->setColour(juce::Label::textColourId, colCompoWhite);
+  label->setJustificationType(juce::Justification::centred);
+  addAndMakeVisible(*label);
+}
+
+void PresetListComponent::applyPresetNameEditorFont() {
+  const float s = scale();
+  presetNameEditor->applyFontToAllText(editor.getRobotoRegularFont(15.0f * s));
+  presetNameEditor->setIndents(juce::roundToInt(8.0f * s), juce::roundToInt(2.0f * s));
+}
+
+// ---------------------------------------------------------------------------
+// Layout and painting
+
+void PresetListComponent::placeCategoryMarker(int category) {
+  const float m = sideMargin, r = controlHeight;
+  const float ys = static_cast<float>(categorySelector->getY());
+  categoryMarker->setBounds(categorySelector->getRight() - 1,
+                            truncated(ys + static_cast<float>(category) * r + 0.5f * (r - m) + 1.0f), truncated(m),
+                            truncated(m));
+}
+
+void PresetListComponent::resized() {
+  const auto bounds = getLocalBounds();
+  if (bounds == lastLayoutBounds) return;
+  lastLayoutBounds = bounds;
+  repaint();
+
+  const float S = scale();
+  const float W = static_cast<float>(getWidth()), H = static_cast<float>(getHeight());
+  const float m = sideMargin = 0.04f * W * S;
+  const float c = columnWidth = 0.5f * W - 2.0f * m;
+  const float r = controlHeight = 0.9f * (static_cast<float>(baseControlHeight) * S);
+  const int t = truncated(0.031 * H);
+  const int wb = truncated(0.49 * c);
+  const int xr = truncated(m + 0.51 * c);
+  const int im = truncated(m), ic = truncated(c), ir = truncated(r);
+
+  saveWithNameLabel->setBounds(im, t, ic, ir);
+  saveWithNameLabel->setFont(editor.getRobotoMediumFont(14.0f * S));
+  presetNameEditor->setBounds(im + 4, truncated(static_cast<double>(t) + r) + 2, juce::jmax(0, ic - 8), juce::jmax(0, ir - 4));
+  applyPresetNameEditorFont();
+  presetNameEditor->setTextToShowWhenEmpty("*", colCompoWhite);
+  saveButton->setBounds(truncated(m + 0.5 * c), t + truncated(2.25 * r), wb, ir);
+
+  categorySelector->setBounds(im, truncated(0.23 * H), ic, truncated(10.0 * r));
+  categoryBackdrop->setBounds(categorySelector->getBounds().expanded(truncated(2.0 * S)));
+  placeCategoryMarker(presetManager.currentCategory);
+
+  const int e = truncated(truncated(0.96 * H) - 4.0 * r);
+  editPresetLabel->setBounds(im, e, ic, ir);
+  editPresetLabel->setFont(editor.getRobotoMediumFont(14.0f * S));
+  const int y1 = truncated(static_cast<double>(e) + r), y2 = truncated(y1 + 1.15 * r), y3 = truncated(y2 + 1.15 * r);
+  initButton->setBounds(im, y1, wb, ir);
+  userDataButton->setBounds(im, y1, wb, ir);
+  compareButton->setBounds(xr, y1, wb, ir);
+  randomizeButton->setBounds(im, y2, wb, ir);
+  deleteButton->setBounds(xr, y2, wb, ir);
+  importButton->setBounds(im, y3, wb, ir);
+  shareButton->setBounds(xr, y3, wb, ir);
+
+  presetList.setBounds(juce::roundToInt(0.51f * W), juce::roundToInt(0.04f * H), juce::roundToInt(0.44f * W),
+                       juce::roundToInt(0.92f * H));
+  presetList.setRowHeight(juce::jmax(1, juce::roundToInt(static_cast<float>(baseListRowHeight) * S)));
+  presetList.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, colCompoGrey);
+}
+
+void PresetListComponent::paint(juce::Graphics& g) {
+  g.fillAll(colOverlayDarkGrey);
+  const float corner = 2.2f * 1.4f * scale();
+  g.setColour(colCompoDarkDarkGrey);
+  g.drawRoundedRectangle(presetList.getBounds().toFloat().expanded(8.0f, 4.0f), corner, 2.0f);
+  g.drawRoundedRectangle(presetNameEditor->getBounds().toFloat().expanded(1.0f), corner, 2.0f);
+  g.drawRect(getLocalBounds(), 2);
+}
+
+// ---------------------------------------------------------------------------
+// The list
+
+int PresetListComponent::getNumRows() { return static_cast<int>(presetManager.getCurrentPresetNames().size()); }
+
+bool PresetListComponent::isFavourite(const juce::String& shownName) const {
+  const auto& favourites = presetManager.favourites;
+  if (presetManager.currentCategory == kFavouritesCategory) {
+    for (const auto& [category, names] : favourites)
+      if (names.count(shownName) > 0) return true;
+    return false;
+  }
+  const auto entry = favourites.find(presetManager.currentCategory);
+  return entry != favourites.end() && entry->second.count(shownName) > 0;
+}
+
+void PresetListComponent::paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool rowIsSelected) {
+  const float S = scale();
+  juce::Colour textColour = colCompoWhite;
+  if (rowIsSelected) {
+    g.setColour(colBlue);
+    g.fillRoundedRectangle(0.0f, 0.0f, static_cast<float>(width - 5), static_cast<float>(height), 2.2f * S);
+    textColour = colTextAndSymbols;
+  }
+  const auto names = presetManager.getCurrentPresetNames();
+  if (row < 0 || row >= static_cast<int>(names.size())) return;
+
+  g.setFont(editor.getRobotoRegularFont(static_cast<float>(juce::jmax(1, juce::roundToInt(14.0f * S)))));
+  const auto shown = stemOf(names[static_cast<size_t>(row)]);
+  const int hs = juce::roundToInt(0.55f * static_cast<float>(height));
+  g.setColour(textColour);
+  g.drawText(shown, 5, 0, width - hs - 16, height, juce::Justification::centredLeft, true);
+
+  const juce::Rectangle<float> heartArea(static_cast<float>(width - hs - 8), static_cast<float>((height - hs) / 2),
+                                         static_cast<float>(hs), static_cast<float>(hs));
+  if (isFavourite(shown)) {
+    if (heartFilled != nullptr)
+      heartFilled->drawWithin(g, heartArea, juce::RectanglePlacement::centred, 1.0f);
+  } else if (heartOutline != nullptr) {
+    auto outline = heartOutline->createCopy();
+    if (rowIsSelected) outline->replaceColour(colFavoriteInactive, colSliderdarkBG);
+    outline->drawWithin(g, heartArea, juce::RectanglePlacement::centred, 1.0f);
+  }
+}
+
+juce::Component* PresetListComponent::refreshComponentForRow(int row, bool, juce::Component* existing) {
+  auto* overlay = dynamic_cast<HeartOverlay*>(existing);
+  if (overlay == nullptr) {
+    delete existing;
+    overlay = new HeartOverlay(*this);
+  }
+  overlay->row = row;
+  overlay->hitWidth = truncated(0.55 * presetList.getRowHeight()) + 12;
+  return overlay;
+}
+
+void PresetListComponent::listBoxItemClicked(int row, const juce::MouseEvent&) { loadPresetWithNumber(row); }
+
+void PresetListComponent::updatePresetList() {
+  presetManager.scanForPresets();
+  processor.setUserPresetNames(presetManager.getUserPresetNames());
+  presetList.updateContent();
+  presetList.repaint();
+  selectPresetInList(currentPresetName);
+}
+
+void PresetListComponent::selectPresetInList(const juce::String& name) {
+  const auto names = presetManager.getCurrentPresetNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (stemOf(names[i]) == name) {
+      selectedRow = static_cast<int>(i);
+      presetList.selectRow(selectedRow);
+      return;
+    }
+  }
+  selectedRow = -1;
+  presetList.deselectAllRows();
+}
+
+// ---------------------------------------------------------------------------
+// Title, snapshot, keys and timer
+
+void PresetListComponent::updatePresetTitle(const juce::String& title, bool takeBackup) {
+  presetsHeader.presetsButton->setTitle(title);
+  presetNameEditor->setText(title, true);
+  if (title == "Presets") presetNameEditor->setText({}, true);
+  applyPresetNameEditorFont();
+  if (takeBackup) backupCurrentPreset(title);
 }
 
 void PresetListComponent::syncPresetNameFromProcessor() {
-  currentPresetName = processor.currentPresetName.isEmpty() ? juce::String("_Init") : processor.currentPresetName;
-  updatePresetTitle(currentPresetName, false);
-  const auto names = presetManager.getCurrentPresetNames();
-  for (size_t i = 0; i < names.size(); ++i)
-    if (PresetManager::withoutExtension(names[i]) == currentPresetName) currentRow = static_cast<int>(i);
+  const auto name = processor.currentPresetName.isEmpty() ? juce::String("_Init") : processor.currentPresetName;
+  currentPresetName = name;
+  updatePresetTitle(name, false);
+  selectPresetInList(name);
 }
 
 void PresetListComponent::backupCurrentPreset(const juce::String& name) {
   currentPresetName = name;
   processor.currentPresetName = name;
-  backup.reset();
-  processor.getStateInformation(backup);
-  backupTaken = true;
-  presetEdited = false;
+  backupState = std::make_unique<juce::ValueTree>(processor.parameters.copyState());
+  isComparing = false;
+  trackEdits = true;
+  isEdited = false;
   compareButton->setToggleState(false, juce::dontSendNotification);
 }
 
-void PresetListComponent::updatePresetTitle(const juce::String& title, bool) {
-  presetsHeader.presetsButton->setTitle(title);
-  repaint();
+void PresetListComponent::timerCallback() {
+  stopTimer();
+  if (trackEdits) return;
+  if (currentPresetName.isEmpty()) currentPresetName = "_Init";
+  backupCurrentPreset(currentPresetName);
 }
 
-int PresetListComponent::getNumRows() const { return static_cast<int>(presetManager.getCurrentPresetNames().size()); }
+void PresetListComponent::dropNameFocus() {
+  if (presetNameEditor->hasKeyboardFocus(true)) presetNameEditor->giveAwayKeyboardFocus();
+}
+
+bool PresetListComponent::keyPressed(const juce::KeyPress& key, juce::Component* origin) {
+  if (origin != presetNameEditor.get() || key.getKeyCode() != juce::KeyPress::returnKey) return false;
+  const auto mods = key.getModifiers();
+  if (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown()) return false;
+  saveCurrentPreset();
+  if (auto* focused = juce::Component::getCurrentlyFocusedComponent()) focused->giveAwayKeyboardFocus();
+  return true;
+}
+
+void PresetListComponent::sliderValueChanged(juce::Slider* slider) {
+  if (slider == categorySelector.get()) {
+    const int k = static_cast<int>(slider->getValue());
+    categorySelector->processSelectedSegmentChange(k);
+    presetManager.currentCategory = k;
+    updatePresetList();
+    placeCategoryMarker(k);
+  }
+  dropNameFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Loading
 
 bool PresetListComponent::loadPresetWithNumber(int row) {
   const auto names = presetManager.getCurrentPresetNames();
   if (row < 0 || row >= static_cast<int>(names.size())) return false;
-  auto document = presetManager.loadPreset(names[static_cast<size_t>(row)]);
-  if (document == nullptr || !processor.applyStateDocument(*document, names[static_cast<size_t>(row)])) return false;
-  currentRow = row;
-  currentPresetName = PresetManager::withoutExtension(names[static_cast<size_t>(row)]);
-  updatePresetTitle(currentPresetName, true);
+  const auto fileName = names[static_cast<size_t>(row)];
+  const int previousRow = selectedRow;
+  selectedRow = row;
+  auto document = presetManager.loadPreset(fileName);
+  if (document == nullptr) return false;
+
+  // Tracking is off before anything changes: the load's own parameter changes
+  // are not edits. The snapshot follows 200 ms after the hooks.
+  const bool wasTracking = trackEdits, wasEdited = isEdited, timerWasRunning = isTimerRunning();
+  trackEdits = false;
+  isEdited = false;
+  stopTimer();
+  if (!processor.applyPresetDocument(*document, fileName)) {
+    // Not a preset of ours: nothing of the sound, the title or the selection moves.
+    trackEdits = wasTracking;
+    isEdited = wasEdited;
+    if (timerWasRunning) startTimer(200);
+    selectedRow = previousRow;
+    return false;
+  }
+
+  const auto stem = stemOf(fileName);
+  currentPresetName = stem;
+  processor.currentPresetName = stem;
+  presetsHeader.presetsButton->setTitle(stem);
+  presetList.repaint();
+  selectPresetInList(stem);
+  updatePresetTitle(stem, false);
+  if (presetManager.currentCategory == PresetManager::kUserPresets)
+    processor.currentProgramIndex.store(juce::jlimit(0, juce::jmax(1, processor.userPresetCount.load()) - 1, row));
   return true;
 }
 
-void PresetListComponent::paint(juce::Graphics& g) {
-  g.fillAll(colOverlayDarkGrey.withAlpha(0.97f));
-  const float s = editor.uiScale;
-  g.setFont(editor.getRobotoMediumFont(14.0f * s));
-  const auto names = presetManager.getCurrentPresetNames();
-  const int rowHeight = static_cast<int>(24 * s);
-  auto area = getLocalBounds().reduced(static_cast<int>(12 * s)).withTrimmedTop(static_cast<int>(36 * s));
-  for (int i = 0; i < static_cast<int>(names.size()) && area.getHeight() >= rowHeight; ++i) {
-    auto r = area.removeFromTop(rowHeight);
-    if (i == currentRow) {
-      g.setColour(colBlue.withAlpha(0.4f));
-      g.fillRoundedRectangle(r.toFloat(), 3.0f * s);
-    }
-    g.setColour(colCompoWhite);
-    g.drawText(PresetManager::withoutExtension(names[static_cast<size_t>(i)]), r.reduced(static_cast<int>(8 * s), 0),
-               juce::Justification::centredLeft, true);
-  }
+// ---------------------------------------------------------------------------
+// Saving
+
+juce::String PresetListComponent::invalidNameReason(const juce::String& typed) {
+  static const juce::String forbidden{"/\\:*?\"<>|"};
+  bool bad = typed.contains("..") || typed.containsAnyOf(forbidden) || typed.trim().isEmpty();
+  for (auto p = typed.getCharPointer(); !p.isEmpty() && !bad; ++p)
+    if (*p < 0x20 || *p == 0x7f) bad = true;
+  if (!bad && typed.removeCharacters(". ").isEmpty()) bad = true;
+  if (!bad) return {};
+  return "A preset name cannot contain / \\ : * ? \" < > | or control characters, nor \"..\", "
+         "and cannot be made only of dots and spaces.";
 }
 
-void PresetListComponent::resized() {
-  const float s = editor.uiScale;
-  auto top = getLocalBounds().reduced(static_cast<int>(12 * s)).removeFromTop(static_cast<int>(26 * s));
-  const int w = static_cast<int>(80 * s);
-  compareButton->setBounds(top.removeFromRight(w));
-  top.removeFromRight(static_cast<int>(6 * s));
-  initButton->setBounds(top.removeFromRight(w));
-  userDataButton->setBounds(initButton->getBounds());
+void PresetListComponent::saveCurrentPreset() {
+  const auto typed = presetNameEditor->getText();
+  if (typed.isEmpty()) {
+    VeskoAlert::showInfoDialog("Save Preset", "Please enter a preset name.");
+    return;
+  }
+
+  auto ask = [this](const juce::String& message, const juce::String& target) {
+    juce::Component::SafePointer<PresetListComponent> safe(this);
+    VeskoAlert::showConfirmationDialog(
+        "Save Preset", message.toRawUTF8(),
+        [safe, target](bool yes) {
+          auto* self = safe.getComponent();
+          if (self == nullptr) return;
+          if (yes)
+            self->savePreset(target);
+          else
+            self->dropNameFocus();
+        },
+        "No", "Yes", "");
+  };
+
+  const bool unchanged = typed == currentPresetName || typed == currentPresetName + "*";
+  if (unchanged) {
+    // The file of the preset the title names, wherever the list selection is.
+    juce::String target;
+    for (const auto& name : presetManager.getCurrentPresetNames())
+      if (stemOf(name) == currentPresetName) {
+        target = name;
+        break;
+      }
+    if (target.endsWith(".demo")) {
+      const auto copy = target.dropLastCharacters(5) + " (U).qvex";
+      // The question names the file Yes writes, and says when one is replaced.
+      const bool exists = presetManager.getUserPresetFile(copy).existsAsFile();
+      ask("You cannot override Factory presets.\nDo you want to save it as a User preset, marked with (U) ?\n\n'" +
+              copy + (exists ? "' already exists and will be replaced." : "' will be written."),
+          copy);
+      return;
+    }
+    if (target.isEmpty()) target = currentPresetName + " (U).qvex";
+    ask("Do you want to overwrite the current preset '" + target + "' ?", target);
+    return;
+  }
+
+  // A typed name becomes a file in the preset folder and nowhere else.
+  if (const auto reason = invalidNameReason(typed); reason.isNotEmpty()) {
+    VeskoAlert::showInfoDialog("Save Preset", reason.toRawUTF8());
+    return;
+  }
+  const auto target = typed + ".qvex";
+  const auto file = presetManager.getUserPresetFile(target);
+  if (file.existsAsFile()) {
+    ask("A preset named '" + target + "' already exists. Do you want to replace it?", target);
+    return;
+  }
+  savePreset(target);
+}
+
+void PresetListComponent::savePreset(const juce::String& fileName) {
+  auto document = processor.createStateDocument();
+  if (document == nullptr) return;
+  const auto& folder = presetManager.getPresetFolder();
+  const auto file = presetManager.getUserPresetFile(fileName);
+  bool written = false;
+  if (file != juce::File() && (folder.isDirectory() || folder.createDirectory()))
+    written = document->writeTo(file, juce::XmlElement::TextFormat());
+  if (!written) {
+    VeskoAlert::showInfoDialog("Save Preset",
+                               ("Failed to save preset with the name: '" + fileName + "'").toRawUTF8());
+    return;
+  }
+  categorySelector->setValue(0, juce::sendNotificationAsync);
+  categorySelector->processSelectedSegmentChange(0);
+  updatePresetTitle(stemOf(fileName), true);
+  updatePresetList();
+  dropNameFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Favourites
+
+void PresetListComponent::toggleFavourite(int row) {
+  const auto names = presetManager.getCurrentPresetNames();
+  if (row < 0 || row >= static_cast<int>(names.size())) return;
+  const auto name = stemOf(names[static_cast<size_t>(row)]);
+  auto& favourites = presetManager.favourites;
+  if (presetManager.currentCategory == kFavouritesCategory) {
+    for (auto& entry : favourites) entry.second.erase(name);
+  } else {
+    auto& set = favourites[presetManager.currentCategory];
+    if (set.count(name) > 0)
+      set.erase(name);
+    else
+      set.insert(name);
+  }
+  writeFavourites();
+  presetList.repaint();
+  categorySelector->repaint();
+  if (categorySelector->heart != nullptr) categorySelector->heart->repaint();
+}
+
+void PresetListComponent::writeFavourites() {
+  auto* root = new juce::DynamicObject();
+  auto* presets = new juce::DynamicObject();
+  const auto& keys = PresetManager::getCategoryKeys();
+  for (const auto& [category, names] : presetManager.favourites) {
+    if (names.empty() || category < 0 || category >= static_cast<int>(keys.size())) continue;
+    auto* entry = new juce::DynamicObject();
+    for (const auto& name : names) {
+      auto* flag = new juce::DynamicObject();
+      flag->setProperty("favorite", true);
+      entry->setProperty(name, juce::var(flag));
+    }
+    presets->setProperty(keys[static_cast<size_t>(category)], juce::var(entry));
+  }
+  root->setProperty("presets", juce::var(presets));
+  const auto text = juce::JSON::toString(juce::var(root));
+
+  const auto target = presetManager.getPresetPreferencesFile();
+  target.getParentDirectory().createDirectory();
+  juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+  {
+    juce::FileOutputStream out(temporary.getFile(), 16384);
+    if (!out.openedOk()) return;
+    out.writeText(text.replace("\r\n", "\n").replace("\n", "\r\n"), false, false, nullptr);
+    out.flush();
+    if (out.getStatus().failed()) return;
+  }
+  temporary.overwriteTargetFileWithTemporary();
+}
+
+// ---------------------------------------------------------------------------
+// Compare, delete, init, randomize
+
+void PresetListComponent::setTree(const juce::ValueTree& state) { processor.parameters.replaceState(state.createCopy()); }
+
+void PresetListComponent::setParameterQuietly(juce::RangedAudioParameter& parameter, float normalised) {
+  parameter.setValue(normalised);
+  parameter.sendValueChangedMessageToListeners(normalised);
+}
+
+void PresetListComponent::toggleCompare() {
+  if (backupState == nullptr) {
+    compareButton->setToggleState(isComparing, juce::dontSendNotification);
+    return;
+  }
+  if (!isComparing) {
+    editedState = std::make_unique<juce::ValueTree>(processor.parameters.copyState());
+    setTree(*backupState);
+    updatePresetTitle(currentPresetName, false);
+    trackEdits = true;
+    isEdited = false;
+  } else {
+    if (editedState != nullptr) setTree(*editedState);
+    updatePresetTitle(currentPresetName + "*", false);
+    trackEdits = false;
+    isEdited = true;
+  }
+  isComparing = !isComparing;
+  compareButton->setToggleState(true, juce::dontSendNotification);
+}
+
+void PresetListComponent::deleteSelectedPreset() {
+  const auto names = presetManager.getCurrentPresetNames();
+  if (selectedRow < 0 || selectedRow >= static_cast<int>(names.size())) return;
+  const auto fileName = names[static_cast<size_t>(selectedRow)];
+  if (fileName.endsWith(".demo")) {
+    VeskoAlert::showInfoDialog("Delete Preset", "You cannot delete Factory presets!");
+    return;
+  }
+  juce::Component::SafePointer<PresetListComponent> safe(this);
+  VeskoAlert::showConfirmationDialog(
+      "Delete Preset", ("Do you want to delete the selected preset '" + fileName + "'?").toRawUTF8(),
+      [safe, fileName](bool yes) {
+        auto* self = safe.getComponent();
+        if (self == nullptr || !yes) return;
+        const auto file = self->presetManager.getUserPresetFile(fileName);
+        if (file.existsAsFile()) file.deleteFile();
+        self->updatePresetList();
+        self->presetList.deselectAllRows();
+        self->selectedRow = -1;
+        self->initPreset();
+      },
+      "No", "Yes", "");
+}
+
+void PresetListComponent::initPreset() {
+  trackEdits = false;
+  isEdited = false;
+  stopTimer();
+  processor.automationManager.resetLanes();
+  auto& state = processor.parameters.state;
+  auto userData = state.getChildWithName("USER_DATA");
+  if (userData.isValid()) state.removeChild(userData, nullptr);
+  for (auto* field : {&processor.userDataManager.fmBank0, &processor.userDataManager.fmBank1,
+                      &processor.userDataManager.fmBank2, &processor.userDataManager.wavetable})
+    field->hasData = false;
+
+  for (const auto& id : parameterNames)
+    if (auto* parameter = processor.parameters.getParameter(id))
+      setParameterQuietly(*parameter, parameter->getDefaultValue());
+
+  if (auto* page = editor.mpePage()) {
+    page->mpeLocked = false;
+    page->lockButton->setToggleState(false, juce::dontSendNotification);
+    page->setToDefaultValues();
+  }
+  updatePresetTitle("Presets", false);
+  currentPresetName = "_Init";
+  processor.currentPresetName = "_Init";
+}
+
+void PresetListComponent::randomizePreset() {
+  const auto* page = editor.mpePage();
+  const bool locked = page != nullptr && page->mpeLocked;
+  for (const auto& id : parameterNames) {
+    bool skip = false;
+    for (const char* prefix : {"Global ", "Keyb ", "Automation ", "MPE Keys", "Osc Ramp Time", "Limiter On"})
+      if (id.startsWith(prefix)) skip = true;
+    if (skip || (locked && id.startsWith("MPE"))) continue;
+    auto* parameter = processor.parameters.getParameter(id);
+    if (parameter == nullptr) continue;
+
+    float value = -1.0f;
+    if (auto* f = dynamic_cast<juce::AudioParameterFloat*>(parameter)) {
+      const auto& range = f->getNormalisableRange();
+      value = range.convertTo0to1(range.snapToLegalValue(range.convertFrom0to1(random.nextFloat())));
+    } else if (auto* i = dynamic_cast<juce::AudioParameterInt*>(parameter)) {
+      const auto range = i->getNormalisableRange();
+      const int lo = static_cast<int>(range.start), hi = static_cast<int>(range.end);
+      value = i->convertTo0to1(static_cast<float>(lo + random.nextInt(hi - lo + 1)));
+    } else if (auto* b = dynamic_cast<juce::AudioParameterBool*>(parameter)) {
+      value = b->convertTo0to1(random.nextBool() ? 1.0f : 0.0f);
+    } else if (auto* c = dynamic_cast<juce::AudioParameterChoice*>(parameter)) {
+      value = c->convertTo0to1(static_cast<float>(random.nextInt(c->choices.size())));
+    }
+    if (value >= 0.0f) setParameterQuietly(*parameter, value);
+  }
+  updatePresetTitle("Random", true);
+}
+
+// ---------------------------------------------------------------------------
+// Export and user data
+
+void PresetListComponent::shareSelectedPreset() {
+  const auto names = presetManager.getCurrentPresetNames();
+  if (selectedRow < 0 || selectedRow >= static_cast<int>(names.size())) {
+    VeskoAlert::showInfoDialog("Export", "Please select a preset in the list.");
+    return;
+  }
+  const auto fileName = names[static_cast<size_t>(selectedRow)];
+  std::function<bool(const juce::File&)> writer;
+  juce::File start;
+  const auto own = presetManager.getUserPresetFile(fileName);
+  if (!fileName.endsWith(".demo") && own.existsAsFile()) {
+    start = own;
+    writer = [own](const juce::File& target) { return own == target || own.copyFileTo(target); };
+  } else {
+    std::shared_ptr<juce::XmlElement> xml = presetManager.loadPreset(fileName);
+    if (xml == nullptr) {
+      VeskoAlert::showInfoDialog("Export", "Could not load preset data for export.");
+      return;
+    }
+    const bool known = fileName.endsWithIgnoreCase(".xml") || fileName.endsWithIgnoreCase(".qvex") ||
+                       fileName.endsWithIgnoreCase(".demo");
+    start = juce::File::getSpecialLocation(juce::File::userDesktopDirectory)
+                .getChildFile(known ? fileName : fileName + ".qvex");
+    writer = [xml](const juce::File& target) { return xml->writeTo(target, juce::XmlElement::TextFormat()); };
+  }
+
+  juce::Component::SafePointer<PresetListComponent> safe(this);
+  FileChooserSeam::Request request;
+  request.title = "Export preset";
+  request.patterns = "*.xml;*.qvex;*.demo";
+  request.initialFile = start;
+  request.saveMode = true;
+  request.onChosen = [safe, writer](const juce::File& target) {
+    if (target != juce::File() && !writer(target))
+      VeskoAlert::showInfoDialog("Export", ("Could not write preset to:\n" + target.getFullPathName()).toRawUTF8());
+    if (auto* self = safe.getComponent()) self->exportChooser.reset();
+  };
+  exportChooser.reset();
+  exportChooser = FileChooserSeam::open(std::move(request));
+}
+
+void PresetListComponent::openUserDataPicker() {
+  const int engine = static_cast<int>(processor.currentValue(quorvex::params::row::OscEngine));
+  juce::Component::SafePointer<PresetListComponent> safe(this);
+  if (engine == 5) {
+    VeskoAlert::showThreeButtonDialog(
+        "Import Wavetables",
+        "Imported Wavetables must match the built-in wavetable format! This feature is mostly for advanced users, "
+        "as Wavetables need to be prepared using a wavetable editor and converted into the correct *.bin format "
+        "before importing.\n\n Make sure the HARMO slider is in the center or slightly below to hear your changes.",
+        "Load Wavetable", "Open Wavetable Editor", "Cancel", [safe](int choice) {
+          auto* self = safe.getComponent();
+          if (self == nullptr) return;
+          if (choice == 0) self->editor.openUserDataPicker(self, 5);
+          if (choice == 1) self->editor.openManual("wavetables");
+        });
+    return;
+  }
+  VeskoAlert::showThreeButtonDialog(
+      "Import DX7 bank",
+      "Load DX7 banks into the three OP6 engines by using a DX7 patch editor or importing standard DX7 SysEx "
+      "files (.syx) from patch archives, etc. \nThe manual's DX7 section (DX7 Bank Generator below) explains the "
+      "bank format and how to make one. \n\nUse the HARMO slider to switch between the 32 presets.",
+      "Load DX7 Bank", "DX7 Bank Generator", "Cancel", [safe, engine](int choice) {
+        auto* self = safe.getComponent();
+        if (self == nullptr) return;
+        if (choice == 0) self->editor.openUserDataPicker(self, engine);
+        if (choice == 1) self->editor.openManual("dx7");
+      });
 }

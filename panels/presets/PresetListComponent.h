@@ -1,7 +1,10 @@
 #pragma once
 
+#include "editor/Backgrounds.h"
+#include "editor/SegmentsSlider.h"
 #include "editor/VeskoButton.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -11,31 +14,117 @@ class PluginProcessor;
 class PresetManager;
 class PresetsHeaderComponent;
 
-// Stand-in for the preset browser until it lands: the fields and calls the
-// editor shell uses, over the preset store's current category, with a plain
-// list of names.
-class PresetListComponent : public juce::Component {
+// The preset browser: ten categories, the list of the chosen one with a
+// favourite heart per row, the name field, and the preset actions (save,
+// compare, delete, init, randomize, export, import, user-data import). It owns
+// the presentation, the current preset name, the compare snapshot and the
+// edit-tracking flags; the presets themselves live in the preset store and the
+// sound in the processor.
+class PresetListComponent : public juce::Component,
+                            public juce::ListBoxModel,
+                            public juce::TextEditor::Listener,
+                            public juce::KeyListener,
+                            public juce::Slider::Listener,
+                            public juce::Timer {
  public:
-  PresetListComponent(PluginProcessor& processor, PluginEditor& editor, PresetManager& presets,
-                      PresetsHeaderComponent& header);
+  // The clickable heart strip at the right end of a row.
+  class HeartOverlay : public juce::Component {
+   public:
+    explicit HeartOverlay(PresetListComponent& owner);
+    ~HeartOverlay() override = default;
+    void mouseDown(const juce::MouseEvent&) override;
+    bool hitTest(int x, int y) override;
+    void paint(juce::Graphics&) override {}
 
-  void syncPresetNameFromProcessor();
-  void backupCurrentPreset(const juce::String& name);
-  void updatePresetTitle(const juce::String& title, bool);
-  int getNumRows() const;
-  bool loadPresetWithNumber(int row);
+    int row = -1;
+    int hitWidth = 30;
+    PresetListComponent* owner;
+  };
+
+  PresetListComponent(PluginProcessor& processor, PluginEditor& editor, PresetManager& presetManager,
+                      PresetsHeaderComponent& presetsHeader);
+  ~PresetListComponent() override;
 
   void paint(juce::Graphics&) override;
   void resized() override;
 
+  int getNumRows() override;
+  void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
+  juce::Component* refreshComponentForRow(int row, bool isRowSelected, juce::Component* existing) override;
+  void listBoxItemClicked(int row, const juce::MouseEvent&) override;
+
+  void sliderValueChanged(juce::Slider* slider) override;
+  bool keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent) override;
+  void timerCallback() override;
+
+  void updatePresetList();
+  void updatePresetTitle(const juce::String& title, bool takeBackup);
+  void selectPresetInList(const juce::String& name);
+  void syncPresetNameFromProcessor();
+  void backupCurrentPreset(const juce::String& name);
+  void applyPresetNameEditorFont();
+  void layoutTextLabel(juce::Label* label, const juce::String& text);
+  bool loadPresetWithNumber(int row);
+
+  // Saving.
+  void saveCurrentPreset();
+  void savePreset(const juce::String& fileName);
+  // Empty when the typed name can be a file name in the preset folder, else
+  // the reason it cannot.
+  static juce::String invalidNameReason(const juce::String& typedName);
+
+  // Favourites: toggles the row's heart and rewrites the favourites file.
+  void toggleFavourite(int row);
+  void writeFavourites();
+
+  // Compare, delete, init, randomize.
+  void toggleCompare();
+  void deleteSelectedPreset();
+  void initPreset();
+  void randomizePreset();
+  // Randomize draws from this; tests seed it.
+  juce::Random random;
+
+  // Export, import, user data.
+  void shareSelectedPreset();
+  void openUserDataPicker();
+
+  // Shared with the other preset actions and the editor.
+  bool trackEdits = false;
+  bool isEdited = false;
+  PresetManager& presetManager;
   PluginProcessor& processor;
   PluginEditor& editor;
-  PresetManager& presetManager;
+  std::unique_ptr<SegmentsSlider> categorySelector;
+  std::unique_ptr<juce::AudioParameterChoice> categoryParameter;
+  std::unique_ptr<RoundedRectangleComponent> categoryBackdrop;
   PresetsHeaderComponent& presetsHeader;
-  bool backupTaken = false;
-  bool presetEdited = false;
-  juce::String currentPresetName;
-  int currentRow = 0;
-  juce::MemoryBlock backup;
-  std::unique_ptr<VeskoButton> compareButton, initButton, userDataButton;
+  juce::ListBox presetList;
+  std::unique_ptr<juce::TextEditor> presetNameEditor;
+  std::unique_ptr<VeskoButton> saveButton, deleteButton, initButton, compareButton, randomizeButton, importButton,
+      userDataButton;
+  std::unique_ptr<juce::Label> categoryMarker;
+  std::unique_ptr<VeskoButton> shareButton;
+  std::unique_ptr<juce::Label> saveWithNameLabel, editPresetLabel;
+  int selectedRow = -1;
+  juce::Rectangle<int> lastLayoutBounds;
+  int baseControlHeight = 30;
+  int baseListRowHeight = 30;
+  juce::String currentPresetName{"_Init"};
+  std::unique_ptr<juce::ValueTree> backupState;
+  std::unique_ptr<juce::ValueTree> editedState;
+  bool isComparing = false;
+  float sideMargin = 2.0f, columnWidth = 10.0f, controlHeight = 10.0f;
+  std::unique_ptr<juce::Drawable> heartOutline, heartFilled;
+  std::unique_ptr<juce::FileChooser> exportChooser;
+
+ private:
+  float scale() const;
+  void placeCategoryMarker(int category);
+  void dropNameFocus();
+  bool isFavourite(const juce::String& shownName) const;
+  void setTree(const juce::ValueTree& state);
+  void setParameterQuietly(juce::RangedAudioParameter& parameter, float normalised);
+
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetListComponent)
 };

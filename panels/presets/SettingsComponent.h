@@ -1,5 +1,8 @@
 #pragma once
 
+#include "MPESettingsComponent.h"
+#include "editor/SegmentsSlider.h"
+#include "editor/VeskoButton.h"
 #include "editor/VeskoKnob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,15 +12,39 @@
 class PluginEditor;
 class PluginProcessor;
 
-// Stand-in for the settings overlay until it lands: the two velocity knobs
-// whose enabling the editor sets, and the version line.
-class SettingsComponent : public juce::Component {
+// The settings overlay: a page selector over the Settings page (velocity
+// links, ramp time, automation length, animation level, tempo in the
+// standalone application, the version line and the links) and the MPE page.
+class SettingsComponent : public juce::Component, public juce::Button::Listener, public juce::Slider::Listener {
  public:
   SettingsComponent(PluginEditor& editor, PluginProcessor& processor);
+  ~SettingsComponent() override;
+
   void paint(juce::Graphics&) override;
   void resized() override;
+  void sliderValueChanged(juce::Slider* slider) override;
+  void buttonClicked(juce::Button* button) override;
 
+  std::unique_ptr<MPESettingsComponent> mpeSettingsPage;
   PluginEditor& editor;
-  std::unique_ptr<VeskoKnob> velocityModKnob, velocityVolumeKnob;
-  juce::Label versionLabel;
+  PluginProcessor& processor;
+  std::unique_ptr<juce::Component> settingsPage;
+  std::unique_ptr<VeskoKnob> bpmKnob, automationLengthKnob, rampTimeKnob, animationLevelKnob, velocityLpgKnob,
+      velocityVolumeKnob;
+  std::unique_ptr<juce::Label> versionLabel;
+  std::unique_ptr<juce::HyperlinkButton> websiteLink, instagramLink, manualLink;
+  juce::Grid knobGrid;
+  std::unique_ptr<VeskoButton> backgroundAudioButton;
+  std::unique_ptr<SegmentsSlider> pageSelector;
+  std::unique_ptr<juce::AudioParameterChoice> pageChoice;
+  juce::Rectangle<int> lastLayoutBounds;
+  float contentX = 0.06f;
+  float contentWidth = 0.88f;
+  std::unique_ptr<VeskoButton> bluetoothMidiButton;
+
+ private:
+  void layoutHyperlinkButton(juce::HyperlinkButton* link);
+  void handleBluetoothMidiForMac();
+
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SettingsComponent)
 };

@@ -88,17 +88,17 @@ TEST(EditorButtons, NextAndPreviousWrapAroundAndArrowKeysDoTheSame) {
   list.loadPresetWithNumber(0);
   strip.prevButton->triggerClick();
   e.settle(40);
-  EXPECT_EQ(list.currentRow, 2);
+  EXPECT_EQ(list.selectedRow, 2);
   strip.nextButton->triggerClick();
   e.settle(40);
-  EXPECT_EQ(list.currentRow, 0);
+  EXPECT_EQ(list.selectedRow, 0);
 
   EXPECT_TRUE(e->keyPressed(juce::KeyPress(juce::KeyPress::leftKey)));
-  EXPECT_EQ(list.currentRow, 2);
+  EXPECT_EQ(list.selectedRow, 2);
   EXPECT_TRUE(e->keyPressed(juce::KeyPress(juce::KeyPress::rightKey)));
-  EXPECT_EQ(list.currentRow, 0);
+  EXPECT_EQ(list.selectedRow, 0);
   EXPECT_FALSE(e->keyPressed(juce::KeyPress(juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0)));
-  EXPECT_EQ(list.currentRow, 0);
+  EXPECT_EQ(list.selectedRow, 0);
   EXPECT_FALSE(e->keyPressed(juce::KeyPress('a')));
 }
 

@@ -214,10 +214,10 @@ TEST(EditorReactions, ChangesAfterABackupMarkThePresetOnce) {
   e.set("Automation Phase Feedback", 0.25f);
   e.set("Aut-Osc Timbre", 0.25f);
   e.settle(60);
-  EXPECT_FALSE(list.presetEdited);
+  EXPECT_FALSE(list.isEdited);
   e.set("Osc Timbre", 0.25f);
   e.settle(60);
-  EXPECT_TRUE(list.presetEdited);
+  EXPECT_TRUE(list.isEdited);
   EXPECT_EQ(e->header->presetsHeader->presetsButton->title, "Pad*");
   EXPECT_TRUE(list.compareButton->getToggleState());
   e.set("Osc Timbre", 0.75f);
@@ -285,7 +285,7 @@ TEST(EditorReactions, MpeKeysOnAtStartDisablesVelocityVolume) {
   auto p = processorWith([](PluginProcessor& q) { setPlain(q, "MPE Keys", 1.0f); });
   OpenEditor e(std::move(p));
   EXPECT_FALSE(e->settingsPage->velocityVolumeKnob->isEnabled());
-  EXPECT_TRUE(e->settingsPage->velocityModKnob->isEnabled());
+  EXPECT_TRUE(e->settingsPage->velocityLpgKnob->isEnabled());
 }
 
 }  // namespace

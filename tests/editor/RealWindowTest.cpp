@@ -120,20 +120,20 @@ TEST(RealWindow, ArrowKeysStepPresetsUnlessATextFieldHasTheFocus) {
     auto& list = *w.e->presetList;
     w.e->grabKeyboardFocus();
     ASSERT_TRUE(guitest::pumpUntil([&] { return w.e->hasKeyboardFocus(true); }));
-    const int row = list.currentRow;
+    const int row = list.selectedRow;
     auto* peer = w.e->getPeer();
     ASSERT_NE(peer, nullptr);
     peer->handleKeyPress(juce::KeyPress(juce::KeyPress::rightKey));
-    EXPECT_EQ(list.currentRow, (row + 1) % 2);
+    EXPECT_EQ(list.selectedRow, (row + 1) % 2);
 
     juce::TextEditor name;
     w.e->addAndMakeVisible(name);
     name.setBounds(10, 10, 100, 20);
     name.grabKeyboardFocus();
     ASSERT_TRUE(guitest::pumpUntil([&] { return name.hasKeyboardFocus(false); }));
-    const int before = list.currentRow;
+    const int before = list.selectedRow;
     EXPECT_FALSE(w.e->keyPressed(juce::KeyPress(juce::KeyPress::rightKey)));
-    EXPECT_EQ(list.currentRow, before);
+    EXPECT_EQ(list.selectedRow, before);
   }
   folder.deleteRecursively();
 }

@@ -1,6 +1,7 @@
 // Preset documents: the text of a preset file, read by the preset store both
 // as an embedded factory preset and as a user file in the preset folder, then
-// applied to the processor the way the preset browser applies it, then played.
+// applied to the processor through the load function the preset browser uses
+// (working copy through the text form, state restore), then played.
 
 #include <memory>
 
@@ -34,7 +35,7 @@ std::unique_ptr<juce::XmlElement> loadAsUserPreset(const uint8_t* data, size_t s
 
 void applyAndPlay(juce::XmlElement& document, const juce::String& name, const char* context) {
   auto& p = fuzzhost::processor();
-  p.applyStateDocument(document, name);
+  p.applyPresetDocument(document, name);
   fuzzhost::drainMessages();
   fuzzhost::renderAndCheck(48, 90, context);
 }

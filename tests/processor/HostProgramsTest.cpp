@@ -36,7 +36,7 @@ TEST(HostPrograms, EmptyListStillShowsOneProgram) {
   EXPECT_EQ(p.getCurrentProgram(), 0);
 }
 
-TEST(HostPrograms, ProgramChangeWithoutEditorLoadsNothing) {
+TEST(HostPrograms, ProgramChangeToPresetsWithoutFilesLoadsNothing) {
   PluginProcessor p;
   p.setUserPresetNames({"A.qvex", "B.qvex", "C.qvex"});
   p.setCurrentProgram(50);

@@ -198,6 +198,15 @@ int main(int argc, char** argv) {
         ++counters.restores;
       }
 
+      // A host restoring its state on a thread of its own while the editor
+      // is open: the hooks must reach the editor on the message thread only.
+      if (editor != nullptr && round % 7 == 0) {
+        const auto& state = states[static_cast<size_t>(round / 7) % states.size()];
+        std::thread restorer([&p, &state] { p.setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
+        restorer.join();
+        ++counters.restores;
+      }
+
       const int programs = p.getNumPrograms();
       for (int i = 0; i < programs; ++i) (void)p.getProgramName(i);
       (void)p.getCurrentProgram();
