@@ -203,12 +203,7 @@ void MPESettingsComponent::setModDefault(const juce::String& parameterID, float 
 
 void MPESettingsComponent::setToDefaultValues() {
   resetRouting();
-  setModDefault("MPE pitchBendToFrequency", 48.0f);
-  setModDefault("MPE timbreCC74ToTimbre", 1.0f);
-  setModDefault("MPE pressureToMorph", 1.0f);
-  setModDefault("MPE pitchBendToGain", 0.0f);
-  setModDefault("MPE timbreCC74ToGain", 0.0f);
-  setModDefault("MPE pressureToGain", 0.0f);
+  for (const auto& setting : quorvex::params::kMpeRoutingDefaults) setModDefault(setting.id, setting.value);
 }
 
 void MPESettingsComponent::buttonClicked(juce::Button* button) {

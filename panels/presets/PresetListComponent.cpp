@@ -493,7 +493,7 @@ void PresetListComponent::savePreset(const juce::String& fileName) {
   const auto file = presetManager.getUserPresetFile(fileName);
   bool written = false;
   if (file != juce::File() && (folder.isDirectory() || folder.createDirectory()))
-    written = document->writeTo(file, juce::XmlElement::TextFormat());
+    written = PresetManager::writePresetFile(*document, file);
   if (!written) {
     VeskoAlert::showInfoDialog("Save Preset",
                                ("Failed to save preset with the name: '" + fileName + "'").toRawUTF8());
@@ -695,7 +695,7 @@ void PresetListComponent::shareSelectedPreset() {
                        fileName.endsWithIgnoreCase(".demo");
     start = juce::File::getSpecialLocation(juce::File::userDesktopDirectory)
                 .getChildFile(known ? fileName : fileName + ".qvex");
-    writer = [xml](const juce::File& target) { return xml->writeTo(target, juce::XmlElement::TextFormat()); };
+    writer = [xml](const juce::File& target) { return PresetManager::writePresetFile(*xml, target); };
   }
 
   juce::Component::SafePointer<PresetListComponent> safe(this);

@@ -22,9 +22,11 @@ namespace {
 // How the checks below bring a factory preset into a processor: as a host
 // state, wrapped in the framework's envelope. The browser's load function
 // will take its place.
+// Loads as the browser does.
 void loadFactoryPreset(PluginProcessor& p, const PresetManager::FactoryPresetEntry& preset) {
-  const auto block = quorvextest::envelope(preset.data, static_cast<size_t>(preset.size));
-  p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+  const auto doc = juce::parseXML(juce::String::fromUTF8(preset.data, preset.size));
+  ASSERT_NE(doc, nullptr) << preset.name;
+  ASSERT_TRUE(p.applyPresetDocument(*doc, preset.name)) << preset.name;
 }
 
 juce::String presetText(PluginProcessor& p) {
