@@ -3,8 +3,6 @@
 #include <algorithm>
 
 JuceDJFilter::JuceDJFilter() {
-  lowPass.setType(juce::dsp::StateVariableTPTFilterType::lowpass);
-  highPass.setType(juce::dsp::StateVariableTPTFilterType::highpass);
   for (auto* section : {&lowPass, &highPass}) {
     section->setCutoffFrequency(1000.0f);
     section->setResonance(3.0f);
@@ -13,16 +11,16 @@ JuceDJFilter::JuceDJFilter() {
 
 void JuceDJFilter::prepare(const juce::dsp::ProcessSpec& setup) {
   sampleRate = setup.sampleRate;
-  channels = setup.numChannels;
-  lowPass.prepare(setup);
-  highPass.prepare(setup);
+  channels = std::min(static_cast<size_t>(setup.numChannels), static_cast<size_t>(tevra::StateVariableSection::kMaxChannels));
+  lowPass.prepare(setup.sampleRate);
+  highPass.prepare(setup.sampleRate);
   position.reset(setup.sampleRate, static_cast<double>(0.1f));
 }
 
 // Below 44.1 kHz the top of the sweep lies above Nyquist, where the section's
 // prewarped coefficient turns negative and the filter blows up; keep it just
 // under, as the framework's phaser does.
-void JuceDJFilter::setSectionCutoff(juce::dsp::StateVariableTPTFilter<float>& section, float hz) noexcept {
+void JuceDJFilter::setSectionCutoff(tevra::StateVariableSection& section, float hz) noexcept {
   const auto limit = static_cast<float>(0.49 * sampleRate);
   const float cutoff = hz < limit ? hz : limit;
   if (section.getCutoffFrequency() != cutoff) section.setCutoffFrequency(cutoff);
@@ -44,14 +42,38 @@ void JuceDJFilter::process(juce::dsp::AudioBlock<float>& voiceBlock, bool gate) 
 
   const float low = 1.0f - crossfade;
   const float high = crossfade;
-  for (size_t ch = 0; ch < std::min(voiceBlock.getNumChannels(), channels); ++ch) {
-    float* x = voiceBlock.getChannelPointer(ch);
-    const int c = static_cast<int>(ch);
-    for (size_t i = 0; i < voiceBlock.getNumSamples(); ++i) {
-      const float l = lowPass.processSample(c, x[i]);
-      const float h = highPass.processSample(c, x[i]);
-      x[i] = l * low + h * high;
+  const size_t n = voiceBlock.getNumSamples();
+  const size_t used = std::min(voiceBlock.getNumChannels(), channels);
+  // The sections work on copies for the block: the samples written cannot
+  // alias their state, which then stays in registers. Both channels run in
+  // one loop, four independent recurrences side by side.
+  auto lp = lowPass;
+  auto hp = highPass;
+  if (used == 2) {
+    float* x0 = voiceBlock.getChannelPointer(0);
+    float* x1 = voiceBlock.getChannelPointer(1);
+    for (size_t i = 0; i < n; ++i) {
+      const float in0 = x0[i];
+      const float in1 = x1[i];
+      const float l0 = lp.processSample(0, in0).low;
+      const float h0 = hp.processSample(0, in0).high;
+      const float l1 = lp.processSample(1, in1).low;
+      const float h1 = hp.processSample(1, in1).high;
+      x0[i] = l0 * low + h0 * high;
+      x1[i] = l1 * low + h1 * high;
+    }
+  } else {
+    for (size_t ch = 0; ch < used; ++ch) {
+      float* x = voiceBlock.getChannelPointer(ch);
+      const int c = static_cast<int>(ch);
+      for (size_t i = 0; i < n; ++i) {
+        const float l = lp.processSample(c, x[i]).low;
+        const float h = hp.processSample(c, x[i]).high;
+        x[i] = l * low + h * high;
+      }
     }
   }
-  position.skip(static_cast<int>(voiceBlock.getNumSamples()) - 1);
+  lowPass = lp;
+  highPass = hp;
+  position.skip(static_cast<int>(n) - 1);
 }

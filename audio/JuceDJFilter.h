@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/EffectMath.h"
+#include "audio/StateVariableSection.h"
 
 // A voice's one-knob DJ filter: positions 0..0.5 sweep a resonant low-pass
 // from 20 Hz to 20 kHz, 0.5..1 a resonant high-pass from 20 Hz to 20 kHz,
@@ -49,9 +50,9 @@ class JuceDJFilter {
  private:
   static constexpr float kLogMinimum = 2.9957323f;  // ln 20
   static constexpr float kLogMaximum = 9.9034872f;  // ln 20000
-  void setSectionCutoff(juce::dsp::StateVariableTPTFilter<float>& section, float hz) noexcept;
+  void setSectionCutoff(tevra::StateVariableSection& section, float hz) noexcept;
 
-  juce::dsp::StateVariableTPTFilter<float> lowPass, highPass;
+  tevra::StateVariableSection lowPass, highPass;
   juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> position;
   std::atomic<float> basePosition{0.0f};
   float modulation = 0.0f;
