@@ -34,6 +34,13 @@ class JuceDJFilter {
   void prepare(const juce::dsp::ProcessSpec& setup);
   // A voice block (2 channels x 12 samples) in place; gate is the voice's.
   void process(juce::dsp::AudioBlock<float>& voiceBlock, bool gate) noexcept;
+  // process() in three steps, for the filters of several voices at once:
+  // startBlock on each, ProcessTogether on all, endBlock on each.
+  void startBlock(bool gate) noexcept;
+  // Each voice's two channels of numSamples (at most 12) in place.
+  static void ProcessTogether(JuceDJFilter* const* filters, float* const* left, float* const* right, int count,
+                              size_t numSamples) noexcept;
+  void endBlock(size_t numSamples) noexcept { position.skip(static_cast<int>(numSamples) - 1); }
   // An idle voice's block: the glide goes on, nothing is filtered.
   void skip(int numSamples) noexcept { position.skip(numSamples); }
 
@@ -58,6 +65,7 @@ class JuceDJFilter {
   float modulation = 0.0f;
   std::atomic<float> resonance{3.0f};
   float crossfade = 0.5f;
+  float lowGain = 1.0f, highGain = 0.0f;  // this block's mix of the sections
   double sampleRate = 44100.0;
   size_t channels = 2;  // the sections' state per channel
 };

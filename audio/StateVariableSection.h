@@ -43,6 +43,13 @@ class StateVariableSection {
   float getCutoffFrequency() const noexcept { return cutoff; }
   float getResonance() const noexcept { return resonance; }
 
+  // For renders of several sections side by side, term for term the same.
+  float coefficientG() const noexcept { return g; }
+  float coefficientH() const noexcept { return h; }
+  float coefficientR2() const noexcept { return R2; }
+  float& state1(int channel) noexcept { return s1[channel]; }
+  float& state2(int channel) noexcept { return s2[channel]; }
+
   // Advances one channel by one sample.
   Outputs processSample(int channel, float x) noexcept {
     float& ls1 = s1[channel];
