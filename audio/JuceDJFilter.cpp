@@ -13,7 +13,8 @@ JuceDJFilter::JuceDJFilter() {
 
 void JuceDJFilter::prepare(const juce::dsp::ProcessSpec& setup) {
   sampleRate = setup.sampleRate;
-  channels = std::min(static_cast<size_t>(setup.numChannels), static_cast<size_t>(tevra::StateVariableSection::kMaxChannels));
+  channels = std::min(static_cast<size_t>(setup.numChannels),
+                      static_cast<size_t>(tevra::StateVariableSection::kMaxChannels));
   lowPass.prepare(setup.sampleRate);
   highPass.prepare(setup.sampleRate);
   position.reset(setup.sampleRate, static_cast<double>(0.1f));

@@ -37,7 +37,7 @@ class JuceDJFilter {
   // process() in three steps, for the filters of several voices at once:
   // startBlock on each, ProcessTogether on all, endBlock on each.
   void startBlock(bool gate) noexcept;
-  // Each voice's two channels of numSamples (at most 12) in place.
+  // Each voice's two channels of numSamples in place.
   static void ProcessTogether(JuceDJFilter* const* filters, float* const* left, float* const* right, int count,
                               size_t numSamples) noexcept;
   void endBlock(size_t numSamples) noexcept { position.skip(static_cast<int>(numSamples) - 1); }
