@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/EffectMath.h"
+#include "audio/StateVariableSection.h"
 
 // A voice's one-knob DJ filter: positions 0..0.5 sweep a resonant low-pass
 // from 20 Hz to 20 kHz, 0.5..1 a resonant high-pass from 20 Hz to 20 kHz,
@@ -33,6 +34,13 @@ class JuceDJFilter {
   void prepare(const juce::dsp::ProcessSpec& setup);
   // A voice block (2 channels x 12 samples) in place; gate is the voice's.
   void process(juce::dsp::AudioBlock<float>& voiceBlock, bool gate) noexcept;
+  // process() in three steps, for the filters of several voices at once:
+  // startBlock on each, ProcessTogether on all, endBlock on each.
+  void startBlock(bool gate) noexcept;
+  // Each voice's two channels of numSamples in place.
+  static void ProcessTogether(JuceDJFilter* const* filters, float* const* left, float* const* right, int count,
+                              size_t numSamples) noexcept;
+  void endBlock(size_t numSamples) noexcept { position.skip(static_cast<int>(numSamples) - 1); }
   // An idle voice's block: the glide goes on, nothing is filtered.
   void skip(int numSamples) noexcept { position.skip(numSamples); }
 
@@ -49,14 +57,15 @@ class JuceDJFilter {
  private:
   static constexpr float kLogMinimum = 2.9957323f;  // ln 20
   static constexpr float kLogMaximum = 9.9034872f;  // ln 20000
-  void setSectionCutoff(juce::dsp::StateVariableTPTFilter<float>& section, float hz) noexcept;
+  void setSectionCutoff(tevra::StateVariableSection& section, float hz) noexcept;
 
-  juce::dsp::StateVariableTPTFilter<float> lowPass, highPass;
+  tevra::StateVariableSection lowPass, highPass;
   juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> position;
   std::atomic<float> basePosition{0.0f};
   float modulation = 0.0f;
   std::atomic<float> resonance{3.0f};
   float crossfade = 0.5f;
+  float lowGain = 1.0f, highGain = 0.0f;  // this block's mix of the sections
   double sampleRate = 44100.0;
   size_t channels = 2;  // the sections' state per channel
 };

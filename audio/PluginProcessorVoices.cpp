@@ -66,6 +66,12 @@ void PluginProcessor::renderVoiceBlock() {
     gateCount += voices[v].gateLanes(gates + gateCount);
   }
   tevra::ChannelPostProcessor::ProcessGates(gates, gateCount, static_cast<size_t>(tevra::RenderDriver::kBlockSize));
+  // Every playing voice finished, then the voice filters of all of them side
+  // by side, then the mix in voice order.
+  JuceDJFilter* filters[tevra::kNumVoices];
+  float* filterLeft[tevra::kNumVoices];
+  float* filterRight[tevra::kNumVoices];
+  int filterCount = 0;
   for (int v = 0; v < tevra::kNumVoices; ++v) {
     float* left = voiceOutputs[static_cast<size_t>(v)][0];
     float* right = voiceOutputs[static_cast<size_t>(v)][1];
@@ -77,13 +83,23 @@ void PluginProcessor::renderVoiceBlock() {
     }
     voices[v].finishBlock(left, right);
     if (filtering) {
-      float* channels[2] = {left, right};
-      juce::dsp::AudioBlock<float> block(channels, 2, static_cast<size_t>(tevra::RenderDriver::kBlockSize));
       filter.setModulation(voiceFilterModulation(v));
       // While the gate is up the position jumps instead of gliding.
-      filter.process(block, voices[v].isGateHigh());
+      filter.startBlock(voices[v].isGateHigh());
+      filters[filterCount] = &filter;
+      filterLeft[filterCount] = left;
+      filterRight[filterCount] = right;
+      ++filterCount;
     }
-    juce::FloatVectorOperations::add(renderDriver.mixLeft, left, tevra::RenderDriver::kBlockSize);
-    juce::FloatVectorOperations::add(renderDriver.mixRight, right, tevra::RenderDriver::kBlockSize);
+  }
+  constexpr auto kBlock = static_cast<size_t>(tevra::RenderDriver::kBlockSize);
+  JuceDJFilter::ProcessTogether(filters, filterLeft, filterRight, filterCount, kBlock);
+  for (int k = 0; k < filterCount; ++k) filters[k]->endBlock(kBlock);
+  for (int v = 0; v < tevra::kNumVoices; ++v) {
+    if (!active[v]) continue;
+    juce::FloatVectorOperations::add(renderDriver.mixLeft, voiceOutputs[static_cast<size_t>(v)][0],
+                                     tevra::RenderDriver::kBlockSize);
+    juce::FloatVectorOperations::add(renderDriver.mixRight, voiceOutputs[static_cast<size_t>(v)][1],
+                                     tevra::RenderDriver::kBlockSize);
   }
 }

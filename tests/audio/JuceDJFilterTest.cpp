@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 
 #include "EffectTestSignals.h"
 #include "audio/JuceDJFilter.h"
@@ -128,6 +131,61 @@ TEST(JuceDJFilter, StaysFiniteWhenTheSweepPassesNyquist) {
       for (int b = 0; b < 2000; ++b) runBlock(f, b == 0, &audio, 12 * b);
       EXPECT_TRUE(effecttest::allFinite(audio)) << rate << " Hz, position " << position;
       EXPECT_LT(effecttest::peak(audio), 20.0f) << rate << " Hz, position " << position;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The voices' filters run side by side give each voice bit for bit what its
+// filter alone gives: 1 to 11 voices (more than one batch), positions on
+// either side of the crossfade, moving modulation and resonance, gates, block
+// lengths around the 12 samples the voices use.
+TEST(JuceDJFilter, FiltersSideBySideRenderWhatEachRendersAlone) {
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int count : {1, 2, 3, 4, 5, 8, 11})
+    for (size_t blockSize : {size_t{1}, size_t{7}, size_t{12}, size_t{31}}) {
+      std::vector<JuceDJFilter> alone(static_cast<size_t>(count)), together(static_cast<size_t>(count));
+      for (int v = 0; v < count; ++v)
+        for (auto* f : {&alone[static_cast<size_t>(v)], &together[static_cast<size_t>(v)]}) {
+          f->prepare({48000.0, 512, 2});
+          f->setCutoff(static_cast<float>(v) / static_cast<float>(count));
+        }
+      std::vector<std::vector<float>> expected(static_cast<size_t>(2 * count), std::vector<float>(blockSize));
+      std::vector<std::vector<float>> actual = expected;
+      int mismatches = 0;
+      for (int b = 0; b < 80; ++b) {
+        std::vector<JuceDJFilter*> filters;
+        std::vector<float*> left, right;
+        for (int v = 0; v < count; ++v) {
+          const auto k = static_cast<size_t>(v);
+          const float modulation = 2.0f * unit(random) - 1.0f;
+          const float resonance = 0.1f + 4.9f * unit(random);
+          const bool gate = random() % 9 == 0;
+          const bool changeResonance = b % 10 == 0;
+          for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < blockSize; ++i)
+              expected[2 * k + ch][i] = actual[2 * k + ch][i] = 2.0f * unit(random) - 1.0f;
+          for (auto* f : {&alone[k], &together[k]}) {
+            f->setModulation(b % 3 == 0 ? modulation : 0.0f);
+            if (changeResonance) f->setResonance(resonance);
+          }
+          float* channels[2] = {expected[2 * k].data(), expected[2 * k + 1].data()};
+          juce::dsp::AudioBlock<float> block(channels, 2, blockSize);
+          alone[k].process(block, gate);
+          together[k].startBlock(gate);
+          filters.push_back(&together[k]);
+          left.push_back(actual[2 * k].data());
+          right.push_back(actual[2 * k + 1].data());
+        }
+        JuceDJFilter::ProcessTogether(filters.data(), left.data(), right.data(), count, blockSize);
+        for (auto* f : filters) f->endBlock(blockSize);
+        for (size_t c = 0; c < expected.size(); ++c)
+          if (std::memcmp(expected[c].data(), actual[c].data(), blockSize * sizeof(float)) != 0) ++mismatches;
+      }
+      EXPECT_EQ(mismatches, 0) << count << " voices, blocks of " << blockSize;
     }
 }
 
