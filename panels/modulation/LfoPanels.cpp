@@ -31,6 +31,7 @@ LfoPanelLeft::LfoPanelLeft(PluginProcessor& p, PluginEditor& e) : processor(p) {
     set.retriggerButton->processor = &p;
     set.retriggerButton->paramID = retrigID;
     set.retriggerButton->threeState = true;
+    set.retriggerButton->showChoiceText = true;
     set.retriggerButton->setWantsKeyboardFocus(false);
     set.retriggerButton->bindChoice(dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter(retrigID)));
     for (auto* c : set.all()) {

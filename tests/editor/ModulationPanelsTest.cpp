@@ -504,4 +504,23 @@ TEST(LfoSettingsPanel, EnablingAnLfoShowsItsSetAndOtherIndicesHideAll) {
   EXPECT_EQ(retrigger.getButtonText(), first);
 }
 
+// The retrigger button reads its choice: the name must be painted, not only
+// stored as the button's text.
+TEST(LfoSettingsPanel, RetriggerButtonPaintsItsChoice) {
+  Fixture<LfoPanelLeft> f(80, 300);
+  auto& panel = f.make();
+  auto& retrigger = *panel.widgets[0].retriggerButton;
+  EXPECT_EQ(retrigger.getButtonText(), "RETRIG");
+  const auto image = guitest::snapshot(retrigger);
+  // Grey ink inside the frame, right of the choice indicator (the frame and
+  // the indicator are blue).
+  int ink = 0;
+  for (int y = 3; y < image.getHeight() - 3; ++y)
+    for (int x = image.getWidth() / 3; x < image.getWidth() - 3; ++x) {
+      const auto c = image.getPixelAt(x, y);
+      if (c.getSaturation() < 0.3f && c.getPerceivedBrightness() > 0.5f) ++ink;
+    }
+  EXPECT_GT(ink, 10);
+}
+
 }  // namespace
