@@ -53,6 +53,9 @@ int VeskoKnob::decimalsFor(const juce::RangedAudioParameter* parameter, const ju
 }
 
 VeskoKnob::~VeskoKnob() {
+  // Closed mid-drag: the host would otherwise keep the parameter held.
+  if (dragGestureOpen && attachment != nullptr)
+    if (auto* parameter = processor.getValueTreeState().getParameter(paramID)) parameter->endChangeGesture();
   removeListener(this);
   onDoubleClick = nullptr;
   listeners.clear();

@@ -34,6 +34,8 @@ class VeskoKnob : public juce::Slider, public juce::Slider::Listener {
 
   virtual void initialize();
   void sliderValueChanged(juce::Slider*) override;
+  void sliderDragStarted(juce::Slider*) override { dragGestureOpen = true; }
+  void sliderDragEnded(juce::Slider*) override { dragGestureOpen = false; }
 
   void addLabel(const juce::String& text);
   void setNameLabel(const juce::String& text);
@@ -64,6 +66,7 @@ class VeskoKnob : public juce::Slider, public juce::Slider::Listener {
   std::function<void()> onDoubleClick;
   int decimals = 2;
   bool mouseHeld = false;
+  bool dragGestureOpen = false;  // the attachment has told the host a drag began
   float nameFontHeight = 15.0f;
   juce::Colour fillColour;
   juce::Colour outlineColour;

@@ -184,7 +184,8 @@ HeaderComponent::HeaderComponent(PluginProcessor& p, PluginEditor& e) : editor(e
   addAndMakeVisible(*playhead);
 
   auto glyphButton = [&](const char* text, const char* help, const char* glyph) {
-    auto b = std::make_unique<VeskoButton>(text, e, help, true);
+    // The captions may hold symbols: UTF-8, not ASCII.
+    auto b = std::make_unique<VeskoButton>(juce::String::fromUTF8(text), e, help, true);
     b->setButtonIconText(glyph, VeskoButton::MaterialIcons, 25);
     addAndMakeVisible(*b);
     b->addListener(&e);

@@ -36,6 +36,9 @@ VeskoHSlider::VeskoHSlider(const juce::String& parameterID, const juce::String& 
 }
 
 VeskoHSlider::~VeskoHSlider() {
+  // Closed mid-drag: the host would otherwise keep the parameter held.
+  if (isDragging)
+    if (auto* param = parameter()) param->endChangeGesture();
   slider.removeListener(this);
   attachment.reset();
 }

@@ -151,6 +151,12 @@ VeskoXYControl::VeskoXYControl(PluginProcessor& p, PluginEditor& e, juce::Colour
 }
 
 VeskoXYControl::~VeskoXYControl() {
+  // Closed mid-drag: the host would otherwise keep both axes held.
+  if (dragger != nullptr && dragger->gestureOpen) {
+    if (xParameter != nullptr) xParameter->endChangeGesture();
+    if (yParameter != nullptr) yParameter->endChangeGesture();
+    dragger->gestureOpen = false;
+  }
   xSubscription.reset();
   ySubscription.reset();
   stopTimer();

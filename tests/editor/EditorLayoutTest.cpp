@@ -80,11 +80,14 @@ TEST(EditorLayout, HiddenKeyboardShortensTheContent) {
 // A stored value is written as the file holds it: JUCE cannot write a
 // number that is not finite, but a file edited or damaged elsewhere can hold
 // "nan" or "inf", which it reads back as such.
+// A row with a `closedAt` size stores its scale the real way: an editor is
+// opened fresh, sized there and closed.
 struct ScaleCase {
   const char* what;
   bool stored;
   juce::var scale;
   int w, h;
+  juce::Point<int> closedAt{};
 };
 
 TEST(EditorLayout, WindowSizeFollowsTheStoredScale) {
@@ -98,13 +101,23 @@ TEST(EditorLayout, WindowSizeFollowsTheStoredScale) {
       {"-inf", true, "-inf", 1294, 908},
       {"0", true, 0.0, 765, 537},
       {"1e9", true, 1e9, 2252, 1580},
-      {"closed at 1294 wide", true, 1294.0 / 1126.0, 1294, 907},
-      {"closed at 1400 wide", true, 1400.0 / 1126.0, 1400, 982},
-      {"closed at 765 wide", true, 765.0 / 1126.0, 765, 537},
+      {"1e308", true, 1e308, 2252, 1580},
+      {"-1.5", true, -1.5, 765, 537},
+      {"-1e308", true, -1e308, 765, 537},
+      {"-0.0", true, -0.0, 765, 537},
+      {"4.9e-324", true, 4.9e-324, 765, 537},
+      {"not a number at all", true, "wide", 765, 537},
+      {"closed at 1294 wide", true, {}, 1294, 907, {1294, 908}},
+      {"closed at 1400 wide", true, {}, 1400, 982, {1400, 982}},
+      {"closed at 765 wide", true, {}, 765, 537, {765, 537}},
+      {"closed at 2252 wide", true, {}, 2252, 1580, {2252, 1580}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.stored)
+    if (c.closedAt.x > 0) {
+      OpenEditor first;
+      first->setSize(c.closedAt.x, c.closedAt.y);
+    } else if (c.stored)
       guitest::writeSettings([&](juce::PropertiesFile& f) { f.setValue("windowScale", c.scale); });
     else
       guitest::removeSettings();
@@ -139,6 +152,50 @@ TEST(EditorLayout, ResizeLimitsAndAspect) {
   EXPECT_EQ(limits->getMaximumWidth(), 2252);
   EXPECT_EQ(limits->getMaximumHeight(), 1580);
   EXPECT_DOUBLE_EQ(limits->getFixedAspectRatio(), static_cast<double>(1126.0f / 790.0f));
+}
+
+// What a host asks for goes through the editor's constrainer: the window
+// stays within the limits, keeps the aspect to a pixel, and lays itself out
+// at the size it got.
+TEST(EditorLayout, HostResizeRequestsStayWithinTheLimitsAndTheAspect) {
+  struct Request {
+    const char* what;
+    int w, h;
+    int expectedW, expectedH;  // 0: any size within the limits
+  };
+  const Request requests[] = {
+      {"tiny", 10, 10, 765, 537},
+      {"zero", 0, 0, 765, 537},
+      {"negative", -500, -300, 765, 537},
+      {"just below", 764, 536, 765, 537},
+      {"the minimum", 765, 537, 765, 537},
+      {"the design size", 1126, 790, 1126, 790},
+      {"the maximum", 2252, 1580, 2252, 1580},
+      {"just above", 2253, 1581, 2252, 1580},
+      {"huge", 100000, 100000, 2252, 1580},
+      {"wide and flat", 2000, 600, 0, 0},
+      {"narrow and tall", 800, 1500, 0, 0},
+      {"wide below the height", 1500, 100, 0, 0},
+      {"tall above the width", 300, 5000, 0, 0},
+      {"inside, off the aspect", 1300, 800, 0, 0},
+  };
+  OpenEditor e;
+  e.settle();
+  for (const auto& r : requests) {
+    SCOPED_TRACE(r.what);
+    e->setBoundsConstrained({0, 0, r.w, r.h});
+    const int w = e->getWidth(), h = e->getHeight();
+    if (r.expectedW > 0) {
+      EXPECT_EQ(w, r.expectedW);
+      EXPECT_EQ(h, r.expectedH);
+    }
+    EXPECT_GE(w, 765);
+    EXPECT_LE(w, 2252);
+    EXPECT_GE(h, 537);
+    EXPECT_LE(h, 1580);
+    EXPECT_NEAR(static_cast<double>(w) * 790.0 / 1126.0, h, 1.0) << w << " x " << h;
+    EXPECT_FLOAT_EQ(e->uiScale, static_cast<float>(w) / 1126.0f);
+  }
 }
 
 // The frame: black ring outside the inset, rounded inner corners, content

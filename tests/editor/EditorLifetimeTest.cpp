@@ -9,7 +9,12 @@
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
 #include "panels/synth/SynthComponent.h"
+#include "editor/ParameterIds.h"
+#include "panels/presets/MPESettingsComponent.h"
 #include "processor/PresetManager.h"
+
+#include <atomic>
+#include <thread>
 
 using guitest::OpenEditor;
 
@@ -214,3 +219,176 @@ TEST(EditorLifetime, AProcessorOutlivesManyEditors) {
 }
 
 }  // namespace
+
+// ---- closing at awkward moments ----
+
+// Open and close in quick succession, with parameter changes arriving from
+// another thread meanwhile; no editor leaves anything ticking behind.
+TEST(EditorLifetime, QuickOpenAndCloseCyclesUnderParameterChanges) {
+  PluginProcessor p;
+  std::atomic<bool> running{true};
+  std::thread host([&] {
+    auto* timbre = p.parameters.getParameter(pid::OscTimbre);
+    juce::Random random(20);
+    while (running.load()) {
+      timbre->setValueNotifyingHost(random.nextFloat());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const int waits[] = {0, 1, 5, 20, 90};
+  for (int i = 0; i < 20; ++i) {
+    auto* editor = p.createEditorIfNeeded();
+    ASSERT_NE(dynamic_cast<PluginEditor*>(editor), nullptr);
+    guitest::pump(waits[i % 5]);
+    p.editorBeingDeleted(editor);
+    delete editor;
+    EXPECT_EQ(p.activeEditor.load(), nullptr);
+  }
+  running.store(false);
+  host.join();
+  guitest::pump(100);
+  EXPECT_FALSE(juce::dispatchNextMessageOnSystemQueue(true)) << "a message still arrives with no editor open";
+}
+
+// A file chooser answered after its editor has gone does nothing.
+TEST(EditorLifetime, ClosingWithAFileChooserOpen) {
+  const auto outside = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("quorvex-late-choice");
+  outside.createDirectory();
+  const auto preset = outside.getChildFile("Late.qvex");
+  PluginProcessor().createStateDocument()->writeTo(preset);
+  const auto bank = outside.getChildFile("bank.syx");
+  const std::vector<char> bytes(4104, 1);
+  bank.replaceWithData(bytes.data(), bytes.size());
+
+  struct Case {
+    const char* what;
+    std::function<void(PluginEditor&)> open;
+    juce::File chosen;
+  };
+  const Case cases[] = {
+      {"preset import", [](PluginEditor& e) { e.openDocumentPicker(e.presetList.get()); }, preset},
+      {"user data import", [](PluginEditor& e) { e.openUserDataPicker(e.presetList.get(), 5); }, bank},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    guitest::DialogRecorder dialogs;
+    guitest::ChooserRecorder choosers;
+    OpenEditor e;
+    e.settle();
+    e.set(pid::OscEngine, 5.0f);
+    c.open(*e);
+    ASSERT_EQ(choosers.opened.size(), 1u);
+    e.close();
+    choosers.choose(c.chosen);
+    guitest::pump(60);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_FALSE(e.processor->userDataManager.wavetable.hasData);
+    EXPECT_FALSE(PresetManager::getProductFolder().getChildFile("Presets").getChildFile("Late.qvex").exists());
+  }
+  outside.deleteRecursively();
+}
+
+// The browser's edit tracking starts 200 ms after a load; closing before that
+// leaves no timer behind, and the next editor names the loaded preset.
+TEST(EditorLifetime, ClosingInsideTheSnapshotTimerAfterAPresetLoad) {
+  auto processor = std::make_unique<PluginProcessor>();
+  juce::String loaded;
+  for (int wait : {0, 20, 150}) {
+    SCOPED_TRACE(wait);
+    OpenEditor e(std::move(processor));
+    e.settle();
+    auto& list = *e->presetList;
+    list.updatePresetList();
+    ASSERT_TRUE(list.loadPresetWithNumber(1));
+    guitest::pump(wait);
+    EXPECT_TRUE(list.isTimerRunning());
+    loaded = list.currentPresetName;
+    e.close();
+    guitest::pump(300);
+    processor = std::move(e.processor);
+  }
+  OpenEditor again(std::move(processor));
+  again.settle(300);
+  EXPECT_EQ(again->presetList->currentPresetName, loaded);
+}
+
+// Closing with the settings overlay open, on either page.
+TEST(EditorLifetime, ClosingWithTheSettingsOverlayOrTheMpePageOpen) {
+  for (int page : {0, 1}) {
+    SCOPED_TRACE(page);
+    OpenEditor e;
+    e.settle();
+    e->header->settingsButton->triggerClick();
+    e.settle(40);
+    auto& settings = *e->settingsPage;
+    ASSERT_TRUE(settings.isVisible());
+    settings.pageSelector->setValue(page, juce::sendNotificationSync);
+    e.settle(40);
+    EXPECT_EQ(e->mpePage()->isVisible(), page == 1);
+    e.close();
+    guitest::pump(60);
+  }
+}
+
+// Closing in the middle of a drag: the host sees every gesture the drag
+// opened end, so it does not keep the parameter held.
+TEST(EditorLifetime, ClosingInTheMiddleOfADragEndsItsGestures) {
+  struct Gestures : juce::AudioProcessorParameter::Listener {
+    int begins = 0, ends = 0;
+    void parameterValueChanged(int, float) override {}
+    void parameterGestureChanged(int, bool starting) override { (starting ? begins : ends)++; }
+  };
+  struct Case {
+    const char* what;
+    // Starts a drag and returns the IDs it holds.
+    std::function<juce::StringArray(PluginEditor&)> startDrag;
+  };
+  const Case cases[] = {
+      {"MPE depth slider",
+       [](PluginEditor& e) {
+         e.header->settingsButton->triggerClick();
+         e.settingsPage->pageSelector->setValue(1, juce::sendNotificationSync);
+         auto& slider = *e.mpePage()->modKnobs[0][0];
+         slider.setSize(206, 30);
+         slider.mouseDown(guitest::mouseEvent(slider, {150.0f, 15.0f}));
+         slider.mouseDrag(guitest::mouseEvent(slider, {160.0f, 15.0f}));
+         return juce::StringArray(slider.paramID);
+       }},
+      {"synth pad",
+       [](PluginEditor& e) {
+         auto& pad = *e.synthPanel->xyPad;
+         auto& handle = *pad.dragger;
+         handle.mouseDown(guitest::mouseEvent(handle, {2.0f, 2.0f}));
+         handle.mouseDrag(guitest::mouseEvent(handle, {6.0f, 6.0f}));
+         return juce::StringArray(pad.xParameter->paramID, pad.yParameter->paramID);
+       }},
+      {"envelope knob",
+       [](PluginEditor& e) {
+         auto& knob = *e.synthPanel->attackKnob;
+         const auto centre = knob.getLocalBounds().getCentre().toFloat();
+         knob.mouseDown(guitest::mouseEvent(knob, centre));
+         knob.mouseDrag(guitest::mouseEvent(knob, centre.translated(0.0f, -20.0f)));
+         return juce::StringArray(pid::OscAttack);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenEditor e;
+    e.settle();
+    std::vector<std::pair<juce::AudioProcessorParameterWithID*, std::unique_ptr<Gestures>>> watched;
+    for (auto* parameter : e.processor->getParameters())
+      if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter)) {
+        watched.emplace_back(withId, std::make_unique<Gestures>());
+        withId->addListener(watched.back().second.get());
+      }
+    const auto held = c.startDrag(*e);
+    e.close();
+    guitest::pump(60);
+    for (auto& [parameter, gestures] : watched) {
+      parameter->removeListener(gestures.get());
+      const bool wasHeld = held.contains(parameter->paramID);
+      EXPECT_EQ(gestures->begins, wasHeld ? 1 : 0) << parameter->paramID;
+      EXPECT_EQ(gestures->ends, gestures->begins) << parameter->paramID;
+    }
+  }
+}

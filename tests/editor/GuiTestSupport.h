@@ -139,6 +139,24 @@ struct DialogRecorder : VeskoAlert::Presenter {
   }
 };
 
+// Stands in for the file choosers while it lives; `choose` answers the newest.
+struct ChooserRecorder : FileChooserSeam::Presenter {
+  std::vector<FileChooserSeam::Request> opened;
+  FileChooserSeam::Presenter* previous;
+  ChooserRecorder() { previous = FileChooserSeam::setPresenter(this); }
+  ~ChooserRecorder() override { FileChooserSeam::setPresenter(previous); }
+  std::unique_ptr<juce::FileChooser> open(FileChooserSeam::Request request) override {
+    opened.push_back(std::move(request));
+    return nullptr;
+  }
+  void choose(const juce::File& file) {
+    ASSERT_FALSE(opened.empty());
+    auto request = std::move(opened.back());
+    opened.pop_back();
+    request.onChosen(file);
+  }
+};
+
 // Writes the settings file an editor reads when it opens.
 inline void writeSettings(const std::function<void(juce::PropertiesFile&)>& fill) {
   const auto file = SettingsManager::getSettingsFileLocation();

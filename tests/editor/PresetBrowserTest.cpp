@@ -12,6 +12,7 @@
 #include "processor/ColourPalette.h"
 #include "processor/PresetManager.h"
 
+using guitest::ChooserRecorder;
 using guitest::DialogRecorder;
 using guitest::OpenEditor;
 
@@ -45,23 +46,6 @@ juce::StringArray filesUnder(const juce::File& root) {
   paths.sort(false);
   return paths;
 }
-
-struct ChooserRecorder : FileChooserSeam::Presenter {
-  std::vector<FileChooserSeam::Request> opened;
-  FileChooserSeam::Presenter* previous;
-  ChooserRecorder() { previous = FileChooserSeam::setPresenter(this); }
-  ~ChooserRecorder() override { FileChooserSeam::setPresenter(previous); }
-  std::unique_ptr<juce::FileChooser> open(FileChooserSeam::Request request) override {
-    opened.push_back(std::move(request));
-    return nullptr;
-  }
-  void choose(const juce::File& file) {
-    ASSERT_FALSE(opened.empty());
-    auto request = std::move(opened.back());
-    opened.pop_back();
-    request.onChosen(file);
-  }
-};
 
 // No favourites from an earlier test, none left for the next.
 struct NoFavourites {
