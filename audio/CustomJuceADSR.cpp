@@ -1,7 +1,5 @@
 #include "audio/CustomJuceADSR.h"
 
-#include <cmath>
-
 #include "audio/ActiveVoiceList.h"
 
 CustomJuceADSR::CustomJuceADSR() {
@@ -21,6 +19,7 @@ void CustomJuceADSR::setParameters(const Parameters& p) {
     return;
 
   parameters = p;
+  decaySpan = 1.0f - p.sustain;
   attackRate = rateFor(p.attack);
   decayRate = rateFor(p.decay);
   releaseRate = rateFor(p.release);
@@ -47,45 +46,11 @@ void CustomJuceADSR::goToNextState() {
   }
 }
 
-float CustomJuceADSR::getNextSample() {
-  switch (state) {
-    case Idle:
-      return 0.0f;
-    case Attack:
-      attackPhase += attackRate;
-      level = (1.0f - attackStartLevel) * attackPhase + attackStartLevel;
-      if (attackPhase >= 1.0f) {
-        level = 1.0f;
-        goToNextState();
-      }
-      break;
-    case Decay:
-      decayPhase += decayRate;
-      level = parameters.sustain +
-              (1.0f - parameters.sustain) * (1.0f - std::log10(1.0f + 9.0f * decayPhase));
-      if (decayPhase >= 1.0f) {
-        level = parameters.sustain;
-        goToNextState();
-      }
-      break;
-    case Sustain:
-      level = parameters.sustain;
-      break;
-    case Release:
-      releasePhase += releaseRate;
-      level = releaseStartLevel * (1.0f - std::log10(1.0f + 9.0f * releasePhase));
-      if (releasePhase >= 1.0f) goToNextState();
-      break;
-    default:
-      break;
-  }
-  return level;
-}
-
 void CustomJuceADSR::noteOn() {
   attackPhase = decayPhase = releasePhase = 0.0f;
   if (attackRate > 0.0f) {
     attackStartLevel = level;
+    attackSpan = 1.0f - level;
     state = Attack;
   } else if (decayRate > 0.0f) {
     level = 1.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace tevra { struct ActiveVoiceList; }
@@ -35,7 +36,39 @@ class CustomJuceADSR {
     voice = voiceNumber;
   }
 
-  float getNextSample();
+  // Inline: it runs per sample and channel while a stage moves. The spans
+  // (1 - start) are taken when their start changes, same floats as before.
+  float getNextSample() {
+    switch (state) {
+      case Attack:
+        attackPhase += attackRate;
+        level = attackSpan * attackPhase + attackStartLevel;
+        if (attackPhase >= 1.0f) {
+          level = 1.0f;
+          goToNextState();
+        }
+        break;
+      case Decay:
+        decayPhase += decayRate;
+        level = parameters.sustain + decaySpan * (1.0f - std::log10(1.0f + 9.0f * decayPhase));
+        if (decayPhase >= 1.0f) {
+          level = parameters.sustain;
+          state = Sustain;
+        }
+        break;
+      case Sustain:
+        level = parameters.sustain;
+        break;
+      case Release:
+        releasePhase += releaseRate;
+        level = releaseStartLevel * (1.0f - std::log10(1.0f + 9.0f * releasePhase));
+        if (releasePhase >= 1.0f) reset();
+        break;
+      default:
+        return 0.0f;
+    }
+    return level;
+  }
   void goToNextState();
   void noteOn();
   void noteOff(bool allowRelease);
@@ -58,6 +91,8 @@ class CustomJuceADSR {
   float level = 0.0f;
   float attackRate, decayRate, releaseRate;
   float attackStartLevel = 0.0f;
+  float attackSpan = 1.0f;  // 1 - attackStartLevel
+  float decaySpan = 0.0f;   // 1 - parameters.sustain
   float releaseStartLevel = 1.0f;
   float attackPhase = 0.0f, decayPhase = 0.0f, releasePhase = 0.0f;
 };

@@ -459,46 +459,53 @@ void OscVoice::finishBlock(float* left, float* right) {
   }
   const float c = panLawCos;
   const float s = panLawSin;
-  const int output = blockOutput;
-  for (int i = 0; i < kBlockSize; ++i) {
-    const float m = mainOut[i];
-    const float a = auxOut[i];
-    switch (output) {
-      case 0:
-        workLeft[i] = c * m;
-        workRight[i] = s * m;
-        break;
-      case 1:
-        workLeft[i] = c * a;
-        workRight[i] = s * a;
-        break;
-      case 2:
-        workSum[i] = m + a;
-        if (pan == 0.0f) {
-          workLeft[i] = workSum[i];
-          workRight[i] = workSum[i];
-        } else {
-          workLeft[i] = c * workSum[i];
-          workRight[i] = s * workSum[i];
+  const float* const m = mainOut;
+  const float* const a = auxOut;
+  // One loop per routing, so that none branches per sample.
+  switch (blockOutput) {
+    case 0:
+      for (int i = 0; i < kBlockSize; ++i) {
+        workLeft[i] = c * m[i];
+        workRight[i] = s * m[i];
+      }
+      break;
+    case 1:
+      for (int i = 0; i < kBlockSize; ++i) {
+        workLeft[i] = c * a[i];
+        workRight[i] = s * a[i];
+      }
+      break;
+    case 2:
+      if (pan == 0.0f) {
+        for (int i = 0; i < kBlockSize; ++i) workLeft[i] = workRight[i] = m[i] + a[i];
+      } else {
+        for (int i = 0; i < kBlockSize; ++i) {
+          const float sum = m[i] + a[i];
+          workLeft[i] = c * sum;
+          workRight[i] = s * sum;
         }
-        break;
-      default:
-        if (pan == 0.0f) {
-          workLeft[i] = m;
-          workRight[i] = a;
-        } else {
-          workLeft[i] = c * m + s * a;
-          workRight[i] = c * a + s * m;
+      }
+      break;
+    default:
+      if (pan == 0.0f) {
+        for (int i = 0; i < kBlockSize; ++i) {
+          workLeft[i] = m[i];
+          workRight[i] = a[i];
         }
-        break;
-    }
+      } else {
+        for (int i = 0; i < kBlockSize; ++i) {
+          workLeft[i] = c * m[i] + s * a[i];
+          workRight[i] = c * a[i] + s * m[i];
+        }
+      }
+      break;
   }
 
   // Envelopes and gains: the left pass, then the right pass, each advancing
   // the envelopes and ramps once per sample.
   const bool freeAmplitude = blockFreeAmplitude;
   const float heldLevel = blockHeldLevel;
-  float* const work[2] = {workLeft, workRight};
+  const float* const work[2] = {workLeft, workRight};
   float* const out[2] = {left, right};
   // Nothing moves while the envelopes sustain and neither ramp runs: the
   // same products with the values held.
@@ -511,24 +518,36 @@ void OscVoice::finishBlock(float* left, float* right) {
     const float gain = mpeGain.getTargetValue() * velocityGain;
     const float ramp = switchRamp.getTargetValue();
     for (int ch = 0; ch < 2; ++ch) {
-      for (int i = 0; i < kBlockSize; ++i) {
-        float x = work[ch][i];
-        if (sixOpCurrent) x *= sixOpLevel;
-        x = x * e * gain * ramp;
-        work[ch][i] = x;
-        out[ch][i] += x;
+      const float* const w = work[ch];
+      float* const o = out[ch];
+      if (sixOpCurrent) {
+        for (int i = 0; i < kBlockSize; ++i) o[i] += w[i] * sixOpLevel * e * gain * ramp;
+      } else {
+        for (int i = 0; i < kBlockSize; ++i) o[i] += w[i] * e * gain * ramp;
       }
     }
     return;
   }
+  // The envelopes and ramps first, one step per sample of both passes; then
+  // the products, free of calls and branches.
+  constexpr int kSteps = 2 * kBlockSize;
+  float envelope[kSteps], sixOpLevel[kSteps], gain[kSteps], ramp[kSteps];
+  for (int k = 0; k < kSteps; ++k) {
+    envelope[k] = freeAmplitude ? heldLevel : amplitudeEnvelope.getNextSample();
+    sixOpLevel[k] = sixOpCurrent ? sixOpEnvelope.getNextSample() : 1.0f;
+    gain[k] = mpeGain.getNextValue() * velocityGain;
+    ramp[k] = switchRamp.getNextValue();
+  }
   for (int ch = 0; ch < 2; ++ch) {
-    for (int i = 0; i < kBlockSize; ++i) {
-      float x = work[ch][i];
-      const float e = freeAmplitude ? heldLevel : amplitudeEnvelope.getNextSample();
-      if (sixOpCurrent) x *= sixOpEnvelope.getNextSample();
-      x = x * e * (mpeGain.getNextValue() * velocityGain) * switchRamp.getNextValue();
-      work[ch][i] = x;
-      out[ch][i] += x;
+    const float* const w = work[ch];
+    float* const o = out[ch];
+    const int k0 = ch * kBlockSize;
+    if (sixOpCurrent) {
+      for (int i = 0; i < kBlockSize; ++i)
+        o[i] += w[i] * sixOpLevel[k0 + i] * envelope[k0 + i] * gain[k0 + i] * ramp[k0 + i];
+    } else {
+      for (int i = 0; i < kBlockSize; ++i)
+        o[i] += w[i] * envelope[k0 + i] * gain[k0 + i] * ramp[k0 + i];
     }
   }
 }
