@@ -151,7 +151,9 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
   // One time-ordered list: host events first, then the collector's, then the
   // on-screen keyboard's at equal positions.
   mergedMidi.clear();
-  mergedMidi.addEvents(midiMessages, std::numeric_limits<int>::min(), -1, 0);
+  // Every host event, whatever its position. Not addEvents with an open
+  // range: JUCE adds start and length before it tests the length's sign.
+  for (const auto event : midiMessages) mergedMidi.addEvent(event.data, event.numBytes, event.samplePosition);
   if (n > 0) {
     collectorMidi.clear();
     midiCollector.removeNextBlockOfMessages(collectorMidi, n);
