@@ -132,7 +132,7 @@ void CustomJuceMidiKeyboard::resized() {
 }
 
 void CustomJuceMidiKeyboard::setMpeMode(bool on) {
-  JUCE_ASSERT_MESSAGE_THREAD
+  JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
   const bool old = mpeMode.exchange(on);
   const float m = static_cast<float>(getScrollButtonWidth());
   if (on && !old) {
@@ -447,7 +447,7 @@ void CustomJuceMidiKeyboard::pointerUp(juce::Point<float> p, int i) {
 }
 
 void CustomJuceMidiKeyboard::resetAnyKeysInUse() {
-  JUCE_ASSERT_MESSAGE_THREAD
+  JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
   if (!computerKeysDown.isZero()) {
     for (int note = 127; note >= 0; --note)
       if (computerKeysDown[note]) keyboardState.noteOff(midiChannel, note, 0.0f);
