@@ -29,11 +29,31 @@ juce::File PresetManager::getProductFolder() {
 std::vector<PresetManager::FactoryPresetEntry> PresetManager::embeddedFactoryPresets() {
   std::vector<FactoryPresetEntry> entries;
 #if QUORVEX_HAS_FACTORY_PRESETS
-  for (int i = 0; i < QuorvexPresets::namedResourceListSize; ++i) {
+  struct Unpacked {
+    juce::String name;
+    juce::MemoryBlock text;
+  };
+  // Unpacked once per process; the entries point into it for good.
+  static const std::vector<Unpacked> unpacked = [] {
+    std::vector<Unpacked> presets;
     int size = 0;
-    const char* data = QuorvexPresets::getNamedResource(QuorvexPresets::namedResourceList[i], size);
-    entries.push_back({juce::String::fromUTF8(QuorvexPresets::originalFilenames[i]), data, size});
-  }
+    const char* pack = QuorvexPresets::getNamedResource("FactoryPresets_zip", size);
+    if (pack == nullptr) return presets;
+    juce::ZipFile zip(new juce::MemoryInputStream(pack, static_cast<size_t>(size), false), true);
+    presets.reserve(static_cast<size_t>(zip.getNumEntries()));
+    for (int i = 0; i < zip.getNumEntries(); ++i) {
+      std::unique_ptr<juce::InputStream> stream(zip.createStreamForEntry(i));
+      if (stream == nullptr) continue;
+      Unpacked preset{zip.getEntry(i)->filename, {}};
+      stream->readIntoMemoryBlock(preset.text);
+      presets.push_back(std::move(preset));
+    }
+    return presets;
+  }();
+  entries.reserve(unpacked.size());
+  for (const auto& preset : unpacked)
+    entries.push_back({preset.name, static_cast<const char*>(preset.text.getData()),
+                       static_cast<int>(preset.text.getSize())});
 #endif
   return entries;
 }

@@ -61,6 +61,18 @@ const PresetManager::FactoryPresetEntry* findPreset(const juce::String& name) {
 
 }  // namespace
 
+TEST(FactoryLibrary, EmbeddedPresetsAreTheFilesByteForByte) {
+  const auto folder = juce::File(QUORVEX_SOURCE_DIR).getChildFile("resources/presets");
+  juce::Array<juce::File> files;
+  folder.findChildFiles(files, juce::File::findFiles, false, "*.demo");
+  ASSERT_EQ(embedded().size(), static_cast<size_t>(files.size()));
+  for (const auto& preset : embedded()) {
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE(folder.getChildFile(preset.name).loadFileAsData(onDisk)) << preset.name;
+    EXPECT_TRUE(onDisk.matches(preset.data, static_cast<size_t>(preset.size))) << preset.name;
+  }
+}
+
 TEST(FactoryLibrary, CategoriesHoldTheirSizes) {
   PresetManager store;
   store.scanForPresets();
