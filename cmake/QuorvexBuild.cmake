@@ -60,3 +60,21 @@ function(quorvex_juce_as_system target)
     target_include_directories(${target} SYSTEM PRIVATE ${JUCE_MODULES_DIR})
   endif()
 endfunction()
+
+# JUCE's headers (and the test framework's) parsed once per target instead of
+# once per source file: most of our compile time was spent there.
+option(QUORVEX_PCH "Precompile the framework headers of our targets" ON)
+function(quorvex_precompile target)
+  if(NOT QUORVEX_PCH)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  # JUCE's module sources set up the headers themselves before including them.
+  if(JUCE_MODULES_DIR)
+    file(GLOB module_sources ${JUCE_MODULES_DIR}/*/*.cpp ${JUCE_MODULES_DIR}/*/*.mm)
+    set_source_files_properties(${module_sources} TARGET_DIRECTORY ${target}
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+set(QUORVEX_JUCE_PCH
+  <juce_audio_processors/juce_audio_processors.h> <juce_gui_basics/juce_gui_basics.h> <juce_dsp/juce_dsp.h>)

@@ -40,7 +40,10 @@ bash scripts/ardour-render.sh --require-signal
 passed=$((passed + 1))
 
 stage "Engine tests under ASan + UBSan"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 and line tables: what the sanitizers' reports need, at half the
+# compile time of -O2 with full debug information.
+sanitizer_flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
   -DQUORVEX_PLUGIN=OFF -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON > /dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -50,7 +53,7 @@ count_ctest "$test_home/asan.log"
 # The editor's tests again, with the editor itself under the sanitizers:
 # closing it with a help box, a dialog and the engine menu open among them.
 stage "Editor tests under ASan + UBSan"
-cmake -S . -B build/asan-editor -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build/asan-editor -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
   -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON \
   -DQUORVEX_LOG_ASSERTIONS=ON > /dev/null
 cmake --build build/asan-editor -j "$jobs" --target gui_tests
