@@ -144,6 +144,12 @@ PluginEditor& editor() {
   return *h.editor;
 }
 
+void writeFile(const juce::File& file, const void* data, size_t size) {
+  std::FILE* out = std::fopen(file.getFullPathName().toRawUTF8(), "wb");
+  const bool written = out != nullptr && std::fwrite(data, 1, size, out) == size;
+  if (out == nullptr || std::fclose(out) != 0 || !written) fail("writing a file", "cannot write it");
+}
+
 const juce::MemoryBlock& initialState() {
   processor();
   return host().initialState;

@@ -75,6 +75,10 @@ juce::MemoryBlock envelope(const juce::XmlElement& document);
 // note off, and aborts on the first sample that is not finite.
 void renderAndCheck(int note, uint8_t velocity, const char* context);
 
+// Writes the file in place (no temporary file and rename: the fuzzers write
+// one file per input); aborts when it cannot.
+void writeFile(const juce::File& file, const void* data, size_t size);
+
 // Prints the reason and aborts: libFuzzer stores the input as a crash.
 [[noreturn]] void fail(const char* context, const char* what);
 

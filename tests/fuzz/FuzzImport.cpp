@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto& editor = fuzzhost::editor();  // first: it points HOME at the process's own folder
   static const juce::File chosen =
       juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("import.bin");
-  if (!chosen.replaceWithData(file.getData(), file.getSize())) fuzzhost::fail("import", "cannot write the file");
+  fuzzhost::writeFile(chosen, file.getData(), file.getSize());
 
   auto& p = fuzzhost::freshProcessor();
   setPlain(p, pid::OscEngine, static_cast<float>(engine));

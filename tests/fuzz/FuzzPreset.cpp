@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto& browser = browserWithTheFile();
   fuzzhost::freshProcessor();
   const auto file = browser.presetManager.getPresetFolder().getChildFile(kUserName);
-  if (!file.replaceWithData(data, size)) fuzzhost::fail("preset folder", "cannot write the preset file");
+  fuzzhost::writeFile(file, data, size);
   if (!browser.loadPresetWithNumber(0)) fuzzhost::fail("preset browser", "refused a preset the guard let through");
   fuzzhost::drainMessages();
   fuzzhost::renderAndCheck(48, 90, "preset from the browser");

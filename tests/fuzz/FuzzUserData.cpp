@@ -132,14 +132,14 @@ void fuzzProcessor(uint8_t engineChoice, const Block& bank, const uint8_t* contr
   static const int kEngines[] = {5, 18, 19, 20};
   const int engine = kEngines[engineChoice % 4];
 
-  auto document = std::make_unique<juce::XmlElement>(fuzzhost::initialDocument());
-
+  // Only what differs from the initial state: the processor starts from it,
+  // and parameters a document leaves out keep their values. The root keeps
+  // its attributes (the delay-sync marker among them).
+  const auto& initial = fuzzhost::initialDocument();
+  auto document = std::make_unique<juce::XmlElement>(initial.getTagName());
+  for (int i = 0; i < initial.getNumAttributes(); ++i)
+    document->setAttribute(initial.getAttributeName(i), initial.getAttributeValue(i));
   auto setParam = [&document](const juce::String& id, double value) {
-    for (auto* param : document->getChildWithTagNameIterator("PARAM"))
-      if (param->getStringAttribute("id") == id) {
-        param->setAttribute("value", value);
-        return;
-      }
     auto* param = document->createNewChildElement("PARAM");
     param->setAttribute("id", id);
     param->setAttribute("value", value);
@@ -147,7 +147,6 @@ void fuzzProcessor(uint8_t engineChoice, const Block& bank, const uint8_t* contr
   setParam("Osc Engine", engine);
   if (size > 0) setParam("Osc Harmonics", controls[0] / 255.0);
 
-  if (auto* old = document->getChildByName("USER_DATA")) document->removeChildElement(old, true);
   auto* userData = document->createNewChildElement("USER_DATA");
   const auto text = juce::Base64::toBase64(bank.data(), bank.size());
   for (const char* field : {"FM_BANK_0", "FM_BANK_1", "FM_BANK_2", "WAVETABLE"})
