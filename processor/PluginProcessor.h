@@ -85,6 +85,11 @@ class PluginProcessor : public juce::AudioProcessor,
   // preset from its "currentPresetName". Returns false when the document is
   // not one of ours and nothing changed.
   bool applyStateDocument(juce::XmlElement& document, const juce::String& presetFileName = {});
+  // The document of a host state block (the envelope checked, the text
+  // parsed), or null when setStateInformation would ignore the block.
+  static std::unique_ptr<juce::XmlElement> readStateBlock(const void* data, int sizeInBytes);
+  // Whether the root is ours (any case): applyStateDocument refuses the rest.
+  bool isStateDocument(const juce::XmlElement& document) const;
   // Keeps only a plain file name: no folders, no way out of the preset folder.
   static juce::String sanitisePresetName(const juce::String& name);
   // The processor's side of a preset load, as the preset browser, host

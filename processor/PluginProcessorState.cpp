@@ -21,6 +21,13 @@ const char* const kDelaySyncMarker = "rezoro4DelaySyncOrderV1";
 // first, the value tree would keep the last, and a save would then write back
 // a value that was never applied.
 void dropRepeatedAttributes(juce::XmlElement& element) {
+  // Checked without copies first: a restore passes here for every parameter.
+  const int count = element.getNumAttributes();
+  bool any = false;
+  for (int i = 1; i < count && !any; ++i)
+    for (int j = 0; j < i && !any; ++j) any = element.getAttributeName(i) == element.getAttributeName(j);
+  if (!any) return;
+
   juce::StringArray names;
   juce::StringArray values;
   bool repeated = false;
@@ -73,17 +80,23 @@ void PluginProcessor::getStateInformation(juce::MemoryBlock& destData) {
   copyXmlToBinary(*doc, destData);
 }
 
-void PluginProcessor::setStateInformation(const void* data, int sizeInBytes) {
-  if (data == nullptr || sizeInBytes < 9) return;
+std::unique_ptr<juce::XmlElement> PluginProcessor::readStateBlock(const void* data, int sizeInBytes) {
+  if (data == nullptr || sizeInBytes < 9) return nullptr;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (juce::ByteOrder::littleEndianInt(bytes) != kEnvelopeMagic) return;
+  if (juce::ByteOrder::littleEndianInt(bytes) != kEnvelopeMagic) return nullptr;
   const auto declared = (int32_t)juce::ByteOrder::littleEndianInt(bytes + 4);
   // A length beyond the block means a cut-off state; the framework's parser
   // would accept the cut-off text and apply half a document.
-  if (declared < 1 || declared > sizeInBytes - 8) return;
-  auto doc = quorvex::parseXmlSafely(bytes + 8, (size_t)declared);
-  if (doc == nullptr) return;
-  applyStateDocument(*doc);
+  if (declared < 1 || declared > sizeInBytes - 8) return nullptr;
+  return quorvex::parseXmlSafely(bytes + 8, (size_t)declared);
+}
+
+void PluginProcessor::setStateInformation(const void* data, int sizeInBytes) {
+  if (auto doc = readStateBlock(data, sizeInBytes)) applyStateDocument(*doc);
+}
+
+bool PluginProcessor::isStateDocument(const juce::XmlElement& document) const {
+  return document.getTagName().equalsIgnoreCase(parameters.state.getType().toString());
 }
 
 juce::String PluginProcessor::sanitisePresetName(const juce::String& name) {
@@ -96,9 +109,8 @@ juce::String PluginProcessor::sanitisePresetName(const juce::String& name) {
 }
 
 bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::String& presetFileName) {
-  const auto stateType = parameters.state.getType().toString();
-  if (!doc.getTagName().equalsIgnoreCase(stateType)) return false;
-  doc.setTagName(stateType);  // keep the live tree's type, whatever case came in
+  if (!isStateDocument(doc)) return false;
+  doc.setTagName(parameters.state.getType().toString());  // keep the live tree's type, whatever case came in
 
   doc.removeAttribute("Osc Ramp Time");
   // Lanes are emptied under the lane lock, so the render sees them before or

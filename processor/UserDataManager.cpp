@@ -16,13 +16,15 @@ UserDataManager::UserDataManager(juce::AudioProcessorValueTreeState& parameters,
 juce::String UserDataManager::readPatchName(const uint8_t* voice) {
   constexpr int kNameOffset = 118;
   constexpr int kNameLength = 10;
-  juce::String name;
+  // Built in one go: a restore names 96 voices, and a string grown a
+  // character at a time allocates for each.
+  juce::juce_wchar name[kNameLength + 1] = {};
   for (int i = 0; i < kNameLength; ++i) {
     const uint8_t byte = voice[kNameOffset + i];
     if (byte == 0) break;
-    name += juce::String::charToString(static_cast<juce::juce_wchar>(byte));  // Latin-1
+    name[i] = static_cast<juce::juce_wchar>(byte);  // Latin-1
   }
-  return name.trim();
+  return juce::String(juce::CharPointer_UTF32(name)).trim();
 }
 
 void UserDataManager::setDX7PatchNames(int bank, const UserDataField::Block& dx7Bank) {

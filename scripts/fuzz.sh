@@ -4,6 +4,7 @@
 # crashing input is kept in build/fuzz/artifacts/<target>/.
 #
 #   scripts/fuzz.sh                         every target, 60 s each
+#   QUORVEX_JOBS=3 scripts/fuzz.sh          builds with three jobs (default: all cores)
 #   scripts/fuzz.sh 600                     every target, 10 minutes each
 #   QUORVEX_FUZZ_SECONDS=3600 scripts/fuzz.sh fuzz_state
 #   build/fuzz/tests/fuzz/fuzz_state <input>    replays one input
@@ -19,10 +20,10 @@ quorvex_install_packages build test
 seconds=${QUORVEX_FUZZ_SECONDS:-60}
 if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_state fuzz_preset fuzz_userdata)
+[[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_state fuzz_preset fuzz_userdata fuzz_import)
 
 build=build/fuzz
-jobs=$(nproc)
+jobs=${QUORVEX_JOBS:-$(nproc)}
 export DISPLAY=
 
 echo "== Fuzz build ($build)"
@@ -55,7 +56,7 @@ for target in "${targets[@]}"; do
            -artifact_prefix="$artifacts/")
   case $name in
     state|preset) options+=(-max_len=65536 -dict=tests/fuzz/state.dict) ;;
-    userdata) options+=(-max_len=8192) ;;
+    userdata|import) options+=(-max_len=8192) ;;
   esac
   echo "== $target: ${seconds} s"
   log="$build/$target.log"

@@ -63,7 +63,7 @@ count_ctest "$test_home/asan-editor.log"
 
 stage "Fuzzers (about a minute each)"
 bash scripts/fuzz.sh 60
-passed=$((passed + 3))
+passed=$((passed + 4))
 
 stage "ThreadSanitizer stress"
 bash scripts/tsan.sh 30

@@ -216,9 +216,10 @@ void VeskoXYControl::setEngineName(const juce::String& name, juce::Colour c) {
 }
 
 void VeskoXYControl::setEngineIcon(const void* data, size_t size) {
-  auto drawable = juce::Drawable::createFromImageData(data, size);
-  if (drawable == nullptr) return;
-  engineIcon = std::move(drawable);
+  auto& parsed = parsedIcons[data];
+  if (parsed == nullptr) parsed = juce::Drawable::createFromImageData(data, size);
+  if (parsed == nullptr) return;
+  engineIcon = parsed->createCopy();
   engineIconData = data;
   repaint();
 }

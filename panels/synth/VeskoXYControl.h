@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
 
 class PluginEditor;
@@ -109,6 +110,9 @@ class VeskoXYControl : public juce::Component, public AutomatedGUI, public juce:
   std::unique_ptr<StartPositionComponent> startPositionComponent;
   std::unique_ptr<juce::Drawable> engineIcon;
   const void* engineIconData = nullptr;  // the image data the icon was made from
+  // Icons parsed so far, by their image data: a lane or a host playing
+  // "Osc Engine" switches them often, and parsing the SVG is the cost.
+  std::map<const void*, std::unique_ptr<juce::Drawable>> parsedIcons;
   std::unique_ptr<VeskoButton> enableButton;
   int margin = 10, labelHeight = 20;
   juce::Label xLabel, yLabel, engineLabel;

@@ -1,54 +1,57 @@
-// Preset documents: the text of a preset file, read by the preset store both
-// as an embedded factory preset and as a user file in the preset folder, then
-// applied to the processor through the load function the preset browser uses
-// (working copy through the text form, state restore), then played.
-
-#include <memory>
+// Preset documents: the text of a user preset file, loaded by the preset
+// browser's own load function (loadPresetWithNumber: the preset store reads
+// the file, the processor applies a working copy through the text form, the
+// editor's hooks and the browser's title, list and snapshot follow) with the
+// editor built but never shown, then played.
 
 #include "FuzzHost.h"
-#include "PresetManager.h"
+#include "SafeXml.h"
+#include "editor/PluginEditor.h"
+#include "panels/presets/PresetListComponent.h"
+#include "processor/PresetManager.h"
 
 namespace {
 
-const juce::String kFactoryName{"Fuzz Preset.demo"};
 const juce::String kUserName{"Fuzz Preset.qvex"};
 
-std::unique_ptr<juce::XmlElement> loadAsFactoryPreset(const uint8_t* data, size_t size) {
-  PresetManager::FactoryPresetEntry entry;
-  entry.name = kFactoryName;
-  entry.data = reinterpret_cast<const char*>(data);
-  entry.size = static_cast<int>(size);
-  PresetManager store(std::vector<PresetManager::FactoryPresetEntry>{entry});
-  store.scanForPresets();
-  return store.loadPreset(kFactoryName);
-}
-
-std::unique_ptr<juce::XmlElement> loadAsUserPreset(const uint8_t* data, size_t size) {
-  PresetManager store(std::vector<PresetManager::FactoryPresetEntry>{});
-  const auto folder = store.getPresetFolder();
-  if (!folder.isDirectory() && !folder.createDirectory()) fuzzhost::fail("preset folder", "cannot create it");
-  if (!folder.getChildFile(kUserName).replaceWithData(data, size))
-    fuzzhost::fail("preset folder", "cannot write the preset file");
-  store.scanForPresets();
-  return store.loadPreset(kUserName);
-}
-
-void applyAndPlay(juce::XmlElement& document, const juce::String& name, const char* context) {
-  auto& p = fuzzhost::processor();
-  p.applyPresetDocument(document, name);
-  fuzzhost::drainMessages();
-  fuzzhost::renderAndCheck(48, 90, context);
+// The browser showing the user presets, whose one file is the input's.
+PresetListComponent& browserWithTheFile() {
+  static PresetListComponent* browser = [] {
+    auto& editor = fuzzhost::editor();
+    auto& list = *editor.presetList;
+    const auto& folder = list.presetManager.getPresetFolder();
+    if (!folder.isDirectory() && !folder.createDirectory()) fuzzhost::fail("preset folder", "cannot create it");
+    if (!folder.getChildFile(kUserName).replaceWithText("<QuorvexParameters/>"))
+      fuzzhost::fail("preset folder", "cannot write the preset file");
+    list.presetManager.scanForPresets();
+    list.presetManager.currentCategory = PresetManager::kUserPresets;
+    list.updatePresetList();
+    const auto names = list.presetManager.getCurrentPresetNames();
+    if (names.size() != 1 || names[0] != kUserName) fuzzhost::fail("preset folder", "the list is not the one file");
+    return &list;
+  }();
+  return *browser;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return -1;
-  fuzzhost::restoreInitialState();
 
-  auto factory = loadAsFactoryPreset(data, size);
-  auto user = loadAsUserPreset(data, size);
-  if (factory != nullptr) applyAndPlay(*factory, kFactoryName, "factory preset");
-  if (user != nullptr) applyAndPlay(*user, kUserName, "user preset");
+  // The loader's own guard first: text the preset store cannot parse, or a
+  // document the processor does not take, leaves sound, title and list alone.
+  const auto document = quorvex::parseXmlSafely(data, size);
+  const bool taken = document != nullptr && fuzzhost::processor().isStateDocument(*document);
+  fuzzhost::countInput(taken);
+  if (!taken) return 0;
+
+  auto& browser = browserWithTheFile();
+  fuzzhost::freshProcessor();
+  const auto file = browser.presetManager.getPresetFolder().getChildFile(kUserName);
+  fuzzhost::writeFile(file, data, size);
+  if (!browser.loadPresetWithNumber(0)) fuzzhost::fail("preset browser", "refused a preset the guard let through");
+  fuzzhost::drainMessages();
+  fuzzhost::renderAndCheck(48, 90, "preset from the browser");
+  fuzzhost::restoreInitialState();
   return 0;
 }

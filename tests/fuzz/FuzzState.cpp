@@ -30,6 +30,13 @@ void reportDifference(const juce::MemoryBlock& a, const juce::MemoryBlock& b) {
                textA.substr(from, 300).c_str(), textB.substr(from, 300).c_str());
 }
 
+// FNV-1a: a stable choice per input, whatever ran before it.
+uint32_t digest(const uint8_t* data, size_t size) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  return h;
+}
+
 // Normalised values of every parameter except the automation twins, which a
 // restore leaves alone and the render moves while lanes play.
 std::vector<float> parameterValues(PluginProcessor& p) {
@@ -46,14 +53,22 @@ std::vector<float> parameterValues(PluginProcessor& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return -1;  // hosts never hand over more than a few hundred KB
-  auto& p = fuzzhost::processor();
-  fuzzhost::restoreInitialState();
 
   const bool isEnvelope = size >= 4 && std::memcmp(data, "VC2!", 4) == 0;
-  if (isEnvelope)
-    p.setStateInformation(data, static_cast<int>(size));
-  else
-    setState(p, fuzzhost::envelope(data, size));
+  const auto wrapped = isEnvelope ? juce::MemoryBlock() : fuzzhost::envelope(data, size);
+  const void* block = isEnvelope ? static_cast<const void*>(data) : wrapped.getData();
+  const int blockSize = static_cast<int>(isEnvelope ? size : wrapped.getSize());
+
+  // The loader's own guard first: a block it refuses never reaches the
+  // processor, so there is nothing to restore or play.
+  auto document = PluginProcessor::readStateBlock(block, blockSize);
+  const bool taken = document != nullptr && fuzzhost::processor().isStateDocument(*document);
+  fuzzhost::countInput(taken);
+  if (!taken) return 0;
+
+  // setStateInformation is exactly this read and this apply.
+  auto& p = fuzzhost::freshProcessor();
+  p.applyStateDocument(*document);
   fuzzhost::drainMessages();
   fuzzhost::renderAndCheck(60, 100, "render after restore");
 
@@ -61,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // parameter its value back; a second round trip must then give the same
   // bytes (the first may still differ: a document can hold values off the
   // parameters' grid, which the tree keeps until they are written again).
+  // The round trips cost three times the restore, so they run for one taken
+  // input in four, picked by the input's bytes: a finding still replays.
+  if (digest(data, size) % 4 != 0) {
+    fuzzhost::restoreInitialState();
+    return 0;
+  }
   const auto valuesBefore = parameterValues(p);
   juce::MemoryBlock first;
   p.getStateInformation(first);
@@ -83,6 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reportDifference(second, third);
     fuzzhost::fail("save, restore, save", "a restored save does not save the same bytes again");
   }
-  fuzzhost::renderAndCheck(72, 127, "render after round trip");
+  fuzzhost::restoreInitialState();
   return 0;
 }

@@ -8,13 +8,14 @@
 //      which are re-read from the state and, when they hold a block, named as
 //      DX7 banks;
 //   2  processor: byte 1 picks the engine (5, 18, 19, 20) and the next 4096
-//      bytes become all four fields of a host state, which is restored and
-//      played.
+//      bytes become all four fields of a state document, which is restored
+//      and played.
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "FuzzHost.h"
 #include "dsplib/BufferAllocator.h"
@@ -23,6 +24,8 @@
 
 #include "StandInProcessor.h"
 #include "UserDataManager.h"
+#include "WaveTerrainEngine.h"
+#include "WavetableEngine.h"
 #include "sixop/SixOpEngine.h"
 
 namespace {
@@ -46,8 +49,13 @@ Block takeBlock(const uint8_t*& data, size_t& size) {
 template <typename E>
 void playEngine(const Block& bank, const uint8_t* controls, size_t size, const char* name) {
   static const float kRates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
-  auto arena = std::make_unique<uint8_t[]>(osc::kEngineArenaSize);  // exact size: ASan sees overruns
-  auto engine = std::make_unique<E>();
+  // Exact size, so ASan sees overruns; cleared, so nothing of the last input shows.
+  static const auto arena = std::make_unique<uint8_t[]>(osc::kEngineArenaSize);
+  std::memset(arena.get(), 0, osc::kEngineArenaSize);
+  // Built in place, without the heap: the engines are not meant to be deleted
+  // through a pointer (no virtual destructor).
+  alignas(E) static unsigned char storage[sizeof(E)];
+  E* engine = new (storage) E();
   dsplib::BufferAllocator allocator(arena.get(), osc::kEngineArenaSize);
   engine->Init(&allocator);
   engine->SetSampleRate(kRates[(size > 0 ? controls[0] : 2) % 5]);
@@ -74,12 +82,14 @@ void playEngine(const Block& bank, const uint8_t* controls, size_t size, const c
           fuzzhost::fail(name, "engine rendered a sample that is not finite");
     }
   }
+  engine->E::~E();
 }
 
-// Every engine that reads user data plays the block; the wavetable and wave
-// terrain engines join here when they are built.
+// Every engine that reads user data plays the block.
 void fuzzEngines(const Block& bank, const uint8_t* controls, size_t size) {
   playEngine<osc::SixOpEngine>(bank, controls, size, "six-operator engine");
+  playEngine<osc::WavetableEngine>(bank, controls, size, "wavetable engine");
+  playEngine<osc::WaveTerrainEngine>(bank, controls, size, "wave terrain engine");
 }
 
 // ---- user-data store ----
@@ -122,16 +132,14 @@ void fuzzProcessor(uint8_t engineChoice, const Block& bank, const uint8_t* contr
   static const int kEngines[] = {5, 18, 19, 20};
   const int engine = kEngines[engineChoice % 4];
 
-  fuzzhost::restoreInitialState();
-  auto document = fuzzhost::documentOf(fuzzhost::initialState());
-  if (document == nullptr) document = std::make_unique<juce::XmlElement>("QuorvexParameters");
-
+  // Only what differs from the initial state: the processor starts from it,
+  // and parameters a document leaves out keep their values. The root keeps
+  // its attributes (the delay-sync marker among them).
+  const auto& initial = fuzzhost::initialDocument();
+  auto document = std::make_unique<juce::XmlElement>(initial.getTagName());
+  for (int i = 0; i < initial.getNumAttributes(); ++i)
+    document->setAttribute(initial.getAttributeName(i), initial.getAttributeValue(i));
   auto setParam = [&document](const juce::String& id, double value) {
-    for (auto* param : document->getChildWithTagNameIterator("PARAM"))
-      if (param->getStringAttribute("id") == id) {
-        param->setAttribute("value", value);
-        return;
-      }
     auto* param = document->createNewChildElement("PARAM");
     param->setAttribute("id", id);
     param->setAttribute("value", value);
@@ -139,17 +147,16 @@ void fuzzProcessor(uint8_t engineChoice, const Block& bank, const uint8_t* contr
   setParam("Osc Engine", engine);
   if (size > 0) setParam("Osc Harmonics", controls[0] / 255.0);
 
-  if (auto* old = document->getChildByName("USER_DATA")) document->removeChildElement(old, true);
   auto* userData = document->createNewChildElement("USER_DATA");
   const auto text = juce::Base64::toBase64(bank.data(), bank.size());
   for (const char* field : {"FM_BANK_0", "FM_BANK_1", "FM_BANK_2", "WAVETABLE"})
     userData->createNewChildElement(field)->setAttribute("text", text);
 
-  auto& p = fuzzhost::processor();
-  const auto state = fuzzhost::envelope(*document);
-  p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+  auto& p = fuzzhost::freshProcessor();
+  p.applyStateDocument(*document);
   fuzzhost::drainMessages();
   fuzzhost::renderAndCheck(size > 1 ? 24 + controls[1] % 84 : 60, 110, "processor with user data");
+  fuzzhost::restoreInitialState();
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 Hand-made inputs that the processor's own saved states (written at run time by
 fuzz_seeds) do not cover: a DX7 bank, documents with automation lanes, user
-data, a legacy delay-sync value, a root tag in other letter case, and the
-three paths of fuzz_userdata. Deterministic: re-running gives the same files.
+data, a legacy delay-sync value, a root tag in other letter case, the
+three paths of fuzz_userdata and the file forms fuzz_import takes. Deterministic: re-running gives the same files.
 
     /usr/bin/python3 tests/fuzz/make_corpus.py
 """
@@ -100,6 +100,14 @@ def main():
     write(CORPUS / "userdata" / "store-text", b"\1" + base64.b64encode(bank))
     write(CORPUS / "userdata" / "processor-sixop", b"\2\1" + bank + controls)
     write(CORPUS / "userdata" / "processor-wavetable", b"\2\0" + bytes(range(256)) * 16 + controls)
+
+    # fuzz_import: engine and form, harmonics, timbre, morph, note, then the file.
+    wavetable = bytes(range(256)) * 16
+    sysex = b"\xf0\x43\x00\x09\x20\x00" + bank + bytes([(-sum(bank)) & 0x7f]) + b"\xf7"
+    write(CORPUS / "import" / "wavetable", b"\0\x80\x80\x80\x3c" + wavetable)
+    write(CORPUS / "import" / "dx7-bank", b"\1\x40\x80\xc0\x30" + bank)
+    write(CORPUS / "import" / "dx7-sysex", b"\6\x10\x80\xf0\x48" + sysex)
+    write(CORPUS / "import" / "wrong-size", b"\x08\x80\x80\x80\x3c" + wavetable[:1000])
 
 
 if __name__ == "__main__":
