@@ -8,6 +8,10 @@
 #   scripts/fuzz.sh 600                     every target, 10 minutes each
 #   QUORVEX_FUZZ_SECONDS=3600 scripts/fuzz.sh fuzz_state
 #   build/fuzz/tests/fuzz/fuzz_state <input>    replays one input
+#   scripts/fuzz.sh --build-only gui_tests  only builds, the fuzzers and the named targets
+#
+# The same build runs the editor's tests under the sanitizers (scripts/test.sh):
+# one ASan build of the shared code serves both.
 #
 # The corpus found so far lives in build/fuzz/corpus/<target> and is reused;
 # the seeds are tests/fuzz/corpus/<target> plus the states the processor
@@ -18,6 +22,8 @@ source scripts/packages.sh
 quorvex_install_packages build test
 
 seconds=${QUORVEX_FUZZ_SECONDS:-60}
+build_only=()
+if [[ $# -gt 0 && $1 == --build-only ]]; then shift; build_only=("$@"); set --; fi
 if [[ $# -gt 0 && $1 =~ ^[0-9]+$ ]]; then seconds=$1; shift; fi
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(fuzz_state fuzz_preset fuzz_userdata fuzz_import)
@@ -29,11 +35,12 @@ export DISPLAY=
 echo "== Fuzz build ($build)"
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF \
+  -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF -DQUORVEX_LOG_ASSERTIONS=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" > /dev/null
-cmake --build "$build" -j "$jobs" --target "${targets[@]}" fuzz_seeds
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" fuzz_seeds "${build_only[@]}"
 echo "build: $(( $(date +%s) - start )) s"
+[[ ${#build_only[@]} -eq 0 ]] || exit 0
 
 generated="$build/corpus-generated"
 rm -rf "$generated"

@@ -42,8 +42,8 @@ passed=$((passed + 1))
 stage "Engine tests under ASan + UBSan"
 # -O1 and line tables: what the sanitizers' reports need, at half the
 # compile time of -O2 with full debug information.
-sanitizer_flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
   -DQUORVEX_PLUGIN=OFF -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON > /dev/null
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -52,13 +52,11 @@ count_ctest "$test_home/asan.log"
 
 # The editor's tests again, with the editor itself under the sanitizers:
 # closing it with a help box, a dialog and the engine menu open among them.
-stage "Editor tests under ASan + UBSan"
-cmake -S . -B build/asan-editor -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitizer_flags[@]}" \
-  -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON \
-  -DQUORVEX_LOG_ASSERTIONS=ON > /dev/null
-cmake --build build/asan-editor -j "$jobs" --target gui_tests
+# They share the fuzzers' clang build (ASan everywhere, UBSan on our code).
+stage "Editor tests under ASan + UBSan (the fuzzers' build)"
+bash scripts/fuzz.sh --build-only gui_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan-editor -R '^gui_' --output-on-failure --timeout 900 | tee "$test_home/asan-editor.log"
+  ctest --test-dir build/fuzz -R '^gui_' --output-on-failure --timeout 900 | tee "$test_home/asan-editor.log"
 count_ctest "$test_home/asan-editor.log"
 
 stage "Fuzzers (about a minute each)"
