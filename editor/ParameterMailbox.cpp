@@ -37,7 +37,7 @@ ParameterMailbox::ParameterMailbox(juce::AudioProcessorValueTreeState& t)
 }
 
 ParameterMailbox::~ParameterMailbox() {
-  stopTimer();
+  timer.reset();
   cancelPendingUpdate();
   for (auto& slot : slots)
     if (slot->id.isNotEmpty()) tree.removeParameterListener(slot->id, slot.get());
@@ -92,9 +92,22 @@ void ParameterMailbox::deliver() {
   }
 }
 
-void ParameterMailbox::timerCallback() {
+void ParameterMailbox::start(int intervalMs, juce::Component& shownWith) {
+  timer = std::make_unique<ShownTimerFunction>(shownWith, [this] { tick(); });
+  timer->startTimer(intervalMs);
+}
+
+void ParameterMailbox::stop() { timer.reset(); }
+
+void ParameterMailbox::tick() {
   deliver();
   if (tickWork) tickWork();
+}
+
+void ParameterMailbox::handleAsyncUpdate() {
+  // A change made while the editor is hidden waits for it to show.
+  if (timer != nullptr && timer->isTimerRunning() && !timer->isTicking()) return;
+  deliver();
 }
 
 int ParameterMailbox::indexOf(const juce::String& parameterID) const {

@@ -39,7 +39,9 @@ void MPECircleComponent::paint(juce::Graphics& g) {
 // Construction
 
 CustomJuceMidiKeyboard::CustomJuceMidiKeyboard(juce::MidiKeyboardState& state, PluginProcessor& p)
-    : juce::KeyboardComponentBase(juce::KeyboardComponentBase::horizontalKeyboard), keyboardState(state), processor(p) {
+    : juce::KeyboardComponentBase(juce::KeyboardComponentBase::horizontalKeyboard),
+      ShownTimer(static_cast<juce::Component&>(*this)), keyboardState(state),
+      processor(p) {
   keyboardState.addListener(this);
   const char* keys = "awsedftgyhujkolp;";
   for (int offset = 0; keys[offset] != 0; ++offset)
