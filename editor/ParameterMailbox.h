@@ -21,6 +21,7 @@
 // thread itself, on the next turn of the message loop. The timer ticks only
 // while the editor shows; hidden, the raised bits wait (a parameter changed
 // many times is one bit) and are handed over the moment it shows again.
+// While nothing changes for a while it looks five times less often.
 //
 // A widget that must follow a parameter subscribes once and keeps the token:
 //
@@ -71,8 +72,9 @@ class ParameterMailbox : private juce::AsyncUpdater {
   // Whether the timer ticks now (it waits while the editor is hidden).
   bool isTicking() const noexcept { return timer != nullptr && timer->isTicking(); }
 
-  // Hands over everything raised so far; message thread.
-  void deliver();
+  // Hands over everything raised so far; message thread. Returns whether
+  // anything was raised.
+  bool deliver();
 
   // A state or preset load is under way (any thread; may nest).
   void beginLoad() noexcept { loadDepth.fetch_add(1); }

@@ -66,6 +66,7 @@ void ShownTimer::startTimer(int intervalMs) {
     started().push_back(this);
     attach();
   }
+  quiet = 0;
   if (onScreen(watched)) {
     parked = false;
     ticker.startTimer(interval);
@@ -86,11 +87,22 @@ void ShownTimer::stopTimer() {
   detach();
 }
 
+void ShownTimer::tickFoundWork(bool work) {
+  if (!ticker.isTimerRunning() || slowInterval <= 0) return;
+  if (work) {
+    if (quiet >= quietLimit) ticker.startTimer(interval);
+    quiet = 0;
+  } else if (++quiet == quietLimit) {
+    ticker.startTimer(slowInterval);
+  }
+}
+
 void ShownTimer::recheck() {
   if (!wanted || checking) return;
   const juce::ScopedValueSetter<bool> guard(checking, true);
   const bool shows = onScreen(watched);
   if (shows && !ticker.isTimerRunning()) {
+    quiet = 0;
     ticker.startTimer(interval);
     if (parked) {
       parked = false;

@@ -33,6 +33,15 @@ class ShownTimer : private juce::ComponentListener {
   bool isTicking() const noexcept { return ticker.isTimerRunning(); }
   int getTimerInterval() const noexcept { return interval; }
 
+  // For a timer that polls: after `quietTicks` ticks in a row that found
+  // nothing to do it ticks every `slowMs`, and at the first that did, at its
+  // own interval again. Its tick reports through `tickFoundWork`.
+  void slowDownWhenQuiet(int slowMs, int quietTicks) {
+    slowInterval = slowMs;
+    quietLimit = quietTicks;
+  }
+  void tickFoundWork(bool work);
+
   // Looks again whether the component shows; the timers do this themselves
   // on every change of their parents' visibility or hierarchy.
   void recheck();
@@ -89,6 +98,7 @@ class ShownTimer : private juce::ComponentListener {
   Ticker ticker{*this};
   std::vector<juce::Component::SafePointer<juce::Component>> listenedTo;
   int interval = 0;
+  int slowInterval = 0, quietLimit = 0, quiet = 0;
   bool wanted = false;
   bool parked = false;
   bool checking = false;

@@ -6,6 +6,7 @@
 #include "GuiTestSupport.h"
 
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <cstdlib>
 #include <thread>
@@ -72,6 +73,18 @@ std::vector<Shown> changesWhileHidden() {
   };
 }
 
+// Pumps until every widget shows its value (a loaded machine may be slow to
+// tick), for at most a second.
+void catchUp(OpenEditor& e, const std::vector<Shown>& changes) {
+  guitest::pumpUntil(
+      [&] {
+        for (const auto& c : changes)
+          if (std::abs(c.read(*e) - c.value) > 1e-3f) return false;
+        return true;
+      },
+      1000);
+}
+
 void setFromHostThread(OpenEditor& e, const std::vector<Shown>& changes) {
   std::thread host([&] {
     for (const auto& c : changes) e.set(c.id, c.value);
@@ -97,7 +110,7 @@ TEST(HiddenTimers, NoTickWhileTheEditorIsOnNoDesktopAndTheDisplayCatchesUpWhenIt
   EXPECT_FALSE(e->synthPanel->xyPad->starHandler->isTicking());
 
   ShownTimer::setOffscreenTopLevelShows(true);
-  e.settle(100);
+  catchUp(e, changes);
   EXPECT_GT(ShownTimer::tickCount(), before);
   for (const auto& c : changes) EXPECT_NEAR(c.read(*e), c.value, 1e-3f) << c.what;
 }
@@ -117,7 +130,7 @@ TEST(HiddenTimers, AnEditorHiddenByItsParentStopsAndCatchesUp) {
   EXPECT_EQ(ShownTimer::tickCount(), before);
 
   e->setVisible(true);
-  e.settle(100);
+  catchUp(e, changes);
   for (const auto& c : changes) EXPECT_NEAR(c.read(*e), c.value, 1e-3f) << c.what;
 }
 
@@ -248,8 +261,12 @@ TEST(RealWindowHiddenTimers, AMinimisedOrHiddenWindowTicksNoTimerAndCatchesUpWhe
 
     way.show();
     ASSERT_TRUE(guitest::pumpUntil([&] { return e->mailbox->isTicking(); }, 1000)) << way.name;
-    e.settle(100);
-    for (const auto& c : changes) EXPECT_NEAR(c.read(*e), c.value, 1e-3f) << way.name << ": " << c.what;
+    catchUp(e, changes);
+    auto& knob = *e->synthPanel->attackKnob;
+    for (const auto& c : changes)
+      EXPECT_NEAR(c.read(*e), c.value, 1e-3f) << way.name << ": " << c.what << " (attack knob ticking "
+                                              << knob.isTicking() << ", started " << knob.isTimerRunning()
+                                              << ", lane value " << knob.automationValue << ")";
     // Back to where the next way starts.
     for (const auto& c : changes) e.set(c.id, 0.0f);
     e.settle(100);
