@@ -2,9 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ShownTimer.h"
+
 // What every widget that records and plays back its parameter offers the
 // editor and the recorder strip. Implementers are also a juce::Component and
-// a juce::Timer; one override each serves both bases for the timer and mouse
+// a ShownTimer; one override each serves both bases for the timer and mouse
 // callbacks.
 class AutomatedGUI {
  public:
@@ -31,7 +33,7 @@ class AutomatedGUI {
 
   // The usual setAutomationPlaybackState: playback shows the lane's values
   // at the widget's timer; a stop is left to the timer's next tick.
-  void switchPlayback(juce::Timer& timer, bool on) {
+  void switchPlayback(ShownTimer& timer, bool on) {
     playbackOn = on;
     if (on) {
       stopPending = false;

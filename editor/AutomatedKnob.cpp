@@ -6,13 +6,13 @@
 
 AutomatedKnob::AutomatedKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& p,
                              PluginEditor& e, const juce::String& help)
-    : VeskoKnob(parameterID, label, p, e, help) {
+    : VeskoKnob(parameterID, label, p, e, help), ShownTimer(static_cast<juce::Component&>(*this)) {
   initializeAutomation();
 }
 
 AutomatedKnob::AutomatedKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& p,
                              PluginEditor& e, const juce::String& help, juce::Slider::SliderStyle style)
-    : VeskoKnob(parameterID, label, p, e, help, style) {
+    : VeskoKnob(parameterID, label, p, e, help, style), ShownTimer(static_cast<juce::Component&>(*this)) {
   initializeAutomation();
 }
 

@@ -8,7 +8,7 @@
 // a user movement writes the "Aut-" twin (which the render records) instead
 // of the parameter; while playback is on, a 30 ms timer shows the twin's
 // value, which the editor forwards.
-class AutomatedKnob : public VeskoKnob, public AutomatedGUI, public juce::Timer {
+class AutomatedKnob : public VeskoKnob, public AutomatedGUI, public ShownTimer {
  public:
   AutomatedKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& processor,
                 PluginEditor& editor, const juce::String& tooltip);

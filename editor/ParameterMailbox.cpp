@@ -37,7 +37,7 @@ ParameterMailbox::ParameterMailbox(juce::AudioProcessorValueTreeState& t)
 }
 
 ParameterMailbox::~ParameterMailbox() {
-  stopTimer();
+  timer.reset();
   cancelPendingUpdate();
   for (auto& slot : slots)
     if (slot->id.isNotEmpty()) tree.removeParameterListener(slot->id, slot.get());
@@ -59,12 +59,14 @@ void ParameterMailbox::store(int index, float value) noexcept {
   if (juce::Thread::getCurrentThreadId() == messageThread) triggerAsyncUpdate();
 }
 
-void ParameterMailbox::deliver() {
+bool ParameterMailbox::deliver() {
   JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-  if (delivering) return;  // a reaction that changes a parameter is handed over next turn
+  if (delivering) return true;  // a reaction that changes a parameter is handed over next turn
   delivering = true;
+  bool any = false;
   for (size_t w = 0; w < words; ++w) {
     uint64_t bits = dirty[w].exchange(0, std::memory_order_acquire);
+    any = any || bits != 0;
     const uint64_t fromLoad = loaded[w].load(std::memory_order_relaxed);
     while (bits != 0) {
       const int b = __builtin_ctzll(bits);
@@ -90,11 +92,28 @@ void ParameterMailbox::deliver() {
                  list.end());
     needsCompaction = false;
   }
+  return any;
 }
 
-void ParameterMailbox::timerCallback() {
-  deliver();
+void ParameterMailbox::start(int intervalMs, juce::Component& shownWith) {
+  timer = std::make_unique<ShownTimerFunction>(shownWith, [this] { tick(); });
+  // Half a second without a change: five times less often.
+  timer->slowDownWhenQuiet(5 * intervalMs, juce::jmax(1, 500 / juce::jmax(1, intervalMs)));
+  timer->startTimer(intervalMs);
+}
+
+void ParameterMailbox::stop() { timer.reset(); }
+
+void ParameterMailbox::tick() {
+  const bool changes = deliver();
   if (tickWork) tickWork();
+  timer->tickFoundWork(changes);
+}
+
+void ParameterMailbox::handleAsyncUpdate() {
+  // A change made while the editor is hidden waits for it to show.
+  if (timer != nullptr && timer->isTimerRunning() && !timer->isTicking()) return;
+  if (deliver() && timer != nullptr) timer->tickFoundWork(true);
 }
 
 int ParameterMailbox::indexOf(const juce::String& parameterID) const {

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ShownTimer.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,7 +18,10 @@
 // mailbox hands every raised parameter, in parameter order, with its latest
 // value, to the editor's reaction and then to the widgets that subscribed to
 // it: at the next tick of its timer, or, for a change made on the message
-// thread itself, on the next turn of the message loop.
+// thread itself, on the next turn of the message loop. The timer ticks only
+// while the editor shows; hidden, the raised bits wait (a parameter changed
+// many times is one bit) and are handed over the moment it shows again.
+// While nothing changes for a while it looks five times less often.
 //
 // A widget that must follow a parameter subscribes once and keeps the token:
 //
@@ -25,7 +30,7 @@
 // The callback runs on the message thread only; destroying the token (with
 // the widget) ends the subscription. Changes made while a state or preset is
 // being loaded arrive marked `fromLoad`.
-class ParameterMailbox : private juce::AsyncUpdater, private juce::Timer {
+class ParameterMailbox : private juce::AsyncUpdater {
  public:
   struct Change {
     int index;                  // in the processor's parameter list
@@ -61,12 +66,15 @@ class ParameterMailbox : private juce::AsyncUpdater, private juce::Timer {
 
   [[nodiscard]] Subscription subscribe(const juce::String& parameterID, std::function<void(float)> callback);
 
-  // Starts and stops the polling timer.
-  void start(int intervalMs) { startTimer(intervalMs); }
-  void stop() { stopTimer(); }
+  // Starts and stops the polling timer, which ticks while `shownWith` shows.
+  void start(int intervalMs, juce::Component& shownWith);
+  void stop();
+  // Whether the timer ticks now (it waits while the editor is hidden).
+  bool isTicking() const noexcept { return timer != nullptr && timer->isTicking(); }
 
-  // Hands over everything raised so far; message thread.
-  void deliver();
+  // Hands over everything raised so far; message thread. Returns whether
+  // anything was raised.
+  bool deliver();
 
   // A state or preset load is under way (any thread; may nest).
   void beginLoad() noexcept { loadDepth.fetch_add(1); }
@@ -95,8 +103,8 @@ class ParameterMailbox : private juce::AsyncUpdater, private juce::Timer {
     std::function<void(float)> callback;
   };
 
-  void handleAsyncUpdate() override { deliver(); }
-  void timerCallback() override;
+  void handleAsyncUpdate() override;
+  void tick();
   void unsubscribe(int slot, uint64_t key);
 
   juce::AudioProcessorValueTreeState& tree;
@@ -115,6 +123,7 @@ class ParameterMailbox : private juce::AsyncUpdater, private juce::Timer {
 
   Reaction reaction;
   std::function<void()> tickWork;
+  std::unique_ptr<ShownTimerFunction> timer;
   std::vector<std::vector<Subscriber>> subscribers;
   uint64_t nextKey = 1;
   bool delivering = false;

@@ -47,7 +47,7 @@ juce::Typeface::Ptr embedded(const char* data, int size) {
 // Construction and lifetime
 
 PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeState& tree)
-    : juce::AudioProcessorEditor(p), processor(p), valueTreeState(tree) {
+    : juce::AudioProcessorEditor(p), ShownTimer(static_cast<juce::Component&>(*this)), processor(p), valueTreeState(tree) {
   lookAndFeel = std::make_unique<VeskoLookAndFeel>();
   safeThis = this;
   // Listens from here on; what it collects during construction is handed over
@@ -132,18 +132,27 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   mailbox->setTickWork([this] {
     processor.handlePendingEditorWork();
     if (presetChangedPending.exchange(false)) onPresetChanged();
+    if (++ticksSinceShowCheck >= 10) {
+      ticksSinceShowCheck = 0;
+      if (!ShownTimer::onScreen(*this)) ShownTimer::recheckAll();
+    }
   });
   // Priming: the display takes every parameter's current value; nothing is
   // written back.
   for (const auto& id : parameterNames)
     if (auto* raw = valueTreeState.getRawParameterValue(id)) react(id, raw->load(), true);
-  mailbox->start(kMailboxIntervalMs);
+  for (juce::Component* overlay : {static_cast<juce::Component*>(presetList.get()),
+                                   static_cast<juce::Component*>(settingsPage.get()),
+                                   static_cast<juce::Component*>(aboutScreen.get())})
+    covers.push_back(std::make_unique<ShownTimer::Cover>(*overlay));
+  mailbox->start(kMailboxIntervalMs, *this);
   startTimer(80);
 }
 
 PluginEditor::~PluginEditor() {
   stopTimer();
   mailbox->stop();
+  covers.clear();
   if (helpBox != nullptr) {
     helpBox->exitModalState(0);
     helpBox.reset();

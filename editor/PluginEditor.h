@@ -2,6 +2,7 @@
 
 #include "DragScrollableComponent.h"
 #include "ParameterMailbox.h"
+#include "ShownTimer.h"
 #include "ToolTipBox.h"
 #include "VeskoLookAndFeel.h"
 
@@ -31,7 +32,7 @@ class VeskoXYControl;
 // The plug-in's window. It owns every panel and overlay, the fonts, the
 // settings store and the preset store; follows parameter changes through its
 // mailbox on the message thread; and handles its buttons, keys and help mode.
-class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Listener, public juce::Timer {
+class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Listener, public ShownTimer {
  public:
   static constexpr int kDesignWidth = 1126;
   static constexpr int kDesignHeight = 790;
@@ -133,6 +134,8 @@ class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Lis
   juce::Typeface::Ptr robotoRegular, robotoMedium, materialIcons, appleSymbols, iconRegular;
   // The one help box; it never outlives the editor.
   std::unique_ptr<ToolTipBox> helpBox;
+  // The overlays hide what lies wholly behind them: its timers stop.
+  std::vector<std::unique_ptr<ShownTimer::Cover>> covers;
 
   // Reads the favourites file into the preset store.
   static void readFavourites(PresetManager& presets, const juce::File& file);
@@ -156,4 +159,6 @@ class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Lis
   void restoreLockedMpe();
 
   std::atomic<bool> presetChangedPending{false};
+  // Nothing tells a window it was minimised: the mailbox's tick looks now and then.
+  int ticksSinceShowCheck = 0;
 };

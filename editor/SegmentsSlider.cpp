@@ -44,7 +44,7 @@ void PresetCatFavHeartComponent::paint(juce::Graphics& g) {
 
 SegmentsSlider::SegmentsSlider(const juce::String& parameterID, PluginProcessor& p, PluginEditor& e,
                                const juce::String& help, juce::Slider::SliderStyle style, float size)
-    : processor(&p), editor(&e), paramID(parameterID), tooltip(help), textSize(size), markerColour(colBlue) {
+    : ShownTimer(static_cast<juce::Component&>(*this)), processor(&p), editor(&e), paramID(parameterID), tooltip(help), textSize(size), markerColour(colBlue) {
   setSliderStyle(style);
   setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
   auto& tree = p.getValueTreeState();
@@ -68,7 +68,7 @@ SegmentsSlider::SegmentsSlider(const juce::String& parameterID, PluginProcessor&
 
 SegmentsSlider::SegmentsSlider(juce::AudioParameterChoice* choice, PluginEditor& e, const juce::String& help,
                                juce::Slider::SliderStyle style, float size, PresetManager* presets)
-    : editor(&e), presetManager(presets), paramID(choice != nullptr ? choice->paramID : juce::String()),
+    : ShownTimer(static_cast<juce::Component&>(*this)), editor(&e), presetManager(presets), paramID(choice != nullptr ? choice->paramID : juce::String()),
       tooltip(help), textSize(size), markerColour(colBlue), localChoice(choice) {
   setSliderStyle(style);
   setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);

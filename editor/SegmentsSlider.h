@@ -29,7 +29,7 @@ class PresetCatFavHeartComponent : public juce::Component {
 // slider and its attachment. The engine selector adds the engine pop-up menu
 // on a right click and a hover callback; the preset-category selector adds the
 // favourites heart.
-class SegmentsSlider : public juce::Slider, public AutomatedGUI, public juce::Timer, public juce::Slider::Listener {
+class SegmentsSlider : public juce::Slider, public AutomatedGUI, public ShownTimer, public juce::Slider::Listener {
  public:
   SegmentsSlider(const juce::String& parameterID, PluginProcessor& processor, PluginEditor& editor,
                  const juce::String& tooltip, juce::Slider::SliderStyle style, float textSize);

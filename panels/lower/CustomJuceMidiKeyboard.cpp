@@ -39,7 +39,9 @@ void MPECircleComponent::paint(juce::Graphics& g) {
 // Construction
 
 CustomJuceMidiKeyboard::CustomJuceMidiKeyboard(juce::MidiKeyboardState& state, PluginProcessor& p)
-    : juce::KeyboardComponentBase(juce::KeyboardComponentBase::horizontalKeyboard), keyboardState(state), processor(p) {
+    : juce::KeyboardComponentBase(juce::KeyboardComponentBase::horizontalKeyboard),
+      ShownTimer(static_cast<juce::Component&>(*this)), keyboardState(state),
+      processor(p) {
   keyboardState.addListener(this);
   const char* keys = "awsedftgyhujkolp;";
   for (int offset = 0; keys[offset] != 0; ++offset)
@@ -51,6 +53,8 @@ CustomJuceMidiKeyboard::CustomJuceMidiKeyboard(juce::MidiKeyboardState& state, P
   labelTypeface = juce::Typeface::createSystemTypefaceFor(EditorData::RobotoRegular_ttf,
                                                           static_cast<size_t>(EditorData::RobotoRegular_ttfSize));
   if (auto* mpe = processor.getValueTreeState().getRawParameterValue(pid::MPEKeys)) mpeMode.store(mpe->load() > 0.5f);
+  // With no note held for a second, notes from the host show within 100 ms.
+  slowDownWhenQuiet(2 * kTimerMs, 1000 / kTimerMs);
   startTimer(kTimerMs);
   for (auto& ring : touchCircles) {
     ring = std::make_unique<MPECircleComponent>();
@@ -545,8 +549,10 @@ void CustomJuceMidiKeyboard::timerCallback() {
   }
   notesDrawnDown[0].store(held[0]);
   notesDrawnDown[1].store(held[1]);
-  if (repaintPending.exchange(false) || held[0] != before[0] || held[1] != before[1]) repaint();
+  const bool changed = repaintPending.exchange(false) || held[0] != before[0] || held[1] != before[1];
+  if (changed) repaint();
   updateCircles();
+  tickFoundWork(changed || held[0] != 0 || held[1] != 0 || !touchPositions.empty());
 }
 
 void CustomJuceMidiKeyboard::updateCircles() {

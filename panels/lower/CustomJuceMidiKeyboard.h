@@ -2,6 +2,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "editor/ShownTimer.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -35,7 +37,7 @@ class MPECircleComponent : public juce::Component {
 // be driven without a touch screen; the mouse overrides forward to it.
 class CustomJuceMidiKeyboard final : public juce::KeyboardComponentBase,
                                      public juce::MidiKeyboardState::Listener,
-                                     public juce::Timer {
+                                     public ShownTimer {
  public:
   enum ColourIds {
     whiteKeyColourId = 0x1005000,

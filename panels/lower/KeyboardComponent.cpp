@@ -41,7 +41,7 @@ void KeyboardTopEdge::paint(juce::Graphics& g) {
 
 KeyboardComponent::KeyboardComponent(juce::MidiKeyboardState& state, juce::KeyboardComponentBase::Orientation,
                                      PluginProcessor& p, PluginEditor& e)
-    : keyboard(state, p), processor(p), editor(e), keyboardState(state) {
+    : ShownTimer(static_cast<juce::Component&>(*this)), keyboard(state, p), processor(p), editor(e), keyboardState(state) {
   gradientBackground = std::make_unique<GradientComponent>(colSynthGradTop, colSynthGradBottom);
   gradientBackground->updateGradient(1.0f);
   addAndMakeVisible(*gradientBackground);
@@ -239,6 +239,12 @@ void KeyboardComponent::sliderDragEnded(juce::Slider* s) {
                                  "You have to record some Modulation, before the Modwheel can have any effect.");
     }
   }
+}
+
+void KeyboardComponent::hidden() {
+  pitchWheel->setValue(0.0, juce::sendNotificationAsync);
+  isSpringingBack = false;
+  stopTimer();
 }
 
 void KeyboardComponent::timerCallback() {

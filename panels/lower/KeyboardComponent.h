@@ -19,7 +19,7 @@ class KeyboardTopEdge;
 class KeyboardComponent : public juce::Component,
                           public juce::Slider::Listener,
                           public juce::Button::Listener,
-                          public juce::Timer {
+                          public ShownTimer {
  public:
   KeyboardComponent(juce::MidiKeyboardState& state, juce::KeyboardComponentBase::Orientation orientation,
                     PluginProcessor& processor, PluginEditor& editor);
@@ -30,6 +30,8 @@ class KeyboardComponent : public juce::Component,
   void sliderValueChanged(juce::Slider*) override;
   void sliderDragEnded(juce::Slider*) override;
   void timerCallback() override;
+  // Hidden mid spring-back: the wheel goes home at once, the pitch with it.
+  void hidden() override;
   void buttonClicked(juce::Button*) override;
 
   void setPitchUpLabelText();

@@ -95,7 +95,7 @@ void VeskoXYModulationDragger::paint(juce::Graphics& g) {
 // Pad
 
 VeskoXYModulation::VeskoXYModulation(PluginProcessor& p, PluginEditor& e, juce::Colour c)
-    : processor(p), editor(e), colour(c) {
+    : ShownTimer(static_cast<juce::Component&>(*this)), processor(p), editor(e), colour(c) {
   descriptionLabel.setText({}, juce::dontSendNotification);
   addAndMakeVisible(descriptionLabel);
   descriptionLabel.setFont(juce::Font(12.0f));

@@ -70,7 +70,7 @@ class VeskoXYModulationDragger : public juce::Component, public juce::ComponentD
 // applies, as whole percentages that add up to 100.
 class VeskoXYModulation : public juce::Component,
                           public AutomatedGUI,
-                          public juce::Timer,
+                          public ShownTimer,
                           public VeskoXYModulationDragger::Listener {
  public:
   class Listener {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 WaveformBackgroundComponent::WaveformBackgroundComponent(PluginProcessor& p, int index)
-    : tree(p.getValueTreeState()), processor(p), lfoIndex(index) {
+    : ShownTimer(static_cast<juce::Component&>(*this)), tree(p.getValueTreeState()), processor(p), lfoIndex(index) {
   setInterceptsMouseClicks(false, false);
   if (index >= 0 && index < LFOConfig::kNumLfos) {
     const auto i = static_cast<size_t>(index);
@@ -22,6 +22,8 @@ WaveformBackgroundComponent::WaveformBackgroundComponent(PluginProcessor& p, int
   shownType = parameter.type.load();
   morphing = false;
   morphProgress = 1.0f;
+  // Ticks only while the view shows.
+  startTimerHz(static_cast<int>(timerRate));
 }
 
 WaveformBackgroundComponent::~WaveformBackgroundComponent() {
@@ -29,13 +31,6 @@ WaveformBackgroundComponent::~WaveformBackgroundComponent() {
   if (parameter.typeID.isNotEmpty())
     for (const auto& id : {parameter.typeID, parameter.automationTypeID, parameter.enabledID})
       tree.removeParameterListener(id, this);
-}
-
-void WaveformBackgroundComponent::visibilityChanged() {
-  if (isVisible())
-    startTimerHz(static_cast<int>(timerRate));
-  else
-    stopTimer();
 }
 
 void WaveformBackgroundComponent::parameterChanged(const juce::String& id, float value) {

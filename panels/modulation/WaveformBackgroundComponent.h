@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ShownTimer.h"
+
 #include <array>
 #include <atomic>
 
@@ -14,7 +16,7 @@ class PluginProcessor;
 // LFO, and a darker band travels with its phase while the LFO is enabled.
 class WaveformBackgroundComponent : public juce::Component,
                                     public juce::AudioProcessorValueTreeState::Listener,
-                                    public juce::Timer {
+                                    public ShownTimer {
  public:
   enum WaveformType { Sine = 0, Triangle, RampUp, RampDown, Pulse, SampleAndHold };
   static constexpr int kPoints = 31;
@@ -31,7 +33,6 @@ class WaveformBackgroundComponent : public juce::Component,
   ~WaveformBackgroundComponent() override;
 
   void paint(juce::Graphics&) override;
-  void visibilityChanged() override;
   // Any thread, the audio thread included: stores the type or the enabled
   // state and nothing else.
   void parameterChanged(const juce::String& parameterID, float newValue) override;

@@ -47,7 +47,7 @@ void PresetListComponent::HeartOverlay::mouseDown(const juce::MouseEvent&) { own
 
 PresetListComponent::PresetListComponent(PluginProcessor& p, PluginEditor& e, PresetManager& presets,
                                          PresetsHeaderComponent& header)
-    : presetManager(presets), processor(p), editor(e), presetsHeader(header) {
+    : ShownTimer(static_cast<juce::Component&>(e)), presetManager(presets), processor(p), editor(e), presetsHeader(header) {
   saveWithNameLabel = std::make_unique<juce::Label>();
   editPresetLabel = std::make_unique<juce::Label>();
   layoutTextLabel(saveWithNameLabel.get(), "Save with name");

@@ -2,6 +2,7 @@
 
 #include "editor/Backgrounds.h"
 #include "editor/SegmentsSlider.h"
+#include "editor/ShownTimer.h"
 #include "editor/VeskoButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,7 +26,7 @@ class PresetListComponent : public juce::Component,
                             public juce::TextEditor::Listener,
                             public juce::KeyListener,
                             public juce::Slider::Listener,
-                            public juce::Timer {
+                            public ShownTimer {
  public:
   // The clickable heart strip at the right end of a row.
   class HeartOverlay : public juce::Component {
@@ -55,7 +56,10 @@ class PresetListComponent : public juce::Component,
 
   void sliderValueChanged(juce::Slider* slider) override;
   bool keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent) override;
+  // The snapshot 200 ms after a load; it waits while the editor is hidden
+  // and, shown again, follows 200 ms later.
   void timerCallback() override;
+  void shownAgain() override { startTimer(getTimerInterval()); }
 
   void updatePresetList();
   void updatePresetTitle(const juce::String& title, bool takeBackup);

@@ -38,7 +38,7 @@ void Star::paint(juce::Graphics& g) {
   }
 }
 
-StarHandler::StarHandler(juce::Colour c) : colour(c) {
+StarHandler::StarHandler(juce::Colour c) : ShownTimer(static_cast<juce::Component&>(*this)), colour(c) {
   lastTick = clock();
   setOpaque(false);
   setInterceptsMouseClicks(false, false);
@@ -107,6 +107,15 @@ void StarHandler::addNewStar() {
   star->glowOuterColour = colour.withAlpha(static_cast<juce::uint8>(0));
   star->coreColour = colour.withBrightness(1.0f);
   star->resized();
+}
+
+void StarHandler::hidden() {
+  for (auto& s : stars) {
+    s->state = Star::dead;
+    s->opacity = 0.0f;
+  }
+  sparkling = false;
+  stopTimer();
 }
 
 void StarHandler::timerCallback() {

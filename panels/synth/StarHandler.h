@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/ShownTimer.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,7 +47,7 @@ class Star : public juce::Component {
 // The transparent layer over an XY pad in which stars fly out from the
 // handle while the user holds it (or playback moves it). Stars are reused,
 // never more than 30; the timer runs only while a star lives or births go on.
-class StarHandler : public juce::Component, public juce::Timer {
+class StarHandler : public juce::Component, public ShownTimer {
  public:
   static constexpr int kMaxStars = 30;
 
@@ -57,6 +59,8 @@ class StarHandler : public juce::Component, public juce::Timer {
   void paint(juce::Graphics&) override {}
   void resized() override {}
   void timerCallback() override;
+  // Out of sight the stars die; a hidden pad starts no new ones.
+  void hidden() override;
 
   int liveStars() const;
 

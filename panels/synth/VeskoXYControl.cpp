@@ -113,7 +113,7 @@ void StartPositionComponent::paint(juce::Graphics& g) {
 // Pad
 
 VeskoXYControl::VeskoXYControl(PluginProcessor& p, PluginEditor& e, juce::Colour c)
-    : processor(p), editor(e), colour(c) {
+    : ShownTimer(static_cast<juce::Component&>(*this)), processor(p), editor(e), colour(c) {
   engineIcon = juce::Drawable::createFromImageData(EditorData::m01_svg, static_cast<size_t>(EditorData::m01_svgSize));
   engineIconData = EditorData::m01_svg;
 

@@ -59,7 +59,7 @@ class StartPositionComponent : public juce::Component {
 // position, Y from its vertical one (top = 1). Any two parameters of the tree
 // can be bound. A drag records both as one entry while the recorder is armed,
 // and the handle follows the "Aut-" twins while automation plays back.
-class VeskoXYControl : public juce::Component, public AutomatedGUI, public juce::Timer {
+class VeskoXYControl : public juce::Component, public AutomatedGUI, public ShownTimer {
  public:
   VeskoXYControl(PluginProcessor& processor, PluginEditor& editor, juce::Colour colour);
   ~VeskoXYControl() override;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "GuiTestSupport.h"
+#include "editor/ShownTimer.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", home.getChildFile(".local/share").getFullPathName().toRawUTF8(), 1);
 
   juce::ScopedJuceInitialiser_GUI gui;
+  // No window can show here: a visible editor stands for one that does.
+  ShownTimer::setOffscreenTopLevelShows(true);
   AssertionLogger logger;
   juce::Logger::setCurrentLogger(&logger);
   testing::UnitTest::GetInstance()->listeners().Append(new AssertionCheck);

@@ -72,8 +72,11 @@ struct OpenEditor {
   }
   ~OpenEditor() { close(); }
 
+  // Shown as a host shows it; without a display the editor stands for its
+  // window (see GuiTestMain), so its timers tick.
   void open() {
     editor = dynamic_cast<PluginEditor*>(processor->createEditorIfNeeded());
+    if (editor != nullptr) editor->setVisible(true);
   }
   void close() {
     if (editor == nullptr) return;
