@@ -1,22 +1,9 @@
 #include "audio/ChannelPostProcessor.h"
 
-#include <cstdint>
-#include <cstring>
-
+#include "audio/SameBits.h"
 #include "engines/dsplib/Float4.h"
 
 namespace tevra {
-
-namespace {
-
-bool SameBits(float a, float b) {
-  uint32_t x, y;
-  std::memcpy(&x, &a, sizeof(x));
-  std::memcpy(&y, &b, sizeof(y));
-  return x == y;
-}
-
-}  // namespace
 
 void ChannelPostProcessor::Process(float gain, bool bypassLpg, float frequency, float hfBleed,
                                    float* x, size_t size) {
