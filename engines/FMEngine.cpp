@@ -39,6 +39,40 @@ inline float Decimate(float& carry, const float* s) {
 
 inline float Sine(uint32_t phase) { return dsplib::SineLookupFixedPoint(phase); }
 
+// Block controls ramped as dsplib::BlockRamp ramps them: carrier and
+// modulator frequency, FM amount, feedback.
+struct Ramps {
+  float c_value[FMEngine::kMaxTogether], c_step[FMEngine::kMaxTogether];
+  float m_value[FMEngine::kMaxTogether], m_step[FMEngine::kMaxTogether];
+  float a_value[FMEngine::kMaxTogether], a_step[FMEngine::kMaxTogether];
+  float b_value[FMEngine::kMaxTogether], b_step[FMEngine::kMaxTogether];
+};
+
+// One sample's controls of every engine, modulation depths pre-scaled for
+// ScaledPhaseWord. Entries past the engine count stay 0.
+struct SampleControls {
+  static constexpr int kMax = FMEngine::kMaxTogether;
+  alignas(16) float a_scaled[kMax] = {}, sub_scaled[kMax] = {}, frequency_feedback[kMax] = {},
+                    phase_feedback_scaled[kMax] = {}, modulator_step[kMax] = {};
+  alignas(16) uint32_t carrier_step[kMax] = {}, sub_step[kMax] = {};
+
+  void Advance(Ramps& r, int n) {
+    for (int e = 0; e < n; ++e) {
+      const float c = r.c_value[e] += r.c_step[e];
+      const float m = r.m_value[e] += r.m_step[e];
+      const float a = r.a_value[e] += r.a_step[e];
+      const float b = r.b_value[e] += r.b_step[e];
+      a_scaled[e] = a * kPhaseWordScale;
+      sub_scaled[e] = a * (0.25f * kPhaseWordScale);
+      frequency_feedback[e] = b < 0.0f ? 0.5f * b * b : 0.0f;
+      phase_feedback_scaled[e] = (b > 0.0f ? 0.25f * b * b : 0.0f) * kPhaseWordScale;
+      carrier_step[e] = static_cast<uint32_t>(c * 4294967296.0f);
+      sub_step[e] = carrier_step[e] >> 1;
+      modulator_step[e] = m * 4294967296.0f;
+    }
+  }
+};
+
 #if defined(__SSE2__) || defined(_M_X64)
 #define QUORVEX_FM_SSE2 1
 
@@ -124,8 +158,7 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
   for (int first = 0; first < count; first += kMaxTogether) {
     const int n = std::min(count - first, kMaxTogether);
     // Block controls, ramped as dsplib::BlockRamp ramps them.
-    float c_value[kMaxTogether], c_step[kMaxTogether], m_value[kMaxTogether], m_step[kMaxTogether],
-        a_value[kMaxTogether], a_step[kMaxTogether], b_value[kMaxTogether], b_step[kMaxTogether];
+    Ramps r;
     for (int e = 0; e < n; ++e) {
       FMEngine& f = *engines[first + e];
       const EngineParameters& p = *parameters[first + e];
@@ -143,10 +176,10 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
         value = state;
         step = size == 0 ? 0.0f : (target - state) / static_cast<float>(size);
       };
-      ramp(f.carrier_frequency_, carrier_target, c_value[e], c_step[e]);
-      ramp(f.modulator_frequency_, modulator_target, m_value[e], m_step[e]);
-      ramp(f.amount_, amount_target, a_value[e], a_step[e]);
-      ramp(f.feedback_, feedback_target, b_value[e], b_step[e]);
+      ramp(f.carrier_frequency_, carrier_target, r.c_value[e], r.c_step[e]);
+      ramp(f.modulator_frequency_, modulator_target, r.m_value[e], r.m_step[e]);
+      ramp(f.amount_, amount_target, r.a_value[e], r.a_step[e]);
+      ramp(f.feedback_, feedback_target, r.b_value[e], r.b_step[e]);
     }
 
     // The engines' states live in locals for the block: nothing written to an
@@ -163,6 +196,15 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
       aux_carry[e] = f.aux_carry_;
     }
 
+    // One sample's controls at a time, in arrays either path reads.
+    SampleControls controls;
+    const float* const a_scaled = controls.a_scaled;
+    const float* const sub_scaled = controls.sub_scaled;
+    const float* const frequency_feedback = controls.frequency_feedback;
+    const float* const phase_feedback_scaled = controls.phase_feedback_scaled;
+    const float* const modulator_step = controls.modulator_step;
+    const uint32_t* const carrier_step = controls.carrier_step;
+    const uint32_t* const sub_step = controls.sub_step;
 #if defined(QUORVEX_FM_SSE2)
     // Groups of four lanes; lanes past n run on zeros and are dropped.
     constexpr int kGroups = kMaxTogether / 4;
@@ -184,23 +226,7 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
                   _mm_load_ps(ac + 4 * g)};
     }
     for (size_t i = 0; i < size; ++i) {
-      alignas(16) float a_scaled[kMaxTogether] = {}, sub_scaled[kMaxTogether] = {},
-                        frequency_feedback[kMaxTogether] = {}, phase_feedback_scaled[kMaxTogether] = {},
-                        modulator_step[kMaxTogether] = {};
-      alignas(16) uint32_t carrier_step[kMaxTogether] = {}, sub_step[kMaxTogether] = {};
-      for (int e = 0; e < n; ++e) {
-        const float c = c_value[e] += c_step[e];
-        const float m = m_value[e] += m_step[e];
-        const float a = a_value[e] += a_step[e];
-        const float b = b_value[e] += b_step[e];
-        a_scaled[e] = a * kPhaseWordScale;
-        sub_scaled[e] = a * (0.25f * kPhaseWordScale);
-        frequency_feedback[e] = b < 0.0f ? 0.5f * b * b : 0.0f;
-        phase_feedback_scaled[e] = (b > 0.0f ? 0.25f * b * b : 0.0f) * kPhaseWordScale;
-        carrier_step[e] = static_cast<uint32_t>(c * 4294967296.0f);
-        sub_step[e] = carrier_step[e] >> 1;
-        modulator_step[e] = m * 4294967296.0f;
-      }
+      controls.Advance(r, n);
       __m128 carrier[kGroups][kOversampling], sub[kGroups][kOversampling];
       __m128i carrier_at[kGroups], sub_at[kGroups];
       for (int g = 0; g < groups; ++g) {
@@ -262,26 +288,11 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
     }
 #else
     for (size_t i = 0; i < size; ++i) {
-      // Modulation depths pre-scaled for ScaledPhaseWord.
-      float a_scaled[kMaxTogether], sub_scaled[kMaxTogether], frequency_feedback[kMaxTogether],
-          phase_feedback_scaled[kMaxTogether], modulator_step[kMaxTogether];
-      uint32_t carrier_step[kMaxTogether], sub_step[kMaxTogether], modulator_increment[kMaxTogether];
+      controls.Advance(r, n);
+      uint32_t modulator_increment[kMaxTogether];
+      for (int e = 0; e < n; ++e) modulator_increment[e] = static_cast<uint32_t>(modulator_step[e]);
       float carrier[kMaxTogether][kOversampling];
       float sub[kMaxTogether][kOversampling];
-      for (int e = 0; e < n; ++e) {
-        const float c = c_value[e] += c_step[e];
-        const float m = m_value[e] += m_step[e];
-        const float a = a_value[e] += a_step[e];
-        const float b = b_value[e] += b_step[e];
-        a_scaled[e] = a * kPhaseWordScale;
-        sub_scaled[e] = a * (0.25f * kPhaseWordScale);
-        frequency_feedback[e] = b < 0.0f ? 0.5f * b * b : 0.0f;
-        phase_feedback_scaled[e] = (b > 0.0f ? 0.25f * b * b : 0.0f) * kPhaseWordScale;
-        carrier_step[e] = static_cast<uint32_t>(c * 4294967296.0f);
-        sub_step[e] = carrier_step[e] >> 1;
-        modulator_step[e] = m * 4294967296.0f;
-        modulator_increment[e] = static_cast<uint32_t>(modulator_step[e]);
-      }
       for (int k = 0; k < kOversampling; ++k) {
         const uint32_t steps = static_cast<uint32_t>(k + 1);
         for (int e = 0; e < n; ++e) {
@@ -322,10 +333,10 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
     }
     for (int e = 0; e < n; ++e) {
       FMEngine& f = *engines[first + e];
-      f.carrier_frequency_ = c_value[e];
-      f.modulator_frequency_ = m_value[e];
-      f.amount_ = a_value[e];
-      f.feedback_ = b_value[e];
+      f.carrier_frequency_ = r.c_value[e];
+      f.modulator_frequency_ = r.m_value[e];
+      f.amount_ = r.a_value[e];
+      f.feedback_ = r.b_value[e];
     }
   }
 }
