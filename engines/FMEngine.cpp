@@ -183,9 +183,11 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
     }
 
     // The engines' states live in locals for the block: nothing written to an
-    // output can alias them.
-    uint32_t carrier_phase[kMaxTogether], modulator_phase[kMaxTogether], sub_phase[kMaxTogether];
-    float y[kMaxTogether], out_carry[kMaxTogether], aux_carry[kMaxTogether];
+    // output can alias them. Entries past n stay 0: the vector path runs
+    // them as silent lanes.
+    alignas(16) uint32_t carrier_phase[kMaxTogether] = {}, modulator_phase[kMaxTogether] = {},
+                         sub_phase[kMaxTogether] = {};
+    alignas(16) float y[kMaxTogether] = {}, out_carry[kMaxTogether] = {}, aux_carry[kMaxTogether] = {};
     for (int e = 0; e < n; ++e) {
       const FMEngine& f = *engines[first + e];
       carrier_phase[e] = f.carrier_phase_;
@@ -209,21 +211,11 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
     // Groups of four lanes; lanes past n run on zeros and are dropped.
     constexpr int kGroups = kMaxTogether / 4;
     const int groups = (n + 3) / 4;
-    alignas(16) uint32_t cp[kMaxTogether] = {}, mp[kMaxTogether] = {}, sp[kMaxTogether] = {};
-    alignas(16) float ys[kMaxTogether] = {}, oc[kMaxTogether] = {}, ac[kMaxTogether] = {};
-    for (int e = 0; e < n; ++e) {
-      cp[e] = carrier_phase[e];
-      mp[e] = modulator_phase[e];
-      sp[e] = sub_phase[e];
-      ys[e] = y[e];
-      oc[e] = out_carry[e];
-      ac[e] = aux_carry[e];
-    }
     Lanes lanes[kGroups];
     for (int g = 0; g < groups; ++g) {
       auto word = [g](const uint32_t* x) { return _mm_load_si128(reinterpret_cast<const __m128i*>(x + 4 * g)); };
-      lanes[g] = {word(cp), word(mp), word(sp), _mm_load_ps(ys + 4 * g), _mm_load_ps(oc + 4 * g),
-                  _mm_load_ps(ac + 4 * g)};
+      lanes[g] = {word(carrier_phase), word(modulator_phase), word(sub_phase), _mm_load_ps(y + 4 * g),
+                  _mm_load_ps(out_carry + 4 * g), _mm_load_ps(aux_carry + 4 * g)};
     }
     for (size_t i = 0; i < size; ++i) {
       controls.Advance(r, n);
@@ -271,20 +263,12 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
     }
     for (int g = 0; g < groups; ++g) {
       auto word = [g](uint32_t* x, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(x + 4 * g), v); };
-      word(cp, lanes[g].carrier_phase);
-      word(mp, lanes[g].modulator_phase);
-      word(sp, lanes[g].sub_phase);
-      _mm_store_ps(ys + 4 * g, lanes[g].y);
-      _mm_store_ps(oc + 4 * g, lanes[g].out_carry);
-      _mm_store_ps(ac + 4 * g, lanes[g].aux_carry);
-    }
-    for (int e = 0; e < n; ++e) {
-      carrier_phase[e] = cp[e];
-      modulator_phase[e] = mp[e];
-      sub_phase[e] = sp[e];
-      y[e] = ys[e];
-      out_carry[e] = oc[e];
-      aux_carry[e] = ac[e];
+      word(carrier_phase, lanes[g].carrier_phase);
+      word(modulator_phase, lanes[g].modulator_phase);
+      word(sub_phase, lanes[g].sub_phase);
+      _mm_store_ps(y + 4 * g, lanes[g].y);
+      _mm_store_ps(out_carry + 4 * g, lanes[g].out_carry);
+      _mm_store_ps(aux_carry + 4 * g, lanes[g].aux_carry);
     }
 #else
     for (size_t i = 0; i < size; ++i) {
