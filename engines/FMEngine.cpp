@@ -83,6 +83,10 @@ struct Lanes {
   __m128 y, out_carry, aux_carry;
 };
 
+// Aligned loads of four lanes.
+inline __m128 Load(const float* p) { return _mm_load_ps(p); }
+inline __m128i Load(const uint32_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
+
 // The unsigned conversions the scalar code makes, for what they get here:
 // any value in 0 .. 2^32 (truncated), and an integer near 2^31.
 inline __m128i ToUnsigned(__m128 x) {
@@ -208,103 +212,105 @@ void FMEngine::RenderTogether(FMEngine* const* engines, const EngineParameters* 
     const uint32_t* const carrier_step = controls.carrier_step;
     const uint32_t* const sub_step = controls.sub_step;
 #if defined(QUORVEX_FM_SSE2)
-    // Groups of four lanes; lanes past n run on zeros and are dropped.
-    constexpr int kGroups = kMaxTogether / 4;
-    const int groups = (n + 3) / 4;
-    Lanes lanes[kGroups];
-    for (int g = 0; g < groups; ++g) {
-      auto word = [g](const uint32_t* x) { return _mm_load_si128(reinterpret_cast<const __m128i*>(x + 4 * g)); };
-      lanes[g] = {word(carrier_phase), word(modulator_phase), word(sub_phase), _mm_load_ps(y + 4 * g),
-                  _mm_load_ps(out_carry + 4 * g), _mm_load_ps(aux_carry + 4 * g)};
-    }
-    for (size_t i = 0; i < size; ++i) {
-      controls.Advance(r, n);
-      __m128 carrier[kGroups][kOversampling], sub[kGroups][kOversampling];
-      __m128i carrier_at[kGroups], sub_at[kGroups];
+    // A vector of one or two live lanes costs more than the scalar steps.
+    if (n >= 3) {
+      // Groups of four lanes; lanes past n run on zeros and are dropped.
+      constexpr int kGroups = kMaxTogether / 4;
+      const int groups = (n + 3) / 4;
+      Lanes lanes[kGroups];
       for (int g = 0; g < groups; ++g) {
-        carrier_at[g] = lanes[g].carrier_phase;
-        sub_at[g] = lanes[g].sub_phase;
+        const int o = 4 * g;
+        lanes[g] = {Load(carrier_phase + o), Load(modulator_phase + o), Load(sub_phase + o),
+                    Load(y + o),             Load(out_carry + o),       Load(aux_carry + o)};
       }
-      for (int k = 0; k < kOversampling; ++k) {
+      for (size_t i = 0; i < size; ++i) {
+        controls.Advance(r, n);
+        __m128 carrier[kGroups][kOversampling], sub[kGroups][kOversampling];
+        __m128i carrier_at[kGroups], sub_at[kGroups];
+        for (int g = 0; g < groups; ++g) {
+          carrier_at[g] = lanes[g].carrier_phase;
+          sub_at[g] = lanes[g].sub_phase;
+        }
+        for (int k = 0; k < kOversampling; ++k) {
+          for (int g = 0; g < groups; ++g) {
+            Lanes& l = lanes[g];
+            const int o = 4 * g;
+            const __m128 y4 = l.y;
+            // With one feedback on, the other's term drops out exactly (y is
+            // always finite): both are taken, as the scalar code takes one.
+            const __m128 factor = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(Load(frequency_feedback + o), y4));
+            l.modulator_phase =
+                _mm_add_epi32(l.modulator_phase, ToUnsigned(_mm_mul_ps(Load(modulator_step + o), factor)));
+            const __m128i modulation = ScaledPhaseWord4(_mm_mul_ps(Load(phase_feedback_scaled + o), y4));
+            const __m128 mk = Sine4(_mm_add_epi32(l.modulator_phase, modulation));
+            carrier_at[g] = _mm_add_epi32(carrier_at[g], Load(carrier_step + o));
+            sub_at[g] = _mm_add_epi32(sub_at[g], Load(sub_step + o));
+            const __m128 ck =
+                Sine4(_mm_add_epi32(carrier_at[g], ScaledPhaseWord4(_mm_mul_ps(mk, Load(a_scaled + o)))));
+            sub[g][k] = Sine4(_mm_add_epi32(sub_at[g], ScaledPhaseWord4(_mm_mul_ps(ck, Load(sub_scaled + o)))));
+            carrier[g][k] = ck;
+            l.y = _mm_add_ps(y4, _mm_mul_ps(_mm_set1_ps(0.05f), _mm_sub_ps(ck, y4)));
+          }
+        }
         for (int g = 0; g < groups; ++g) {
           Lanes& l = lanes[g];
-          const int o = 4 * g;
-          const __m128 y4 = l.y;
-          // With one feedback on, the other's term drops out exactly (y is
-          // always finite): both are taken, as the scalar code takes one.
-          const __m128 factor = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_load_ps(frequency_feedback + o), y4));
-          l.modulator_phase =
-              _mm_add_epi32(l.modulator_phase, ToUnsigned(_mm_mul_ps(_mm_load_ps(modulator_step + o), factor)));
-          const __m128 mk = Sine4(_mm_add_epi32(
-              l.modulator_phase, ScaledPhaseWord4(_mm_mul_ps(_mm_load_ps(phase_feedback_scaled + o), y4))));
-          carrier_at[g] =
-              _mm_add_epi32(carrier_at[g], _mm_load_si128(reinterpret_cast<const __m128i*>(carrier_step + o)));
-          sub_at[g] = _mm_add_epi32(sub_at[g], _mm_load_si128(reinterpret_cast<const __m128i*>(sub_step + o)));
-          const __m128 ck =
-              Sine4(_mm_add_epi32(carrier_at[g], ScaledPhaseWord4(_mm_mul_ps(mk, _mm_load_ps(a_scaled + o)))));
-          sub[g][k] =
-              Sine4(_mm_add_epi32(sub_at[g], ScaledPhaseWord4(_mm_mul_ps(ck, _mm_load_ps(sub_scaled + o)))));
-          carrier[g][k] = ck;
-          l.y = _mm_add_ps(y4, _mm_mul_ps(_mm_set1_ps(0.05f), _mm_sub_ps(ck, y4)));
+          l.carrier_phase = carrier_at[g];
+          l.sub_phase = sub_at[g];
+          alignas(16) float o[4], x[4];
+          _mm_store_ps(o, Decimate4(l.out_carry, carrier[g]));
+          _mm_store_ps(x, Decimate4(l.aux_carry, sub[g]));
+          for (int t = 0; t < 4 && 4 * g + t < n; ++t) {
+            outs[first + 4 * g + t][i] = o[t];
+            auxs[first + 4 * g + t][i] = x[t];
+          }
         }
       }
       for (int g = 0; g < groups; ++g) {
-        Lanes& l = lanes[g];
-        l.carrier_phase = carrier_at[g];
-        l.sub_phase = sub_at[g];
-        alignas(16) float o[4], x[4];
-        _mm_store_ps(o, Decimate4(l.out_carry, carrier[g]));
-        _mm_store_ps(x, Decimate4(l.aux_carry, sub[g]));
-        for (int t = 0; t < 4 && 4 * g + t < n; ++t) {
-          outs[first + 4 * g + t][i] = o[t];
-          auxs[first + 4 * g + t][i] = x[t];
-        }
+        auto word = [g](uint32_t* x, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(x + 4 * g), v); };
+        word(carrier_phase, lanes[g].carrier_phase);
+        word(modulator_phase, lanes[g].modulator_phase);
+        word(sub_phase, lanes[g].sub_phase);
+        _mm_store_ps(y + 4 * g, lanes[g].y);
+        _mm_store_ps(out_carry + 4 * g, lanes[g].out_carry);
+        _mm_store_ps(aux_carry + 4 * g, lanes[g].aux_carry);
       }
-    }
-    for (int g = 0; g < groups; ++g) {
-      auto word = [g](uint32_t* x, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(x + 4 * g), v); };
-      word(carrier_phase, lanes[g].carrier_phase);
-      word(modulator_phase, lanes[g].modulator_phase);
-      word(sub_phase, lanes[g].sub_phase);
-      _mm_store_ps(y + 4 * g, lanes[g].y);
-      _mm_store_ps(out_carry + 4 * g, lanes[g].out_carry);
-      _mm_store_ps(aux_carry + 4 * g, lanes[g].aux_carry);
-    }
-#else
-    for (size_t i = 0; i < size; ++i) {
-      controls.Advance(r, n);
-      uint32_t modulator_increment[kMaxTogether];
-      for (int e = 0; e < n; ++e) modulator_increment[e] = static_cast<uint32_t>(modulator_step[e]);
-      float carrier[kMaxTogether][kOversampling];
-      float sub[kMaxTogether][kOversampling];
-      for (int k = 0; k < kOversampling; ++k) {
-        const uint32_t steps = static_cast<uint32_t>(k + 1);
-        for (int e = 0; e < n; ++e) {
-          // At most one feedback is on; with the other at 0 its term drops
-          // out exactly (y is always finite), so it is not computed.
-          float mk;
-          if (frequency_feedback[e] != 0.0f) {
-            modulator_phase[e] +=
-                static_cast<uint32_t>(modulator_step[e] * (1.0f + frequency_feedback[e] * y[e]));
-            mk = Sine(modulator_phase[e]);
-          } else {
-            modulator_phase[e] += modulator_increment[e];
-            mk = Sine(modulator_phase[e] + ScaledPhaseWord(phase_feedback_scaled[e] * y[e]));
-          }
-          const float ck = Sine(carrier_phase[e] + steps * carrier_step[e] + ScaledPhaseWord(mk * a_scaled[e]));
-          sub[e][k] = Sine(sub_phase[e] + steps * sub_step[e] + ScaledPhaseWord(ck * sub_scaled[e]));
-          carrier[e][k] = ck;
-          y[e] += 0.05f * (ck - y[e]);
-        }
-      }
-      for (int e = 0; e < n; ++e) {
-        carrier_phase[e] += 4u * carrier_step[e];
-        sub_phase[e] += 4u * sub_step[e];
-        outs[first + e][i] = Decimate(out_carry[e], carrier[e]);
-        auxs[first + e][i] = Decimate(aux_carry[e], sub[e]);
-      }
-    }
+    } else
 #endif
+    {
+      for (size_t i = 0; i < size; ++i) {
+        controls.Advance(r, n);
+        uint32_t modulator_increment[kMaxTogether];
+        for (int e = 0; e < n; ++e) modulator_increment[e] = static_cast<uint32_t>(modulator_step[e]);
+        float carrier[kMaxTogether][kOversampling];
+        float sub[kMaxTogether][kOversampling];
+        for (int k = 0; k < kOversampling; ++k) {
+          const uint32_t steps = static_cast<uint32_t>(k + 1);
+          for (int e = 0; e < n; ++e) {
+            // At most one feedback is on; with the other at 0 its term drops
+            // out exactly (y is always finite), so it is not computed.
+            float mk;
+            if (frequency_feedback[e] != 0.0f) {
+              modulator_phase[e] +=
+                  static_cast<uint32_t>(modulator_step[e] * (1.0f + frequency_feedback[e] * y[e]));
+              mk = Sine(modulator_phase[e]);
+            } else {
+              modulator_phase[e] += modulator_increment[e];
+              mk = Sine(modulator_phase[e] + ScaledPhaseWord(phase_feedback_scaled[e] * y[e]));
+            }
+            const float ck = Sine(carrier_phase[e] + steps * carrier_step[e] + ScaledPhaseWord(mk * a_scaled[e]));
+            sub[e][k] = Sine(sub_phase[e] + steps * sub_step[e] + ScaledPhaseWord(ck * sub_scaled[e]));
+            carrier[e][k] = ck;
+            y[e] += 0.05f * (ck - y[e]);
+          }
+        }
+        for (int e = 0; e < n; ++e) {
+          carrier_phase[e] += 4u * carrier_step[e];
+          sub_phase[e] += 4u * sub_step[e];
+          outs[first + e][i] = Decimate(out_carry[e], carrier[e]);
+          auxs[first + e][i] = Decimate(aux_carry[e], sub[e]);
+        }
+      }
+    }
 
     for (int e = 0; e < n; ++e) {
       FMEngine& f = *engines[first + e];
