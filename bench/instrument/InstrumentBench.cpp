@@ -228,11 +228,11 @@ void BM_FullPatch(benchmark::State& state) {
       const auto t0 = std::chrono::steady_clock::now();
       processor.processBlock(buffer, expression);
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      const double cpu = threadSeconds() - c0;
+      const double c = threadSeconds() - c0;
       seconds += t;
       if (times.size() < times.capacity()) {
         times.push_back(t);
-        cpuTimes.push_back(cpu);
+        cpuTimes.push_back(c);
       }
     }
     benchmark::DoNotOptimize(buffer.getReadPointer(0));
