@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -36,17 +35,6 @@ const Settings kFiltersOnly = {{"Filter On", 1.0f}, {"Filter Freq", 0.3f}, {"Lim
 const Settings kEveryStage = {{"Filter On", 1.0f},    {"Filter Freq", 0.3f},        {"Dist Mix", 0.5f},
                               {"FX Modulation Mix", 0.5f}, {"Delay Mix", 0.4f},    {"Reverb Mix", 0.4f},
                               {"Global Gain", -3.0f}, {"Limiter On", 1.0f}};
-
-// CPU time of the calling thread, in seconds (0 where there is no such clock).
-double threadSeconds() {
-#if defined(CLOCK_THREAD_CPUTIME_ID)
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1.0e-9 * static_cast<double>(t.tv_nsec);
-#else
-  return 0.0;
-#endif
-}
 
 // Stands in every voice's engine when only the voice path is timed.
 osc::PlaceholderEngine silence;
@@ -188,10 +176,7 @@ BENCHMARK(BM_Modulation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseReal
 // MPE and the arpeggiator of BM_Modulation, with MPE expression every block.
 // The host sends one internal block (12 samples) per call, so every internal
 // block is timed on its own: "p999_budget_percent" is the 99.9th percentile
-// of those times as a share of the block's real-time budget (250 us);
-// "p999_cpu_budget_percent" the same of the thread's own CPU time, which a
-// busy machine's preemptions do not inflate (the clock's granularity and
-// its two reads a block count in it).
+// of those times as a share of the block's real-time budget (250 us).
 void BM_FullPatch(benchmark::State& state) {
   constexpr int kSmall = tevra::RenderDriver::kBlockSize;
   const int engine = static_cast<int>(state.range(0));
@@ -211,9 +196,8 @@ void BM_FullPatch(benchmark::State& state) {
   juce::MidiBuffer expression;
   expression.ensureSize(4096);
   constexpr int kBlocks = static_cast<int>(kRate) / kSmall;
-  std::vector<double> times, cpuTimes;
+  std::vector<double> times;
   times.reserve(1 << 20);
-  cpuTimes.reserve(1 << 20);
   double seconds = 0.0;
   int block = 0;
   for (auto _ : state) {
@@ -224,16 +208,11 @@ void BM_FullPatch(benchmark::State& state) {
       expression.addEvent(juce::MidiMessage::pitchWheel(c, 8192 + (block * 37 + c * 100) % 4000), 0);
       expression.addEvent(juce::MidiMessage::channelPressureChange(c, (block + c * 9) % 128), 0);
       expression.addEvent(juce::MidiMessage::controllerEvent(c, 74, (block * 3 + c) % 128), 0);
-      const double c0 = threadSeconds();
       const auto t0 = std::chrono::steady_clock::now();
       processor.processBlock(buffer, expression);
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      const double c = threadSeconds() - c0;
       seconds += t;
-      if (times.size() < times.capacity()) {
-        times.push_back(t);
-        cpuTimes.push_back(c);
-      }
+      if (times.size() < times.capacity()) times.push_back(t);
     }
     benchmark::DoNotOptimize(buffer.getReadPointer(0));
   }
@@ -242,8 +221,6 @@ void BM_FullPatch(benchmark::State& state) {
     const size_t at = std::min(times.size() - 1, times.size() * 999 / 1000);
     std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(at), times.end());
     state.counters["p999_budget_percent"] = 100.0 * times[at] * kRate / kSmall;
-    std::nth_element(cpuTimes.begin(), cpuTimes.begin() + static_cast<std::ptrdiff_t>(at), cpuTimes.end());
-    state.counters["p999_cpu_budget_percent"] = 100.0 * cpuTimes[at] * kRate / kSmall;
   }
   state.SetLabel(osc::kEngineSlots[osc::UserToInternal(engine)].name);
 }
