@@ -1,5 +1,6 @@
 #include "audio/ChannelPostProcessor.h"
 
+#include "audio/SameBits.h"
 #include "engines/dsplib/Float4.h"
 
 namespace tevra {
@@ -33,7 +34,9 @@ bool ChannelPostProcessor::processGain(float gain, bool bypassLpg, float frequen
     return false;
   }
 
-  filter.Set(dsplib::FastTanPiCoarse(frequency), 2.5f);
+  // The division in Set is taken again only when the cutoff moves.
+  const float g = dsplib::FastTanPiCoarse(frequency);
+  if (!SameBits(g, filter.g) || !(filter.r == 2.5f)) filter.Set(g, 2.5f);
   lane = {this, x, postGain, hfBleed};
   return true;
 }
@@ -43,11 +46,50 @@ namespace {
 using dsplib::Float4;
 using GateLane = ChannelPostProcessor::GateLane;
 
+constexpr size_t kChunk = 12;
+
+// A part chunk, sample by sample (unused lanes and samples hold zeros).
+void CopyIn(const GateLane* lanes, int count, size_t at, size_t m, float* block, int width) {
+  for (size_t i = 0; i < kChunk; ++i)
+    for (int k = 0; k < width; ++k)
+      block[i * static_cast<size_t>(width) + static_cast<size_t>(k)] =
+          k < count && i < m ? lanes[k].samples[at + i] : 0.0f;
+}
+
+// A whole chunk of every lane into rows of samples, four lanes by four
+// samples at a time.
+template <int G>
+void TransposeIn(const GateLane* lanes, int count, size_t at, float (*block)[4 * G]) {
+  for (int q = 0; q < G; ++q)
+    for (size_t j = 0; j < kChunk; j += 4) {
+      Float4 row[4];
+      for (int t = 0; t < 4; ++t) {
+        const int k = 4 * q + t;
+        row[t] = k < count ? Float4::Load(lanes[k].samples + at + j) : Float4::Fill(0.0f);
+      }
+      Float4::Transpose(row[0], row[1], row[2], row[3]);
+      for (int t = 0; t < 4; ++t) row[t].Store(block[j + static_cast<size_t>(t)] + 4 * q);
+    }
+}
+
+template <int G>
+void TransposeOut(const GateLane* lanes, int count, size_t at, const float (*block)[4 * G]) {
+  for (int q = 0; q < G && 4 * q < count; ++q)
+    for (size_t j = 0; j < kChunk; j += 4) {
+      Float4 row[4];
+      for (int t = 0; t < 4; ++t) row[t] = Float4::Load(block[j + static_cast<size_t>(t)] + 4 * q);
+      Float4::Transpose(row[0], row[1], row[2], row[3]);
+      for (int t = 0; t < 4; ++t) {
+        const int k = 4 * q + t;
+        if (k < count) row[t].Store(lanes[k].samples + at + j);
+      }
+    }
+}
+
 // Up to 4 x G lanes; the G groups of four advance together sample by sample,
 // so their recurrences overlap in the pipeline.
 template <int G>
 void ProcessGateGroups(const GateLane* lanes, int count, size_t size) {
-  constexpr size_t kChunk = 12;
   constexpr int kLanes = 4 * G;
   // Unused lanes run on silence with a closed filter and are dropped.
   alignas(16) float start[kLanes] = {}, step[kLanes] = {}, g[kLanes] = {}, r[kLanes] = {},
@@ -80,9 +122,11 @@ void ProcessGateGroups(const GateLane* lanes, int count, size_t size) {
 
   for (size_t at = 0; at < size; at += kChunk) {
     const size_t m = size - at < kChunk ? size - at : kChunk;
-    alignas(16) float block[kChunk][kLanes] = {};
-    for (int k = 0; k < count; ++k)
-      for (size_t i = 0; i < m; ++i) block[i][k] = lanes[k].samples[at + i];
+    alignas(16) float block[kChunk][kLanes];
+    if (m == kChunk)
+      TransposeIn<G>(lanes, count, at, block);
+    else
+      CopyIn(lanes, count, at, m, block[0], kLanes);
     for (size_t i = 0; i < m; ++i) {
       const Float4 n = Float4::Fill(static_cast<float>(at + i + 1));
       for (int q = 0; q < G; ++q) {
@@ -97,8 +141,11 @@ void ProcessGateGroups(const GateLane* lanes, int count, size_t size) {
         (lp + (x - lp) * bleed4[q]).Store(block[i] + 4 * q);
       }
     }
-    for (int k = 0; k < count; ++k)
-      for (size_t i = 0; i < m; ++i) lanes[k].samples[at + i] = block[i][k];
+    if (m == kChunk)
+      TransposeOut<G>(lanes, count, at, block);
+    else
+      for (int k = 0; k < count; ++k)
+        for (size_t i = 0; i < m; ++i) lanes[k].samples[at + i] = block[i][k];
   }
 
   alignas(16) float gains[kLanes];

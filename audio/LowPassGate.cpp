@@ -20,10 +20,22 @@ void LowPassGate::bypass() {
 
 void LowPassGate::advance(float shortDecay, float lpgDecay, float lpgColor, float note,
                           float velocityFactor, float voiceSampleRate, float engineSampleRate) {
-  const float decayTail =
-      (240.0f / voiceSampleRate) * PitchRatio(-72.0f * lpgDecay + 12.0f * lpgColor) - shortDecay;
-  const float f0 =
-      (dsplib::kBaseSampleRate / engineSampleRate) * dsplib::kBaseCyclesPerSample * 0.25f * PitchRatio(note - 9.0f);
+  if (!tailValid || !(lpgDecay == tailDecay) || !(lpgColor == tailColor) || !(voiceSampleRate == tailRate)) {
+    tailDecay = lpgDecay;
+    tailColor = lpgColor;
+    tailRate = voiceSampleRate;
+    tailRatio = (240.0f / voiceSampleRate) * PitchRatio(-72.0f * lpgDecay + 12.0f * lpgColor);
+    tailValid = true;
+  }
+  const float decayTail = tailRatio - shortDecay;
+  if (!pingValid || !(note == pingNote) || !(engineSampleRate == pingRate)) {
+    pingNote = note;
+    pingRate = engineSampleRate;
+    pingFrequency = (dsplib::kBaseSampleRate / engineSampleRate) * dsplib::kBaseCyclesPerSample * 0.25f *
+                    PitchRatio(note - 9.0f);
+    pingValid = true;
+  }
+  const float f0 = pingFrequency;
 
   float level = 0.0f;
   if (rampUp) {

@@ -13,6 +13,12 @@ struct LowPassGate {
   float hfBleed = 0.0f;
   bool rampUp = false;
 
+  // The two pitch ratios, taken again only when what they follow moves.
+  bool tailValid = false;
+  float tailDecay = 0.0f, tailColor = 0.0f, tailRate = 0.0f, tailRatio = 0.0f;
+  bool pingValid = false;
+  float pingNote = 0.0f, pingRate = 0.0f, pingFrequency = 0.0f;
+
   // Self-enveloped engines bypass the gate.
   void bypass();
 

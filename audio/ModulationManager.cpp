@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "audio/SameBits.h"
+
 namespace tevra::modulation {
 
 namespace {
@@ -245,9 +247,11 @@ float ModulationManager::shapeValue(int shape, float p, float sampleValue) noexc
 
 void ModulationManager::process() noexcept {
   takeSettings();
-  for (int v = 0; v < kNumVoices; ++v) {
-    for (int s = 0; s < kNumSources; ++s) {
-      const auto& a = applied[s];
+  // Source by source: the eight voices of one LFO share its settings and shape.
+  for (int s = 0; s < kNumSources; ++s) {
+    const Applied a = applied[s];
+    float lastPhase = 0.0f, lastSampleValue = 0.0f, lastValue = 0.0f;
+    for (int v = 0; v < kNumVoices; ++v) {
       auto& lfo = lfos[v][s];
 
       if (!lfo.oneShotDone) {
@@ -265,7 +269,16 @@ void ModulationManager::process() noexcept {
         lfo.phase = p;
       }
 
-      float value = shapeValue(a.shape, lfo.phase, lfo.sampleValue);
+      // Voices struck together share a phase: the shape is a function of it.
+      float value;
+      if (v > 0 && SameBits(lfo.phase, lastPhase) && SameBits(lfo.sampleValue, lastSampleValue)) {
+        value = lastValue;
+      } else {
+        value = shapeValue(a.shape, lfo.phase, lfo.sampleValue);
+        lastPhase = lfo.phase;
+        lastSampleValue = lfo.sampleValue;
+        lastValue = value;
+      }
 
       // A one-shot freezes at the value of the block before it completed.
       if (a.oneShot && lfo.wrapped && lfo.phase >= a.startPhase && !lfo.oneShotDone) lfo.oneShotDone = true;

@@ -3,9 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "engines/dsplib/Float4.h"
+
 namespace tevra {
 
 namespace {
+
+using dsplib::Float4;
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kAccent = 0.8f;
@@ -220,7 +224,17 @@ void OscVoice::switchEngine(int slot, int userNumber, float baseNote) {
 // hysteresis in user-facing order.
 int OscVoice::getMPEEngineIndex(float engineParameter) {
   const int s0 = ClampToIndex(engineParameter, 0, osc::kNumEngineSlots - 1);
-  const int q = engineQuantizer.Process(static_cast<float>(osc::InternalToUser(s0)), mpeEngineOffset);
+  const float base = static_cast<float>(osc::InternalToUser(s0));
+  if (engineChoiceValid && base == engineChoiceBase && mpeEngineOffset == engineChoiceOffset &&
+      engineQuantizer.last == engineChoiceLast)
+    return osc::UserToInternal(engineChoiceLast);
+  const int32_t before = engineQuantizer.last;
+  const int q = engineQuantizer.Process(base, mpeEngineOffset);
+  // Only a step that did not move repeats itself: the hysteresis looks at the last step.
+  engineChoiceValid = q == before;
+  engineChoiceBase = base;
+  engineChoiceOffset = mpeEngineOffset;
+  engineChoiceLast = q;
   return osc::UserToInternal(q);
 }
 
@@ -312,7 +326,13 @@ bool OscVoice::startBlock(const VoiceModulation& mod) {
   int trigger = osc::TriggerFreeRunning;
   if (patched) trigger = ((!oldGate && newGate) ? osc::TriggerEdge : 0) + (newGate ? osc::TriggerGateHigh : 0);
 
-  const float shortDecay = (2400.0f / sampleRate) * PitchRatio(-96.0f * P(VoiceParamId::LpgDecay));
+  if (!shortDecayValid || !(P(VoiceParamId::LpgDecay) == shortDecayControl) || !(sampleRate == shortDecayRate)) {
+    shortDecayControl = P(VoiceParamId::LpgDecay);
+    shortDecayRate = sampleRate;
+    shortDecayValue = (2400.0f / sampleRate) * PitchRatio(-96.0f * shortDecayControl);
+    shortDecayValid = true;
+  }
+  const float shortDecay = shortDecayValue;
   decayEnvelope *= 1.0f - 2.0f * shortDecay;
 
   const VoiceModulation::Lfo& lfoHarmonics = mod.lfo[VoiceModulation::LfoHarmonics];
@@ -444,9 +464,7 @@ void OscVoice::afterEngine() {
 }
 
 void OscVoice::finishBlock(float* left, float* right) {
-  std::memset(left, 0, kBlockSize * sizeof(float));
-  std::memset(right, 0, kBlockSize * sizeof(float));
-
+  static_assert(kBlockSize % 4 == 0, "the products go four samples at a time");
   // Routing to the two channels, with the LFO pan; the pan law is taken
   // again only when the pan moves.
   const float pan = panOffset;
@@ -502,7 +520,8 @@ void OscVoice::finishBlock(float* left, float* right) {
   }
 
   // Envelopes and gains: the left pass, then the right pass, each advancing
-  // the envelopes and ramps once per sample.
+  // the envelopes and ramps once per sample. The outputs start from +0 (not
+  // copies of the products), as a sum into a cleared buffer does.
   const bool freeAmplitude = blockFreeAmplitude;
   const float heldLevel = blockHeldLevel;
   const float* const work[2] = {workLeft, workRight};
@@ -517,13 +536,16 @@ void OscVoice::finishBlock(float* left, float* right) {
     const float sixOpLevel = sixOpCurrent ? sixOpEnvelope.getNextSample() : 1.0f;
     const float gain = mpeGain.getTargetValue() * velocityGain;
     const float ramp = switchRamp.getTargetValue();
+    // Four samples to a vector: the outputs may lie anywhere, so the
+    // compiler would not vectorise these loops itself.
+    const Float4 zero = Float4::Fill(0.0f), e4 = Float4::Fill(e), six4 = Float4::Fill(sixOpLevel),
+                 gain4 = Float4::Fill(gain), ramp4 = Float4::Fill(ramp);
     for (int ch = 0; ch < 2; ++ch) {
       const float* const w = work[ch];
       float* const o = out[ch];
-      if (sixOpCurrent) {
-        for (int i = 0; i < kBlockSize; ++i) o[i] += w[i] * sixOpLevel * e * gain * ramp;
-      } else {
-        for (int i = 0; i < kBlockSize; ++i) o[i] += w[i] * e * gain * ramp;
+      for (int i = 0; i < kBlockSize; i += 4) {
+        const Float4 x = sixOpCurrent ? Float4::Load(w + i) * six4 : Float4::Load(w + i);
+        (zero + x * e4 * gain4 * ramp4).Store(o + i);
       }
     }
     return;
@@ -542,12 +564,11 @@ void OscVoice::finishBlock(float* left, float* right) {
     const float* const w = work[ch];
     float* const o = out[ch];
     const int k0 = ch * kBlockSize;
-    if (sixOpCurrent) {
-      for (int i = 0; i < kBlockSize; ++i)
-        o[i] += w[i] * sixOpLevel[k0 + i] * envelope[k0 + i] * gain[k0 + i] * ramp[k0 + i];
-    } else {
-      for (int i = 0; i < kBlockSize; ++i)
-        o[i] += w[i] * envelope[k0 + i] * gain[k0 + i] * ramp[k0 + i];
+    const Float4 zero = Float4::Fill(0.0f);
+    for (int i = 0; i < kBlockSize; i += 4) {
+      const int k = k0 + i;
+      const Float4 x = sixOpCurrent ? Float4::Load(w + i) * Float4::Load(sixOpLevel + k) : Float4::Load(w + i);
+      (zero + x * Float4::Load(envelope + k) * Float4::Load(gain + k) * Float4::Load(ramp + k)).Store(o + i);
     }
   }
 }

@@ -23,12 +23,14 @@ namespace tevra {
 struct ActiveVoiceList;
 
 // The engines of several voices that render together (see OscVoice::startBlock).
+// Built afresh every block, not cleared: only the first fmCount entries are
+// ever set or read.
 struct TogetherRender {
   static constexpr int kMax = 8;
-  slot_types::FMEngine* fm[kMax] = {};
-  const osc::EngineParameters* fmParameters[kMax] = {};
-  float* fmOut[kMax] = {};
-  float* fmAux[kMax] = {};
+  slot_types::FMEngine* fm[kMax];
+  const osc::EngineParameters* fmParameters[kMax];
+  float* fmOut[kMax];
+  float* fmAux[kMax];
   int fmCount = 0;
 
   void render();
@@ -178,7 +180,6 @@ class OscVoice {
   bool noteStartPending = false;
   float workLeft[kBufferSize] = {};
   float workRight[kBufferSize] = {};
-  float workSum[kBufferSize] = {};
   float sampleRate = dsplib::kBaseSampleRate;
 
   // Engines in the order of the user-facing numbers; one six-operator object
@@ -207,6 +208,11 @@ class OscVoice {
   slot_types::ChiptuneEngine chiptune;
 
   StickyQuantizer engineQuantizer{osc::kNumEngineSlots, 0.05f, 23.0f, 0.0f, 0};
+  // The quantiser is a function of its inputs and its last step: while
+  // those hold, so does the slot.
+  bool engineChoiceValid = false;
+  float engineChoiceBase = 0.0f, engineChoiceOffset = 0.0f;
+  int32_t engineChoiceLast = 0;
   bool firstSelection = true;
   int32_t currentEngine = -1;
   float mpeEngineOffset = 0.0f;
@@ -219,6 +225,9 @@ class OscVoice {
   std::atomic<float> velocityVolumeAmount{0.0f};
   std::atomic<float> velocityModAmount{0.0f};
   float decayEnvelope = 0.0f;
+  // The gate's short decay, taken again only when its control or the rate moves.
+  bool shortDecayValid = false;
+  float shortDecayControl = 0.0f, shortDecayRate = 0.0f, shortDecayValue = 0.0f;
   LowPassGate lowPassGate;
   ChannelPostProcessor mainPost;
   ChannelPostProcessor auxPost;

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include <cstring>
+
 // Every access of the render and MIDI code to the voices goes through these
 // few functions.
 
@@ -95,11 +97,20 @@ void PluginProcessor::renderVoiceBlock() {
   constexpr auto kBlock = static_cast<size_t>(tevra::RenderDriver::kBlockSize);
   JuceDJFilter::ProcessTogether(filters, filterLeft, filterRight, filterCount, kBlock);
   for (int k = 0; k < filterCount; ++k) filters[k]->endBlock(kBlock);
+  // Inline rather than a library call per voice and channel: twelve samples
+  // are too few to pay for the call.
+  float mixLeft[kBlock], mixRight[kBlock];
+  std::memcpy(mixLeft, renderDriver.mixLeft, sizeof(mixLeft));
+  std::memcpy(mixRight, renderDriver.mixRight, sizeof(mixRight));
   for (int v = 0; v < tevra::kNumVoices; ++v) {
     if (!active[v]) continue;
-    juce::FloatVectorOperations::add(renderDriver.mixLeft, voiceOutputs[static_cast<size_t>(v)][0],
-                                     tevra::RenderDriver::kBlockSize);
-    juce::FloatVectorOperations::add(renderDriver.mixRight, voiceOutputs[static_cast<size_t>(v)][1],
-                                     tevra::RenderDriver::kBlockSize);
+    const float* const left = voiceOutputs[static_cast<size_t>(v)][0];
+    const float* const right = voiceOutputs[static_cast<size_t>(v)][1];
+    for (size_t i = 0; i < kBlock; ++i) {
+      mixLeft[i] += left[i];
+      mixRight[i] += right[i];
+    }
   }
+  std::memcpy(renderDriver.mixLeft, mixLeft, sizeof(mixLeft));
+  std::memcpy(renderDriver.mixRight, mixRight, sizeof(mixRight));
 }

@@ -58,12 +58,67 @@ class HarmonicOscillator {
   float amplitude_[num_harmonics] = {};
 };
 
+#if defined(DSPLIB_FLOAT4_SSE2)
+// The seeds' table reads four samples at a time: the same operations as
+// dsplib's lookups, lane by lane (the conversions truncate as the casts do).
+namespace additive_seeds {
+
+inline __m128 SineLookup4(__m128 phase) {
+  const __m128 x = _mm_mul_ps(phase, _mm_set1_ps(512.0f));
+  const __m128i i = _mm_cvttps_epi32(x);
+  alignas(16) int32_t index[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
+  const float* t = lut_sine;
+  const __m128 a = _mm_setr_ps(t[index[0]], t[index[1]], t[index[2]], t[index[3]]);
+  const __m128 b = _mm_setr_ps(t[index[0] + 1], t[index[1] + 1], t[index[2] + 1], t[index[3] + 1]);
+  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(x, _mm_cvtepi32_ps(i))));
+}
+
+inline __m128 SineLookupWrapped4(__m128 phase) {
+  __m128i i = _mm_cvttps_epi32(phase);
+  const __m128 below = _mm_and_ps(_mm_cmplt_ps(phase, _mm_setzero_ps()),
+                                  _mm_cmpneq_ps(_mm_cvtepi32_ps(i), phase));
+  i = _mm_add_epi32(i, _mm_castps_si128(below));  // all ones: minus one
+  const __m128 p = _mm_sub_ps(phase, _mm_cvtepi32_ps(i));
+  return SineLookup4(_mm_andnot_ps(_mm_cmpge_ps(p, _mm_set1_ps(1.0f)), p));
+}
+
+inline __m128 HarmonicPhase4(__m128 x) { return _mm_sub_ps(x, _mm_cvtepi32_ps(_mm_cvttps_epi32(x))); }
+
+}  // namespace additive_seeds
+#endif
+
 template <int num_harmonics>
 void HarmonicOscillator<num_harmonics>::Seed(int first, float& frequency, float frequency_step,
                                              float* two_s, float* previous, float* current,
                                              size_t n) {
   // Seeds T(first - 1) and T(first) below are cos and sin of the harmonic
   // phase, which holds for first = 1, 5, 9, 13, ...
+#if defined(DSPLIB_FLOAT4_SSE2)
+  // The phase is serial; the reads are not.
+  alignas(16) float phases[kChunk] = {};
+  for (size_t i = 0; i < n; ++i) {
+    frequency += frequency_step;
+    phase_ += frequency;
+    if (phase_ >= 1.0f) phase_ -= 1.0f;
+    phases[i] = phase_;
+  }
+  using namespace additive_seeds;
+  for (size_t i = 0; i < kChunk; i += 4) {
+    const __m128 phase = _mm_load_ps(phases + i);
+    const __m128 s = SineLookup4(phase);
+    _mm_storeu_ps(two_s + i, _mm_mul_ps(_mm_set1_ps(2.0f), s));
+    if (first == 1) {
+      _mm_storeu_ps(previous + i, _mm_set1_ps(1.0f));
+      _mm_storeu_ps(current + i, s);
+    } else {
+      const __m128 below = HarmonicPhase4(_mm_mul_ps(_mm_set1_ps(static_cast<float>(first - 1)), phase));
+      const __m128 at = HarmonicPhase4(_mm_mul_ps(_mm_set1_ps(static_cast<float>(first)), phase));
+      _mm_storeu_ps(previous + i, SineLookupWrapped4(_mm_add_ps(below, _mm_set1_ps(0.25f))));
+      _mm_storeu_ps(current + i, SineLookupWrapped4(at));
+    }
+  }
+#else
   for (size_t i = 0; i < n; ++i) {
     frequency += frequency_step;
     phase_ += frequency;
@@ -78,6 +133,7 @@ void HarmonicOscillator<num_harmonics>::Seed(int first, float& frequency, float 
       current[i] = dsplib::SineLookupWrapped(HarmonicPhase(static_cast<float>(first) * phase_));
     }
   }
+#endif
   for (size_t i = n; i < kChunk; ++i) two_s[i] = previous[i] = current[i] = 0.0f;
 }
 
@@ -86,6 +142,7 @@ template <int count>
 void HarmonicOscillator<num_harmonics>::RenderBanks(const Job (&jobs)[count], float frequency,
                                                     size_t size) {
   using dsplib::Float4;
+  static_assert(num_harmonics % 4 == 0 && kChunk % 4 == 0, "ramps go four by four");
   constexpr int kGroups = static_cast<int>(kChunk) / 4;
   const float f = std::min(frequency, 0.5f);
   // Amplitude and frequency ramps as dsplib::BlockRamp ramps them.
@@ -118,14 +175,21 @@ void HarmonicOscillator<num_harmonics>::RenderBanks(const Job (&jobs)[count], fl
       HarmonicOscillator& bank = *jobs[b].bank;
       bank.Seed(jobs[b].first, frequency_value[b], frequency_step[b], two_s[b], previous[b],
                 current[b], n);
-      for (int k = 0; k < num_harmonics; ++k) {
-        float amplitude = bank.amplitude_[k];
-        for (size_t i = 0; i < n; ++i) {
-          amplitude += step[b][k];
-          ramped[b][k][i] = amplitude;
+      // Four harmonics' ramps side by side, turned into rows of samples
+      // four by four.
+      for (int k = 0; k < num_harmonics; k += 4) {
+        Float4 amplitude = Float4::Load(bank.amplitude_ + k);
+        const Float4 step4 = Float4::Load(step[b] + k);
+        for (size_t i = 0; i < kChunk; i += 4) {
+          Float4 row[4];
+          for (size_t t = 0; t < 4; ++t) {
+            if (i + t < n) amplitude = amplitude + step4;
+            row[t] = i + t < n ? amplitude : Float4::Fill(0.0f);
+          }
+          Float4::Transpose(row[0], row[1], row[2], row[3]);
+          for (int t = 0; t < 4; ++t) row[t].Store(ramped[b][k + t] + i);
         }
-        for (size_t i = n; i < kChunk; ++i) ramped[b][k][i] = 0.0f;
-        bank.amplitude_[k] = amplitude;
+        amplitude.Store(bank.amplitude_ + k);
       }
     }
 
