@@ -7,9 +7,16 @@
 
 #include <pthread.h>
 
+// The sanitizers own malloc: the hooks stand aside (GCC and clang say so
+// differently).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QUORVEX_ALLOC_PROBE 0
-#else
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUORVEX_ALLOC_PROBE 0
+#endif
+#endif
+#ifndef QUORVEX_ALLOC_PROBE
 #define QUORVEX_ALLOC_PROBE 1
 #endif
 
