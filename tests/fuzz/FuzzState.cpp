@@ -18,16 +18,19 @@ void setState(PluginProcessor& p, const juce::MemoryBlock& block) {
   p.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
 }
 
-// Prints the first differing stretch of the two documents.
+// Prints the first differing stretch of the two saves' text (as written:
+// a save the reader cannot parse shows as it is).
 void reportDifference(const juce::MemoryBlock& a, const juce::MemoryBlock& b) {
-  const auto docA = fuzzhost::documentOf(a), docB = fuzzhost::documentOf(b);
-  const auto textA = docA ? docA->toString().toStdString() : std::string("(none)");
-  const auto textB = docB ? docB->toString().toStdString() : std::string("(none)");
+  auto textOf = [](const juce::MemoryBlock& block) {
+    const auto* bytes = static_cast<const char*>(block.getData());
+    return block.getSize() > 8 ? std::string(bytes + 8, block.getSize() - 8) : std::string("(nothing)");
+  };
+  const auto textA = textOf(a), textB = textOf(b);
   size_t at = 0;
   while (at < textA.size() && at < textB.size() && textA[at] == textB[at]) ++at;
   const size_t from = at > 120 ? at - 120 : 0;
-  std::fprintf(stderr, "first save:  ...%s...\nsecond save: ...%s...\n",
-               textA.substr(from, 300).c_str(), textB.substr(from, 300).c_str());
+  std::fprintf(stderr, "save:       ...%s...\nsave again: ...%s...\n", textA.substr(from, 300).c_str(),
+               textB.substr(from, 300).c_str());
 }
 
 // FNV-1a: a stable choice per input, whatever ran before it.

@@ -175,6 +175,12 @@ TEST(StateDocument, BlocksThatAreIgnoredKeepTheCurrentState) {
       {"text ending inside a UTF-8 sequence", envelope("<QuorvexParameters><PARAM id=\"\xff")},
       {"broken UTF-8 inside", envelope(documentWith(param("Osc Timbre", "0.9\xc3\x28"), {}))},
       {"processing instruction inside an element", envelope("<QuorvexParameters><?\?>E")},
+      // Not UTF-8, though JUCE's own check lets them through: a tag holding
+      // an overlong form saved back as another tag on every round trip.
+      {"overlong form in a tag", envelope(documentWith("<P\xc0\xad" "AM id=\"Osc Timbre\" value=\"0.9\"/>"))},
+      {"overlong form in a value", envelope(documentWith(param("Osc Timbre", "0.9\xe0\x80\xad"), {}))},
+      {"surrogate", envelope(documentWith(param("Osc Timbre", "0.9\xed\xa0\x80"), {}))},
+      {"beyond U+10FFFF", envelope(documentWith(param("Osc Timbre", "0.9\xf4\x90\x80\x80"), {}))},
   };
   for (auto& c : cases) {
     PluginProcessor p;
@@ -184,6 +190,14 @@ TEST(StateDocument, BlocksThatAreIgnoredKeepTheCurrentState) {
     EXPECT_FLOAT_EQ(get(p, "Osc Timbre"), 0.2f) << c.name;
     EXPECT_EQ(p.currentPresetName, "Kept") << c.name;
   }
+}
+
+TEST(StateDocument, NamesInUtf8OfEveryLengthLoad) {
+  const std::string name = "Pad \xc3\xa9 \xe2\x80\x94 \xef\xbf\xbd \xf0\x9f\x8e\xb9 \xf4\x8f\xbf\xbf";
+  PluginProcessor p;
+  load(p, envelope(documentWith(param("Osc Timbre", "0.9"), "currentPresetName=\"" + name + "\"")));
+  EXPECT_FLOAT_EQ(get(p, "Osc Timbre"), 0.9f);
+  EXPECT_EQ(p.currentPresetName, juce::String::fromUTF8(name.c_str()));
 }
 
 TEST(StateDocument, AcceptedBlocksApplyClampedValues) {
