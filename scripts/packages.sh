@@ -18,7 +18,7 @@ QUORVEX_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   ardour
-  xvfb x11-utils
+  xvfb x11-utils libxtst-dev
 )
 QUORVEX_TOOL_PACKAGES=(
   python3 python3-numpy python3-scipy

@@ -12,11 +12,13 @@ bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 
 namespace quorvextest {
 
-// Runs every message posted so far (callAsync work, timers) on this thread.
-// Bounded: a message that keeps re-posting itself must not hang the run.
-inline void drainMessages() {
-  for (int i = 0; i < 10000; ++i)
-    if (!juce::dispatchNextMessageOnSystemQueue(true)) return;
+// Runs every message posted so far (callAsync work, timers) on this thread
+// and returns how many ran. Bounded: a message that keeps re-posting itself
+// must not hang the run; it shows as `limit`.
+inline int drainMessages(int limit = 10000) {
+  for (int i = 0; i < limit; ++i)
+    if (!juce::dispatchNextMessageOnSystemQueue(true)) return i;
+  return limit;
 }
 
 }  // namespace quorvextest

@@ -5,10 +5,23 @@
 #include "GuiTestSupport.h"
 
 #include <atomic>
+#include <random>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 #include "audio/AllocationProbe.h"
+#include "MessagePump.h"
 #include "editor/AutomatedKnob.h"
+#include "editor/ParameterIds.h"
+#include "editor/SegmentsSlider.h"
+#include "editor/VeskoButton.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/lower/KeyboardComponent.h"
 #include "panels/synth/SynthComponent.h"
@@ -126,3 +139,100 @@ TEST(EditorThreads, LanePlaybackAndHostThreadsReachTheWidgetsWithoutPostingOrAll
 }
 
 }  // namespace
+
+// ---- a storm of parameter changes from the audio thread ----
+
+namespace {
+
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// Every widget bound to a parameter through an attachment, with its ID.
+void collectBoundWidgets(juce::Component& c, std::vector<std::pair<juce::Component*, juce::String>>& out) {
+  if (auto* knob = dynamic_cast<VeskoKnob*>(&c); knob != nullptr && knob->attachment != nullptr)
+    out.emplace_back(knob, knob->paramID);
+  if (auto* segments = dynamic_cast<SegmentsSlider*>(&c); segments != nullptr && segments->attachment != nullptr)
+    out.emplace_back(segments, segments->paramID);
+  if (auto* button = dynamic_cast<VeskoButton*>(&c); button != nullptr && button->attachment != nullptr)
+    out.emplace_back(button, button->paramID);
+  for (auto* child : c.getChildren()) collectBoundWidgets(*child, out);
+}
+
+}  // namespace
+
+// Host automation delivered on the audio thread, 100,000 changes with the
+// editor open and the message thread held up meanwhile: what waits in the
+// message queue afterwards does not grow with the number of changes (our
+// listeners only store into the mailbox; JUCE's attachments post once each
+// until delivered), the heap stays flat, and once the message thread runs
+// every bound widget shows its parameter's last value.
+TEST(EditorThreads, AStormFromTheAudioThreadQueuesNothingPerChangeAndEndsOnTheLastValues) {
+  OpenEditor e;
+  e.settle();
+  auto& p = *e.processor;
+  p.prepareToPlay(48000.0, 64);
+  std::vector<juce::AudioProcessorParameter*> stormed;
+  for (auto* parameter : p.getParameters())
+    if (parameter->isAutomatable()) stormed.push_back(parameter);
+  ASSERT_GT(stormed.size(), 100u);
+
+  // Returns how many messages were waiting once the storm was over.
+  auto storm = [&](int changes, unsigned seed) {
+    std::thread audio([&] {
+      std::minstd_rand random(seed);
+      std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+      juce::AudioBuffer<float> buffer(2, 64);
+      juce::MidiBuffer midi;
+      for (int i = 0; i < changes; ++i) {
+        auto* parameter = stormed[random() % stormed.size()];
+        const float v = unit(random);
+        // As the plug-in wrappers deliver automation inside process.
+        parameter->setValue(v);
+        parameter->sendValueChangedMessageToListeners(v);
+        if (i % 100 == 99) {
+          buffer.clear();
+          p.processBlock(buffer, midi);
+        }
+      }
+    });
+    audio.join();
+    return quorvextest::drainMessages();
+  };
+
+  const int small = storm(1000, 1);
+  e.settle(100);
+  const size_t heapBefore = heapInUse();
+  const int large = storm(100000, 2);
+  EXPECT_LT(large, 1000);
+  EXPECT_LE(large, small + 16) << "messages grow with the number of changes: " << small << " after 1,000, " << large
+                               << " after 100,000";
+  e.settle(200);
+  const auto heapAfter = heapInUse();
+  EXPECT_LT(heapAfter, heapBefore + 256 * 1024) << "heap grew by " << (heapAfter - heapBefore) << " bytes";
+
+  // Lane playback would show the lanes' twins instead of the parameters.
+  e.set(pid::GlobalAutomActive, 0.0f);
+  e.settle(200);
+  std::vector<std::pair<juce::Component*, juce::String>> widgets;
+  collectBoundWidgets(*e, widgets);
+  ASSERT_GT(widgets.size(), 50u);
+  auto& tree = p.getValueTreeState();
+  for (const auto& [widget, id] : widgets) {
+    auto* parameter = tree.getParameter(id);
+    ASSERT_NE(parameter, nullptr) << id;
+    const float plain = tree.getRawParameterValue(id)->load();
+    if (auto* slider = dynamic_cast<juce::Slider*>(widget)) {
+      const double tolerance = juce::jmax(slider->getInterval() * 0.5 + 1e-6,
+                                          1e-4 * (slider->getMaximum() - slider->getMinimum()));
+      EXPECT_NEAR(slider->getValue(), plain, tolerance) << id;
+    } else if (auto* button = dynamic_cast<juce::Button*>(widget)) {
+      EXPECT_EQ(button->getToggleState(), plain >= 0.5f) << id;
+    }
+  }
+  p.releaseResources();
+}

@@ -5,14 +5,21 @@
 //
 //   audio thread    processBlock (under the callback lock, as plug-in wrappers
 //                   call it) with notes, pitch bend, mod wheel, pressure, CC74
-//                   and program changes
+//                   and program changes, parameter changes delivered inside
+//                   process, and a playing transport for lane playback (which
+//                   sets the "Aut-" twins and the phase feedback there)
 //   host thread     parameter automation: setValue + listeners, as the VST3
 //                   and AudioUnit wrappers deliver it
 //   editor thread   parameter gestures: begin, setValueNotifyingHost, end
 //   message thread  (main) state save and restore, program queries and
-//                   changes, parameter read-outs, posted messages run, and
-//                   the editor opened and closed (QUORVEX_STRESS_EDITOR=0
-//                   leaves it closed)
+//                   changes, parameter read-outs, posted messages run, lanes
+//                   recorded, and the editor opened and closed: in a real
+//                   window when there is a display (scripts/tsan.sh runs it
+//                   under Xvfb), closed with its help box, engine menu, a
+//                   message box or a file chooser open in turn
+//                   (QUORVEX_STRESS_EDITOR=0 leaves it closed)
+//
+// At the end the message queue must drain: nothing keeps posting.
 //
 //   processor_stress [seconds]     (default 10; QUORVEX_STRESS_SECONDS too)
 
@@ -30,6 +37,13 @@
 #include <vector>
 
 #include "MessagePump.h"
+#include "editor/AutomationComponent.h"
+#include "editor/PluginEditor.h"
+#include "editor/SegmentsSlider.h"
+#include "editor/VeskoAlert.h"
+#include "editor/VeskoButton.h"
+#include "panels/lower/HeaderComponent.h"
+#include "panels/synth/SynthComponent.h"
 #include "processor/PluginProcessor.h"
 
 namespace {
@@ -48,14 +62,89 @@ struct Counters {
   long restores = 0;
   long programQueries = 0;
   long editorOpenings = 0;
+  long overlaysOpen = 0;
+  long recordings = 0;
 };
+
+// A host's transport, playing at 120 bpm: lane playback follows it.
+struct Transport : juce::AudioPlayHead {
+  std::atomic<juce::int64> samples{0};
+  juce::Optional<PositionInfo> getPosition() const override {
+    PositionInfo info;
+    info.setIsPlaying(true);
+    info.setBpm(120.0);
+    info.setTimeInSamples(samples.load(std::memory_order_relaxed));
+    return info;
+  }
+};
+
+// Message boxes and file choosers answered a round after they opened, when
+// their editor may be gone: what they call back must find nothing.
+struct LateAnswers : VeskoAlert::Presenter, FileChooserSeam::Presenter {
+  std::vector<VeskoAlert::Request> boxes;
+  std::vector<FileChooserSeam::Request> choosers;
+  LateAnswers() {
+    VeskoAlert::setPresenter(this);
+    FileChooserSeam::setPresenter(this);
+  }
+  ~LateAnswers() override {
+    answerAll();
+    VeskoAlert::setPresenter(nullptr);
+    FileChooserSeam::setPresenter(nullptr);
+  }
+  void show(VeskoAlert::Request request) override { boxes.push_back(std::move(request)); }
+  std::unique_ptr<juce::FileChooser> open(FileChooserSeam::Request request) override {
+    choosers.push_back(std::move(request));
+    return nullptr;
+  }
+  void answerAll() {
+    auto pendingBoxes = std::move(boxes);
+    auto pendingChoosers = std::move(choosers);
+    boxes.clear();
+    choosers.clear();
+    for (auto& box : pendingBoxes)
+      if (box.onResult) box.onResult(1);
+    for (auto& chooser : pendingChoosers)
+      if (chooser.onChosen) chooser.onChosen(juce::File());
+  }
+};
+
+bool haveDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != 0;
+}
+
+// Two recorded lanes at full depth, played back while the transport runs.
+void loadLanes(PluginProcessor& p) {
+  juce::XmlElement lanes("QuorvexParameters");
+  juce::StringArray attack, harmonics;
+  for (int i = 0; i < 256; ++i) {
+    attack.add(juce::String(0.1 + 2.0 * (i % 64) / 64.0, 3));
+    harmonics.add(juce::String((255 - i) / 256.0, 3));
+  }
+  lanes.setAttribute("Automation___Osc_Attack", attack.joinIntoString(", "));
+  lanes.setAttribute("Automation___Osc_Harmonics", harmonics.joinIntoString(", "));
+  p.automationManager.loadAutomationsFromPreset(&lanes);
+  for (const char* id : {"Keyb ModWheel", "Global Autom Active"})
+    if (auto* parameter = p.getValueTreeState().getParameter(id)) parameter->setValueNotifyingHost(1.0f);
+}
 
 using quorvextest::drainMessages;
 
-void audioThread(PluginProcessor& p, const std::atomic<bool>& stop, Counters& counters) {
+// Runs posted messages for at most `ms`: with the editor in a real window and
+// two threads changing parameters, the queue is seldom empty for long.
+void pumpMessages(int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < end && juce::dispatchNextMessageOnSystemQueue(true)) {
+  }
+}
+
+void audioThread(PluginProcessor& p, Transport& transport, const std::atomic<bool>& stop, Counters& counters) {
   juce::AudioBuffer<float> buffer(p.getTotalNumOutputChannels(), kMaxBlock);
   juce::MidiBuffer midi;
   std::minstd_rand random(1);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const auto& parameters = p.getParameters();
   int heldNote = -1;
   for (long block = 0; !stop.load(std::memory_order_relaxed); ++block) {
     // Hosts shorten blocks at loop points and automation breakpoints.
@@ -79,8 +168,16 @@ void audioThread(PluginProcessor& p, const std::atomic<bool>& stop, Counters& co
     if (block % 211 == 0) midi.addEvent(juce::MidiMessage::allNotesOff(1), 70);
     {
       const juce::ScopedLock lock(p.getCallbackLock());
+      // Automation inside process, as the VST3 wrapper delivers it.
+      if (block % 3 == 0 && !parameters.isEmpty()) {
+        auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
+        const float v = unit(random);
+        parameter->setValue(v);
+        parameter->sendValueChangedMessageToListeners(v);
+      }
       p.processBlock(buffer, midi);
     }
+    transport.samples.fetch_add(length, std::memory_order_relaxed);
     for (int c = 0; c < buffer.getNumChannels(); ++c)
       for (int i = 0; i < length; ++i)
         if (!std::isfinite(buffer.getSample(c, i))) {
@@ -163,7 +260,6 @@ int main(int argc, char** argv) {
   if (::mkdtemp(home) == nullptr) return 2;
   ::setenv("HOME", home, 1);
   ::setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
-  ::setenv("DISPLAY", "", 1);
 
   int result = 0;
   {
@@ -174,10 +270,16 @@ int main(int argc, char** argv) {
     p.prepareToPlay(kSampleRate, kMaxBlock);
     drainMessages();
     const auto states = makeStates(p);
+    Transport transport;
+    p.setPlayHead(&transport);
+    loadLanes(p);
+    drainMessages();
+    LateAnswers answers;
+    const bool window = haveDisplay();
 
     Counters counters;
     std::atomic<bool> stop{false};
-    std::thread audio(audioThread, std::ref(p), std::cref(stop), std::ref(counters));
+    std::thread audio(audioThread, std::ref(p), std::ref(transport), std::cref(stop), std::ref(counters));
     std::thread host(hostThread, std::ref(p), std::cref(stop), std::ref(counters));
     std::thread editorControls(editorThread, std::ref(p), std::cref(stop), std::ref(counters));
 
@@ -186,8 +288,9 @@ int main(int argc, char** argv) {
     std::minstd_rand random(4);
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    auto nextEditorToggle = start;
     for (long round = 0; Clock::now() < deadline; ++round) {
-      drainMessages();
+      pumpMessages(5);
 
       juce::MemoryBlock saved;
       p.getStateInformation(saved);
@@ -217,13 +320,54 @@ int main(int argc, char** argv) {
       for (auto* parameter : p.getParameters())
         if (random() % 8 == 0) (void)parameter->getCurrentValueAsText();
 
-      if (withEditor && round % 200 == 0) {
+      // The recorder: a lane armed and recorded for a while, as a knob drag
+      // under an armed recorder does.
+      {
+        static const char* const recorded[] = {"Osc Timbre", "Osc Morph", "Filter Freq"};
+        const char* id = recorded[round / 4 % 3];
+        auto* parameter = p.getValueTreeState().getParameter(id);
+        const int lane = parameter != nullptr ? parameter->getParameterIndex() : -1;
+        if (round % 4 == 0) {
+          p.automationManager.recordArmed.store(true);
+          p.automationManager.startLaneRecording(lane, id);
+          ++counters.recordings;
+        } else if (round % 4 == 2) {
+          p.automationManager.stopLaneRecording(lane);
+          p.automationManager.recordArmed.store(false);
+        }
+      }
+
+      // Opened and closed every 300 ms or so: with a real window a round takes
+      // long, and longer under ThreadSanitizer.
+      if (withEditor && Clock::now() >= nextEditorToggle) {
+        nextEditorToggle = Clock::now() + std::chrono::milliseconds(300);
         if (editor == nullptr) {
           editor.reset(p.createEditorIfNeeded());
-          if (editor != nullptr) ++counters.editorOpenings;
+          if (editor != nullptr) {
+            ++counters.editorOpenings;
+            if (window) {
+              editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+              editor->setVisible(true);
+            }
+          }
         } else {
+          // Closed with one of its overlays open, in turn.
+          if (auto* e = dynamic_cast<PluginEditor*>(editor.get())) {
+            switch (counters.editorOpenings % 5) {
+              case 1: e->showTooltip(e->synthPanel->attackKnob.get(), "help"); break;
+              case 2:
+                if (window) e->synthPanel->engineSelector->showEngineMenu();
+                break;
+              case 3: e->header->automationComponent->clearButton->triggerClick(); break;
+              case 4: e->openDocumentPicker(e->presetList.get()); break;
+              default: break;
+            }
+            ++counters.overlaysOpen;
+            pumpMessages(30);
+          }
           p.editorBeingDeleted(editor.get());
           editor.reset();
+          answers.answerAll();
         }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -237,17 +381,28 @@ int main(int argc, char** argv) {
       p.editorBeingDeleted(editor.get());
       editor.reset();
     }
+    answers.answerAll();
     drainMessages();
+    p.setPlayHead(nullptr);
     p.releaseResources();
+    // Whatever the editor and the render posted has run; nothing keeps posting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int lingering = drainMessages();
     processor.reset();
     drainMessages();
 
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf(
         "processor_stress: %.1f s, %ld blocks, %ld host and %ld editor parameter changes, "
-        "%ld saves, %ld restores, %ld program query rounds, editor opened %ld times\n",
+        "%ld saves, %ld restores, %ld program query rounds, %ld lane recordings, editor opened %ld times "
+        "(%s, %ld closed with an overlay open), %d messages at the end\n",
         elapsed, counters.blocks.load(), counters.hostChanges.load(), counters.editorChanges.load(),
-        counters.saves, counters.restores, counters.programQueries, counters.editorOpenings);
+        counters.saves, counters.restores, counters.programQueries, counters.recordings, counters.editorOpenings,
+        window ? "real window" : "no display", counters.overlaysOpen, lingering);
+    if (lingering >= 10000) {
+      std::printf("processor_stress: the message queue does not drain: something keeps posting\n");
+      result = 1;
+    }
     if (counters.nonFinite.load() > 0) {
       std::printf("processor_stress: %ld blocks held samples that are not finite\n", counters.nonFinite.load());
       result = 1;
