@@ -1,7 +1,8 @@
 #pragma once
 
-// The user interface's colours, ARGB. Constants defined as another palette
-// colour come after it, so static initialisation sees the value already set.
+// The user interface's colours, ARGB. Every one is a literal: initialised
+// from another constant (ours or JUCE's, which is per file), clang may run
+// the copy first and read a transparent zero.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -29,16 +30,16 @@ inline const juce::Colour colRed{0xFFC2353D};
 inline const juce::Colour colBlue{0xFF3991E0};
 inline const juce::Colour colBlueAlpha{0xFF3991E0};
 inline const juce::Colour colYellow{0xFFC0AA2B};
-inline const juce::Colour colGreen{juce::Colours::green};
+inline const juce::Colour colGreen{0xFF008000};
 inline const juce::Colour colPlayBtn{0xFF2C7A54};
 inline const juce::Colour colRecBtn{0xFF853F43};
-inline const juce::Colour colGrey{juce::Colours::grey};
+inline const juce::Colour colGrey{0xFF808080};
 inline const juce::Colour lightBlack{0xFF111111};
-inline const juce::Colour colSynth{colRed};
+inline const juce::Colour colSynth{0xFFC2353D};
 inline const juce::Colour colADSR{0xFFC2353D};
-inline const juce::Colour colFX{colBlue};
-inline const juce::Colour colArp{colYellow};
-inline const juce::Colour colLFO{colBlue};
-inline const juce::Colour colFavoriteInactive{colCompoGrey};
-inline const juce::Colour colFavoriteFilled{colCompoLightGrey};
-inline const juce::Colour colTextAndSymbols{juce::Colours::white};
+inline const juce::Colour colFX{0xFF3991E0};
+inline const juce::Colour colArp{0xFFC0AA2B};
+inline const juce::Colour colLFO{0xFF3991E0};
+inline const juce::Colour colFavoriteInactive{0xFF848486};
+inline const juce::Colour colFavoriteFilled{0xFFBEBEBE};
+inline const juce::Colour colTextAndSymbols{0xFFFFFFFF};
