@@ -148,6 +148,13 @@ void FMVoice::Reset(const Algorithms<6>* algorithms, float rate) {
   lfo_pitch_mod_ = 0.0f;
   lfo_amp_mod_ = 0.0f;
   note_frequency_ = 0.0f;
+  note_terms_valid_ = false;
+  am_source_ = 0.0f;
+  DeriveAmplitudeModulation();
+  for (int i = 0; i < 6; ++i) {
+    amplitude_exponent_[i] = 0.0f;
+    amplitude_[i] = FastPow2(0.0f);
+  }
 }
 
 void FMVoice::LoadPatch(const Patch* patch) {
@@ -235,11 +242,45 @@ void FMVoice::DeriveSettings() {
   }
 }
 
+void FMVoice::DeriveNoteTerms() {
+  const Patch& patch = *patch_;
+  const float rate_scaling_note = latched_note_ * 0.33333f - 7.0f;
+  for (int i = 0; i < 6; ++i) {
+    const Patch::Operator& o = patch.op[i];
+    rate_multiplier_[i] =
+        Pow2Bits(static_cast<float>(o.rate_scaling) * rate_scaling_note * 0.03125f);
+
+    const float x = latched_note_ - static_cast<float>(o.break_point) - 15.0f;
+    const bool right = x > 0.0f;
+    const int curve = right ? o.right_curve : o.left_curve;
+    const float depth = static_cast<float>(right ? o.right_depth : o.left_depth);
+    const float distance = std::fabs(x);
+    float c;
+    if (curve == 0 || curve == 3) {
+      c = distance;
+    } else {
+      float u = distance * 0.010467f;
+      if (u > 1.0f) u = 1.0f;
+      c = 96.0f * u * u * u;
+    }
+    if (curve < 2) c = -c;
+    const float scaling = depth * c * 0.02677f;
+    note_offset_[i] = scaling + static_cast<float>(o.velocity_sensitivity) * velocity_factor_;
+  }
+}
+
+void FMVoice::DeriveAmplitudeModulation() {
+  for (int k = 0; k < 4; ++k) {
+    am_by_sensitivity_[k] = FastPow2(6.4f * (lut_amp_mod_sensitivity[k] * am_source_ - 1.0f));
+  }
+}
+
 void FMVoice::Render(float* const buses[4], size_t n) {
   if (current_patch_ == nullptr) return;
   if (patch_changed_) {
     DeriveSettings();
     patch_changed_ = false;
+    note_terms_valid_ = false;
     return;
   }
   const Patch& patch = *patch_;
@@ -271,6 +312,7 @@ void FMVoice::Render(float* const buses[4], size_t n) {
     const float c = dsplib::TableLerp(lut_cube_root, index);
     velocity_factor_ = (c - 0.918f) * 16.0f;
     latched_note_ = p.note;
+    note_terms_valid_ = false;
   }
   if (rising && patch.reset_phase) {
     for (auto& o : operator_) o.phase = 0;
@@ -278,12 +320,15 @@ void FMVoice::Render(float* const buses[4], size_t n) {
 
   const int algorithm = patch.algorithm & 31;
   const float brightness = (p.timbre - 0.5f) * 32.0f;
-  const float rate_scaling_note = latched_note_ * 0.33333f - 7.0f;
-  // Amplitude modulation per sensitivity: the same for every operator of a turn.
-  float am_by_sensitivity[4];
-  for (int k = 0; k < 4; ++k) {
-    am_by_sensitivity[k] =
-        FastPow2(6.4f * (lut_amp_mod_sensitivity[k] * lfo_amp_mod_ - 1.0f));
+  if (!note_terms_valid_) {
+    DeriveNoteTerms();
+    note_terms_valid_ = true;
+  }
+  // Amplitude modulation per sensitivity: the same for every operator of a
+  // turn, and for every turn while the LFO's depth holds.
+  if (BitsOf(lfo_amp_mod_) != BitsOf(am_source_)) {
+    am_source_ = lfo_amp_mod_;
+    DeriveAmplitudeModulation();
   }
   float frequency[6];
   float amplitude[6];
@@ -291,39 +336,24 @@ void FMVoice::Render(float* const buses[4], size_t n) {
     const Patch::Operator& o = patch.op[i];
     frequency[i] = ratios_[i] >= 0.0f ? ratios_[i] * f0 : -ratios_[i] * one_hz_;
 
-    float e;
-    if (p.scrub) {
-      e = operator_envelope_[i].RenderAtSample(scrub_time, scrub_gate_length);
-    } else {
-      const float rate_multiplier =
-          Pow2Bits(static_cast<float>(o.rate_scaling) * rate_scaling_note * 0.03125f);
-      e = operator_envelope_[i].Render(p.gate, nf, rate_multiplier * envelope_multiplier);
-    }
+    const float e = p.scrub
+        ? operator_envelope_[i].RenderAtSample(scrub_time, scrub_gate_length)
+        : operator_envelope_[i].Render(p.gate, nf, rate_multiplier_[i] * envelope_multiplier);
 
-    const float x = latched_note_ - static_cast<float>(o.break_point) - 15.0f;
-    const bool right = x > 0.0f;
-    const int curve = right ? o.right_curve : o.left_curve;
-    const float depth = static_cast<float>(right ? o.right_depth : o.left_depth);
-    const float distance = std::fabs(x);
-    float c;
-    if (curve == 0 || curve == 3) {
-      c = distance;
-    } else {
-      float u = distance * 0.010467f;
-      if (u > 1.0f) u = 1.0f;
-      c = 96.0f * u * u * u;
-    }
-    if (curve < 2) c = -c;
-    const float scaling = depth * c * 0.02677f;
-
-    float offset = scaling + static_cast<float>(o.velocity_sensitivity) * velocity_factor_;
+    float offset = note_offset_[i];
     if (algorithms_->is_modulator(algorithm, i)) offset += brightness;
     const float headroom = level_headroom_[i];
     const float level = e + (offset < headroom ? offset : headroom) * 0.125f;
     level_[i] = level;
 
-    const float am = am_by_sensitivity[o.amp_mod_sensitivity & 3];
-    amplitude[i] = FastPow2((1.0f - am) * level - 14.0f);
+    // Sustained levels repeat the exponent bit for bit: reuse the power.
+    const float am = am_by_sensitivity_[o.amp_mod_sensitivity & 3];
+    const float exponent = (1.0f - am) * level - 14.0f;
+    if (BitsOf(exponent) != BitsOf(amplitude_exponent_[i])) {
+      amplitude_exponent_[i] = exponent;
+      amplitude_[i] = FastPow2(exponent);
+    }
+    amplitude[i] = amplitude_[i];
   }
 
   // The size-0 note-on call moves nothing: skip the renderers altogether.

@@ -40,6 +40,13 @@ inline float FastPow2(float y) {
   return r;
 }
 
+// The bits of a float: cached values are reused only for the same bits.
+inline uint32_t BitsOf(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof(bits));
+  return bits;
+}
+
 // Frequency ratio of a number of semitones, reduced by decades of 120
 // semitones into the range of the pitch tables.
 float SemitonesToRatioReduced(float semitones);
@@ -120,6 +127,10 @@ class FMVoice {
 
  private:
   void DeriveSettings();
+  // The terms of each operator that hold for a note: its envelope rate
+  // scaling and its level offset by keyboard scaling and velocity.
+  void DeriveNoteTerms();
+  void DeriveAmplitudeModulation();
 
   const Patch* current_patch_ = nullptr;
   FMLfo lfo_;
@@ -146,6 +157,15 @@ class FMVoice {
   float lfo_pitch_mod_ = 0.0f;
   float lfo_amp_mod_ = 0.0f;
   float note_frequency_ = 0.0f;
+
+  // Cached while their inputs hold (see Render).
+  bool note_terms_valid_ = false;
+  float rate_multiplier_[6] = {};
+  float note_offset_[6] = {};
+  float am_source_ = 0.0f;
+  float am_by_sensitivity_[4] = {};
+  float amplitude_exponent_[6] = {};
+  float amplitude_[6] = {};
 };
 
 }  // namespace fm

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,37 @@ TEST(SixOpAlgorithms, FastRenderersMatchThePlainArithmetic) {
           ASSERT_EQ(fast_ops[i].amplitude, plain_ops[i].amplitude) << pair.name << " op " << i;
         }
       }
+    }
+  }
+}
+
+// Bus modulations far outside what operators produce (and partial blocks
+// of every length): the four-sample path must give the plain bits.
+TEST(SixOpAlgorithms, BusRenderersMatchThePlainArithmeticAtExtremes) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float values[] = {0.0f,    -0.0f,   1e-40f,  -1e-40f, 31.9f,   -31.9f,  -32.0f,
+                          -32.5f,  -40.0f,  100.0f,  -100.0f, 5e5f,    -5e5f,   3e7f,
+                          1.5e8f,  -2.1e9f, 2.2e9f,  1e30f,   -1e30f,  inf,     -inf,
+                          std::numeric_limits<float>::quiet_NaN(), 0.3f,  -7.25f};
+  constexpr size_t kCount = sizeof(values) / sizeof(values[0]);
+  const RenderFn fast[] = {&RenderOperators<1, -2, false>, &RenderOperators<1, -2, true>};
+  const RenderFn plain[] = {&PlainRenderOperators<1, -2, false>,
+                            &PlainRenderOperators<1, -2, true>};
+  for (int r = 0; r < 2; ++r) {
+    for (size_t size = 1; size <= kCount; ++size) {
+      Operator fast_op, plain_op;
+      fast_op.phase = plain_op.phase = 0x9e3779b9u;
+      const float f = 0.013f, a = 2.5f;
+      float fb[2] = {0.0f, 0.0f};
+      float fast_out[kCount], plain_out[kCount];
+      for (size_t s = 0; s < kCount; ++s) fast_out[s] = plain_out[s] = 0.125f * static_cast<float>(s);
+      for (int call = 0; call < 2; ++call) {
+        fast[r](&fast_op, &f, &a, fb, 0, values, fast_out, size);
+        plain[r](&plain_op, &f, &a, fb, 0, values, plain_out, size);
+      }
+      ASSERT_EQ(0, std::memcmp(fast_out, plain_out, sizeof(fast_out))) << r << " size " << size;
+      ASSERT_EQ(fast_op.phase, plain_op.phase);
+      ASSERT_EQ(fast_op.amplitude, plain_op.amplitude);
     }
   }
 }
