@@ -197,26 +197,46 @@ struct FeedbackChain {
 
   template <bool additive>
   void Run(float* out, size_t from, size_t to) {
-    for (size_t s = from; s < to; ++s) {
-      float v = (y1s + y2s) + detail::kTwoPow31;  // (m + 32) * 2^26
-      float x = 0.0f;
-      for (int i = 0; i < n; ++i) {
-        phase[i] += increment[i];
-        const float sine = detail::Sine(phase[i] + detail::PhaseOffsetBounded(v));
-        if (i + 1 < n) {
-          v = sine * amplitude[i] + detail::kTwoPow31;
-        } else {
-          x = sine * amplitude[i];
-          y2s = y1s;
-          y1s = sine * fb_amplitude;
-          fb_amplitude += fb_step;
-        }
-        amplitude[i] += amplitude_step[i];
-      }
-      y2 = y1;
-      y1 = x;
+    size_t s = from;
+#if defined(SIXOP_SSE2)
+    // Stored four at a time, as the operators reading the bus load them: a
+    // wide load of four fresh narrow stores would wait for them to retire.
+    for (; s + 4 <= to; s += 4) {
+      const float x0 = Step();
+      const float x1 = Step();
+      const float x2 = Step();
+      const float x3 = Step();
+      __m128 x = _mm_setr_ps(x0, x1, x2, x3);
+      if (additive) x = _mm_add_ps(_mm_loadu_ps(out + s), x);
+      _mm_storeu_ps(out + s, x);
+    }
+#endif
+    for (; s < to; ++s) {
+      const float x = Step();
       out[s] = additive ? out[s] + x : x;
     }
+  }
+
+  // One sample through the chain; returns the last operator's output.
+  float Step() {
+    float v = (y1s + y2s) + detail::kTwoPow31;  // (m + 32) * 2^26
+    float x = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      phase[i] += increment[i];
+      const float sine = detail::Sine(phase[i] + detail::PhaseOffsetBounded(v));
+      if (i + 1 < n) {
+        v = sine * amplitude[i] + detail::kTwoPow31;
+      } else {
+        x = sine * amplitude[i];
+        y2s = y1s;
+        y1s = sine * fb_amplitude;
+        fb_amplitude += fb_step;
+      }
+      amplitude[i] += amplitude_step[i];
+    }
+    y2 = y1;
+    y1 = x;
+    return x;
   }
 
   void End(Operator* ops, float* fb_state) const {
