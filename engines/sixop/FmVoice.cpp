@@ -149,6 +149,8 @@ void FMVoice::Reset(const Algorithms<6>* algorithms, float rate) {
   lfo_amp_mod_ = 0.0f;
   note_frequency_ = 0.0f;
   note_terms_valid_ = false;
+  pitch_semitones_ = 0.0f;
+  pitch_ratio_ = SemitonesToRatioReduced(0.0f);
   am_source_ = 0.0f;
   DeriveAmplitudeModulation();
   for (int i = 0; i < 6; ++i) {
@@ -298,7 +300,12 @@ void FMVoice::Render(float* const buses[4], size_t n) {
       ? pitch_envelope_.RenderAtSample(scrub_time, scrub_gate_length)
       : pitch_envelope_.Render(p.gate, nf, envelope_multiplier);
   const float semitones = 12.0f * (pitch_envelope + lfo_pitch_mod_) + p.note - 9.0f;
-  const float f0 = base_frequency_ * 0.25f * SemitonesToRatioReduced(semitones);
+  // Held notes without pitch modulation keep their pitch bit for bit.
+  if (BitsOf(semitones) != BitsOf(pitch_semitones_)) {
+    pitch_semitones_ = semitones;
+    pitch_ratio_ = SemitonesToRatioReduced(semitones);
+  }
+  const float f0 = base_frequency_ * 0.25f * pitch_ratio_;
   note_frequency_ = f0;
 
   bool rising = false;

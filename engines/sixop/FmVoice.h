@@ -162,6 +162,8 @@ class FMVoice {
   bool note_terms_valid_ = false;
   float rate_multiplier_[6] = {};
   float note_offset_[6] = {};
+  float pitch_semitones_ = 0.0f;
+  float pitch_ratio_ = 1.0f;
   float am_source_ = 0.0f;
   float am_by_sensitivity_[4] = {};
   float amplitude_exponent_[6] = {};

@@ -158,7 +158,31 @@ void SixOpEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
   render_turn_ = 1 - render_turn_;
   voice_[render_turn_].Render(buses, 2 * size);
 
-  for (size_t s = 0; s < size; ++s) {
+  size_t s = 0;
+#if defined(SIXOP_SSE2)
+  // Four samples at a time: the same operations lane by lane, the branches
+  // as selections.
+  for (; s + 4 <= size; s += 4) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 minus_one = _mm_set1_ps(-1.0f);
+    const __m128 x = _mm_mul_ps(_mm_loadu_ps(bus0 + s), _mm_set1_ps(0.25f));
+    const __m128 x2 = _mm_mul_ps(x, x);
+    const __m128 rational =
+        _mm_div_ps(_mm_mul_ps(x, _mm_add_ps(_mm_set1_ps(27.0f), x2)),
+                   _mm_add_ps(_mm_set1_ps(27.0f), _mm_mul_ps(_mm_set1_ps(9.0f), x2)));
+    const __m128 below = _mm_cmplt_ps(x, _mm_set1_ps(-3.0f));
+    const __m128 above = _mm_cmpgt_ps(x, _mm_set1_ps(3.0f));
+    __m128 y = _mm_or_ps(_mm_and_ps(below, minus_one), _mm_andnot_ps(below, rational));
+    y = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, y));
+    const __m128 over = _mm_cmpgt_ps(y, one);
+    const __m128 under = _mm_cmplt_ps(y, minus_one);
+    y = _mm_or_ps(_mm_and_ps(under, minus_one), _mm_andnot_ps(under, y));
+    y = _mm_or_ps(_mm_and_ps(over, one), _mm_andnot_ps(over, y));
+    _mm_storeu_ps(out + s, y);
+    _mm_storeu_ps(aux + s, y);
+  }
+#endif
+  for (; s < size; ++s) {
     // The saturator's rational form can round one ulp past 1 near its knee.
     float y = dsplib::SoftSaturate(bus0[s] * 0.25f);
     y = y > 1.0f ? 1.0f : (y < -1.0f ? -1.0f : y);
