@@ -3,6 +3,13 @@
 #include "audio/SameBits.h"
 #include "engines/dsplib/Float4.h"
 
+// GCC on x86-64 also builds an eight-lane kernel, taken when the processor
+// has AVX. Other compilers and processors keep the four-lane one.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TEVRA_GATES_AVX 1
+#endif
+
 namespace tevra {
 
 void ChannelPostProcessor::Process(float gain, bool bypassLpg, float frequency, float hfBleed,
@@ -92,8 +99,10 @@ template <int G>
 void ProcessGateGroups(const GateLane* lanes, int count, size_t size) {
   constexpr int kLanes = 4 * G;
   // Unused lanes run on silence with a closed filter and are dropped.
-  alignas(16) float start[kLanes] = {}, step[kLanes] = {}, g[kLanes] = {}, r[kLanes] = {},
-                    h[kLanes] = {}, bleed[kLanes] = {}, s1[kLanes] = {}, s2[kLanes] = {};
+  alignas(16) float start[kLanes], step[kLanes], g[kLanes], r[kLanes], h[kLanes], bleed[kLanes], s1[kLanes],
+      s2[kLanes];
+  for (int k = count; k < kLanes; ++k)
+    start[k] = step[k] = g[k] = r[k] = h[k] = bleed[k] = s1[k] = s2[k] = 0.0f;
   for (int k = 0; k < count; ++k) {
     const GateLane& lane = lanes[k];
     const ChannelPostProcessor& p = *lane.post;
@@ -162,6 +171,96 @@ void ProcessGateGroups(const GateLane* lanes, int count, size_t size) {
   }
 }
 
+#if defined(TEVRA_GATES_AVX)
+const bool kHasAvx = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}();
+
+#pragma GCC push_options
+#pragma GCC target("avx")
+
+// ProcessGateGroups with G groups of eight lanes: the same lane-wise
+// operations in the same order, so every lane gets the same bits.
+template <int G>
+void ProcessGateGroups8(const GateLane* lanes, int count, size_t size) {
+  constexpr int kLanes = 8 * G;
+  alignas(32) float start[kLanes], step[kLanes], g[kLanes], r[kLanes], h[kLanes], bleed[kLanes], s1[kLanes],
+      s2[kLanes];
+  for (int k = count; k < kLanes; ++k)
+    start[k] = step[k] = g[k] = r[k] = h[k] = bleed[k] = s1[k] = s2[k] = 0.0f;
+  for (int k = 0; k < count; ++k) {
+    const GateLane& lane = lanes[k];
+    const ChannelPostProcessor& p = *lane.post;
+    start[k] = p.previousGateGain;
+    step[k] = (lane.gain - p.previousGateGain) / static_cast<float>(size);
+    g[k] = p.filter.g;
+    r[k] = p.filter.r;
+    h[k] = p.filter.h;
+    bleed[k] = lane.hfBleed;
+    s1[k] = p.filter.s1;
+    s2[k] = p.filter.s2;
+  }
+  __m256 start8[G], step8[G], g8[G], r8[G], h8[G], bleed8[G], s18[G], s28[G], gain8[G];
+  for (int q = 0; q < G; ++q) {
+    start8[q] = _mm256_load_ps(start + 8 * q);
+    step8[q] = _mm256_load_ps(step + 8 * q);
+    g8[q] = _mm256_load_ps(g + 8 * q);
+    r8[q] = _mm256_load_ps(r + 8 * q);
+    h8[q] = _mm256_load_ps(h + 8 * q);
+    bleed8[q] = _mm256_load_ps(bleed + 8 * q);
+    s18[q] = _mm256_load_ps(s1 + 8 * q);
+    s28[q] = _mm256_load_ps(s2 + 8 * q);
+    gain8[q] = start8[q];
+  }
+
+  for (size_t at = 0; at < size; at += kChunk) {
+    const size_t m = size - at < kChunk ? size - at : kChunk;
+    alignas(32) float block[kChunk][kLanes];
+    if (m == kChunk)
+      TransposeIn<2 * G>(lanes, count, at, block);
+    else
+      CopyIn(lanes, count, at, m, block[0], kLanes);
+    for (size_t i = 0; i < m; ++i) {
+      const __m256 n = _mm256_set1_ps(static_cast<float>(at + i + 1));
+      for (int q = 0; q < G; ++q) {
+        gain8[q] = _mm256_add_ps(start8[q], _mm256_mul_ps(step8[q], n));
+        const __m256 x = _mm256_mul_ps(_mm256_load_ps(block[i] + 8 * q), gain8[q]);
+        const __m256 hp = _mm256_mul_ps(
+            _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(x, _mm256_mul_ps(r8[q], s18[q])), _mm256_mul_ps(g8[q], s18[q])),
+                          s28[q]),
+            h8[q]);
+        const __m256 bp = _mm256_add_ps(_mm256_mul_ps(g8[q], hp), s18[q]);
+        s18[q] = _mm256_add_ps(_mm256_mul_ps(g8[q], hp), bp);
+        const __m256 lp = _mm256_add_ps(_mm256_mul_ps(g8[q], bp), s28[q]);
+        s28[q] = _mm256_add_ps(_mm256_mul_ps(g8[q], bp), lp);
+        _mm256_store_ps(block[i] + 8 * q, _mm256_add_ps(lp, _mm256_mul_ps(_mm256_sub_ps(x, lp), bleed8[q])));
+      }
+    }
+    if (m == kChunk)
+      TransposeOut<2 * G>(lanes, count, at, block);
+    else
+      for (int k = 0; k < count; ++k)
+        for (size_t i = 0; i < m; ++i) lanes[k].samples[at + i] = block[i][k];
+  }
+
+  alignas(32) float gains[kLanes];
+  for (int q = 0; q < G; ++q) {
+    _mm256_store_ps(gains + 8 * q, gain8[q]);
+    _mm256_store_ps(s1 + 8 * q, s18[q]);
+    _mm256_store_ps(s2 + 8 * q, s28[q]);
+  }
+  for (int k = 0; k < count; ++k) {
+    ChannelPostProcessor& p = *lanes[k].post;
+    p.previousGateGain = gains[k];
+    p.filter.s1 = s1[k];
+    p.filter.s2 = s2[k];
+  }
+}
+
+#pragma GCC pop_options
+#endif
+
 }  // namespace
 
 void ChannelPostProcessor::ProcessGates(const GateLane* lanes, int count, size_t size) {
@@ -170,6 +269,12 @@ void ChannelPostProcessor::ProcessGates(const GateLane* lanes, int count, size_t
     const int n = count - first < 16 ? count - first : 16;
     if (n <= 4)
       ProcessGateGroups<1>(lanes + first, n, size);
+#if defined(TEVRA_GATES_AVX)
+    else if (kHasAvx && n <= 8)
+      ProcessGateGroups8<1>(lanes + first, n, size);
+    else if (kHasAvx)
+      ProcessGateGroups8<2>(lanes + first, n, size);
+#endif
     else if (n <= 8)
       ProcessGateGroups<2>(lanes + first, n, size);
     else

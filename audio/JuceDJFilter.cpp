@@ -4,6 +4,13 @@
 
 #include "engines/dsplib/Float4.h"
 
+// GCC on x86-64 also builds an eight-lane kernel, taken when the processor
+// has AVX. Other compilers and processors keep the four-lane one.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TEVRA_FILTERS_AVX 1
+#endif
+
 JuceDJFilter::JuceDJFilter() {
   for (auto* section : {&lowPass, &highPass}) {
     section->setCutoffFrequency(1000.0f);
@@ -177,6 +184,103 @@ void ProcessFilterGroups(float* const* left, float* const* right, int voices,
     }
 }
 
+#if defined(TEVRA_FILTERS_AVX)
+const bool kHasAvx = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx") != 0;
+}();
+
+#pragma GCC push_options
+#pragma GCC target("avx")
+
+// ProcessFilterGroups with G groups of eight lanes: the same lane-wise
+// operations in the same order, so every lane gets the same bits.
+template <int G>
+void ProcessFilterGroups8(float* const* left, float* const* right, int voices, size_t n,
+                          tevra::StateVariableSection* const* lowPass, tevra::StateVariableSection* const* highPass,
+                          const float* lowGain, const float* highGain) {
+  constexpr int kLanes = 8 * G;
+  constexpr size_t kMax = 12;
+  alignas(32) float lg[kLanes] = {}, lh[kLanes] = {}, lgr[kLanes] = {}, hg[kLanes] = {}, hh[kLanes] = {},
+                    hgr[kLanes] = {}, mixLow[kLanes] = {}, mixHigh[kLanes] = {}, ls1[kLanes] = {},
+                    ls2[kLanes] = {}, hs1[kLanes] = {}, hs2[kLanes] = {};
+  alignas(32) float block[kMax][kLanes] = {};
+  for (int v = 0; v < voices; ++v) {
+    const auto& lp = *lowPass[v];
+    const auto& hp = *highPass[v];
+    for (int ch = 0; ch < 2; ++ch) {
+      const int k = 2 * v + ch;
+      lg[k] = lp.coefficientG();
+      lh[k] = lp.coefficientH();
+      lgr[k] = lp.coefficientG() + lp.coefficientR2();
+      hg[k] = hp.coefficientG();
+      hh[k] = hp.coefficientH();
+      hgr[k] = hp.coefficientG() + hp.coefficientR2();
+      mixLow[k] = lowGain[v];
+      mixHigh[k] = highGain[v];
+      ls1[k] = lowPass[v]->state1(ch);
+      ls2[k] = lowPass[v]->state2(ch);
+      hs1[k] = highPass[v]->state1(ch);
+      hs2[k] = highPass[v]->state2(ch);
+      const float* x = ch == 0 ? left[v] : right[v];
+      for (size_t i = 0; i < n; ++i) block[i][k] = x[i];
+    }
+  }
+  __m256 lg8[G], lh8[G], lgr8[G], hg8[G], hh8[G], hgr8[G], low8[G], high8[G], ls18[G], ls28[G], hs18[G], hs28[G];
+  for (int q = 0; q < G; ++q) {
+    lg8[q] = _mm256_load_ps(lg + 8 * q);
+    lh8[q] = _mm256_load_ps(lh + 8 * q);
+    lgr8[q] = _mm256_load_ps(lgr + 8 * q);
+    hg8[q] = _mm256_load_ps(hg + 8 * q);
+    hh8[q] = _mm256_load_ps(hh + 8 * q);
+    hgr8[q] = _mm256_load_ps(hgr + 8 * q);
+    low8[q] = _mm256_load_ps(mixLow + 8 * q);
+    high8[q] = _mm256_load_ps(mixHigh + 8 * q);
+    ls18[q] = _mm256_load_ps(ls1 + 8 * q);
+    ls28[q] = _mm256_load_ps(ls2 + 8 * q);
+    hs18[q] = _mm256_load_ps(hs1 + 8 * q);
+    hs28[q] = _mm256_load_ps(hs2 + 8 * q);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    for (int q = 0; q < G; ++q) {
+      const __m256 x = _mm256_load_ps(block[i] + 8 * q);
+      const __m256 lHP =
+          _mm256_mul_ps(lh8[q], _mm256_sub_ps(_mm256_sub_ps(x, _mm256_mul_ps(ls18[q], lgr8[q])), ls28[q]));
+      const __m256 lBP = _mm256_add_ps(_mm256_mul_ps(lHP, lg8[q]), ls18[q]);
+      ls18[q] = _mm256_add_ps(_mm256_mul_ps(lHP, lg8[q]), lBP);
+      const __m256 lLP = _mm256_add_ps(_mm256_mul_ps(lBP, lg8[q]), ls28[q]);
+      ls28[q] = _mm256_add_ps(_mm256_mul_ps(lBP, lg8[q]), lLP);
+      const __m256 hHP =
+          _mm256_mul_ps(hh8[q], _mm256_sub_ps(_mm256_sub_ps(x, _mm256_mul_ps(hs18[q], hgr8[q])), hs28[q]));
+      const __m256 hBP = _mm256_add_ps(_mm256_mul_ps(hHP, hg8[q]), hs18[q]);
+      hs18[q] = _mm256_add_ps(_mm256_mul_ps(hHP, hg8[q]), hBP);
+      const __m256 hLP = _mm256_add_ps(_mm256_mul_ps(hBP, hg8[q]), hs28[q]);
+      hs28[q] = _mm256_add_ps(_mm256_mul_ps(hBP, hg8[q]), hLP);
+      _mm256_store_ps(block[i] + 8 * q,
+                      _mm256_add_ps(_mm256_mul_ps(lLP, low8[q]), _mm256_mul_ps(hHP, high8[q])));
+    }
+  }
+  for (int q = 0; q < G; ++q) {
+    _mm256_store_ps(ls1 + 8 * q, ls18[q]);
+    _mm256_store_ps(ls2 + 8 * q, ls28[q]);
+    _mm256_store_ps(hs1 + 8 * q, hs18[q]);
+    _mm256_store_ps(hs2 + 8 * q, hs28[q]);
+  }
+  for (int v = 0; v < voices; ++v)
+    for (int ch = 0; ch < 2; ++ch) {
+      const int k = 2 * v + ch;
+      lowPass[v]->state1(ch) = ls1[k];
+      lowPass[v]->state2(ch) = ls2[k];
+      highPass[v]->state1(ch) = hs1[k];
+      highPass[v]->state2(ch) = hs2[k];
+      float* x = ch == 0 ? left[v] : right[v];
+      for (size_t i = 0; i < n; ++i) x[i] = block[i][k];
+    }
+}
+
+#pragma GCC pop_options
+#endif
+
 }  // namespace
 
 void JuceDJFilter::ProcessTogether(JuceDJFilter* const* filters, float* const* left, float* const* right,
@@ -201,6 +305,12 @@ void JuceDJFilter::ProcessTogether(JuceDJFilter* const* filters, float* const* l
       }
       if (voices <= 2)
         ProcessFilterGroups<1>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
+#if defined(TEVRA_FILTERS_AVX)
+      else if (kHasAvx && voices <= 4)
+        ProcessFilterGroups8<1>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
+      else if (kHasAvx)
+        ProcessFilterGroups8<2>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
+#endif
       else if (voices <= 4)
         ProcessFilterGroups<2>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
       else
