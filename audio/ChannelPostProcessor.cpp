@@ -1,5 +1,6 @@
 #include "audio/ChannelPostProcessor.h"
 
+#include "audio/AvxKernels.h"
 #include "audio/SameBits.h"
 #include "engines/dsplib/Float4.h"
 
@@ -86,47 +87,83 @@ void TransposeOut(const GateLane* lanes, int count, size_t at, const float (*blo
     }
 }
 
+// A chunk of every lane into rows of samples, and back.
+template <int kLanes>
+void ChunkIn(const GateLane* lanes, int count, size_t at, size_t m, float (*block)[kLanes]) {
+  if (m == kChunk)
+    TransposeIn<kLanes / 4>(lanes, count, at, block);
+  else
+    CopyIn(lanes, count, at, m, block[0], kLanes);
+}
+
+template <int kLanes>
+void ChunkOut(const GateLane* lanes, int count, size_t at, size_t m, const float (*block)[kLanes]) {
+  if (m == kChunk)
+    TransposeOut<kLanes / 4>(lanes, count, at, block);
+  else
+    for (int k = 0; k < count; ++k)
+      for (size_t i = 0; i < m; ++i) lanes[k].samples[at + i] = block[i][k];
+}
+
+// Every lane's gain ramp, filter and state as rows. Unused lanes run on
+// silence with a closed filter and are dropped.
+template <int kLanes>
+struct GateRows {
+  alignas(32) float start[kLanes], step[kLanes], g[kLanes], r[kLanes], h[kLanes], bleed[kLanes], s1[kLanes],
+      s2[kLanes];
+
+  GateRows(const GateLane* lanes, int count, size_t size) {
+    for (int k = count; k < kLanes; ++k)
+      start[k] = step[k] = g[k] = r[k] = h[k] = bleed[k] = s1[k] = s2[k] = 0.0f;
+    for (int k = 0; k < count; ++k) {
+      const GateLane& lane = lanes[k];
+      const ChannelPostProcessor& p = *lane.post;
+      // The gain ramp spreads a gain change (after an engine switch) over the block.
+      start[k] = p.previousGateGain;
+      step[k] = (lane.gain - p.previousGateGain) / static_cast<float>(size);
+      g[k] = p.filter.g;
+      r[k] = p.filter.r;
+      h[k] = p.filter.h;
+      bleed[k] = lane.hfBleed;
+      s1[k] = p.filter.s1;
+      s2[k] = p.filter.s2;
+    }
+  }
+
+  // The gains reached (in start) and the states back to the lanes.
+  void GiveBack(const GateLane* lanes, int count) const {
+    for (int k = 0; k < count; ++k) {
+      ChannelPostProcessor& p = *lanes[k].post;
+      p.previousGateGain = start[k];
+      p.filter.s1 = s1[k];
+      p.filter.s2 = s2[k];
+    }
+  }
+};
+
 // Up to 4 x G lanes; the G groups of four advance together sample by sample,
 // so their recurrences overlap in the pipeline.
 template <int G>
 void ProcessGateGroups(const GateLane* lanes, int count, size_t size) {
   constexpr int kLanes = 4 * G;
-  // Unused lanes run on silence with a closed filter and are dropped.
-  alignas(16) float start[kLanes] = {}, step[kLanes] = {}, g[kLanes] = {}, r[kLanes] = {},
-                    h[kLanes] = {}, bleed[kLanes] = {}, s1[kLanes] = {}, s2[kLanes] = {};
-  for (int k = 0; k < count; ++k) {
-    const GateLane& lane = lanes[k];
-    const ChannelPostProcessor& p = *lane.post;
-    // The gain ramp spreads a gain change (after an engine switch) over the block.
-    start[k] = p.previousGateGain;
-    step[k] = (lane.gain - p.previousGateGain) / static_cast<float>(size);
-    g[k] = p.filter.g;
-    r[k] = p.filter.r;
-    h[k] = p.filter.h;
-    bleed[k] = lane.hfBleed;
-    s1[k] = p.filter.s1;
-    s2[k] = p.filter.s2;
-  }
+  GateRows<kLanes> rows(lanes, count, size);
   Float4 start4[G], step4[G], g4[G], r4[G], h4[G], bleed4[G], s14[G], s24[G], gain4[G];
   for (int q = 0; q < G; ++q) {
-    start4[q] = Float4::Load(start + 4 * q);
-    step4[q] = Float4::Load(step + 4 * q);
-    g4[q] = Float4::Load(g + 4 * q);
-    r4[q] = Float4::Load(r + 4 * q);
-    h4[q] = Float4::Load(h + 4 * q);
-    bleed4[q] = Float4::Load(bleed + 4 * q);
-    s14[q] = Float4::Load(s1 + 4 * q);
-    s24[q] = Float4::Load(s2 + 4 * q);
+    start4[q] = Float4::Load(rows.start + 4 * q);
+    step4[q] = Float4::Load(rows.step + 4 * q);
+    g4[q] = Float4::Load(rows.g + 4 * q);
+    r4[q] = Float4::Load(rows.r + 4 * q);
+    h4[q] = Float4::Load(rows.h + 4 * q);
+    bleed4[q] = Float4::Load(rows.bleed + 4 * q);
+    s14[q] = Float4::Load(rows.s1 + 4 * q);
+    s24[q] = Float4::Load(rows.s2 + 4 * q);
     gain4[q] = start4[q];
   }
 
   for (size_t at = 0; at < size; at += kChunk) {
     const size_t m = size - at < kChunk ? size - at : kChunk;
     alignas(16) float block[kChunk][kLanes];
-    if (m == kChunk)
-      TransposeIn<G>(lanes, count, at, block);
-    else
-      CopyIn(lanes, count, at, m, block[0], kLanes);
+    ChunkIn<kLanes>(lanes, count, at, m, block);
     for (size_t i = 0; i < m; ++i) {
       const Float4 n = Float4::Fill(static_cast<float>(at + i + 1));
       for (int q = 0; q < G; ++q) {
@@ -141,26 +178,73 @@ void ProcessGateGroups(const GateLane* lanes, int count, size_t size) {
         (lp + (x - lp) * bleed4[q]).Store(block[i] + 4 * q);
       }
     }
-    if (m == kChunk)
-      TransposeOut<G>(lanes, count, at, block);
-    else
-      for (int k = 0; k < count; ++k)
-        for (size_t i = 0; i < m; ++i) lanes[k].samples[at + i] = block[i][k];
+    ChunkOut<kLanes>(lanes, count, at, m, block);
   }
 
-  alignas(16) float gains[kLanes];
   for (int q = 0; q < G; ++q) {
-    gain4[q].Store(gains + 4 * q);
-    s14[q].Store(s1 + 4 * q);
-    s24[q].Store(s2 + 4 * q);
+    gain4[q].Store(rows.start + 4 * q);
+    s14[q].Store(rows.s1 + 4 * q);
+    s24[q].Store(rows.s2 + 4 * q);
   }
-  for (int k = 0; k < count; ++k) {
-    ChannelPostProcessor& p = *lanes[k].post;
-    p.previousGateGain = gains[k];
-    p.filter.s1 = s1[k];
-    p.filter.s2 = s2[k];
-  }
+  rows.GiveBack(lanes, count);
 }
+
+#if defined(TEVRA_AVX_KERNELS)
+#pragma GCC push_options
+#pragma GCC target("avx")
+
+// ProcessGateGroups with G groups of eight lanes: the same lane-wise
+// operations in the same order, so every lane gets the same bits.
+template <int G>
+void ProcessGateGroups8(const GateLane* lanes, int count, size_t size) {
+  constexpr int kLanes = 8 * G;
+  GateRows<kLanes> rows(lanes, count, size);
+  __m256 start8[G], step8[G], g8[G], r8[G], h8[G], bleed8[G], s18[G], s28[G], gain8[G];
+  for (int q = 0; q < G; ++q) {
+    start8[q] = _mm256_load_ps(rows.start + 8 * q);
+    step8[q] = _mm256_load_ps(rows.step + 8 * q);
+    g8[q] = _mm256_load_ps(rows.g + 8 * q);
+    r8[q] = _mm256_load_ps(rows.r + 8 * q);
+    h8[q] = _mm256_load_ps(rows.h + 8 * q);
+    bleed8[q] = _mm256_load_ps(rows.bleed + 8 * q);
+    s18[q] = _mm256_load_ps(rows.s1 + 8 * q);
+    s28[q] = _mm256_load_ps(rows.s2 + 8 * q);
+    gain8[q] = start8[q];
+  }
+
+  for (size_t at = 0; at < size; at += kChunk) {
+    const size_t m = size - at < kChunk ? size - at : kChunk;
+    alignas(32) float block[kChunk][kLanes];
+    ChunkIn<kLanes>(lanes, count, at, m, block);
+    for (size_t i = 0; i < m; ++i) {
+      const __m256 n = _mm256_set1_ps(static_cast<float>(at + i + 1));
+      for (int q = 0; q < G; ++q) {
+        gain8[q] = _mm256_add_ps(start8[q], _mm256_mul_ps(step8[q], n));
+        const __m256 x = _mm256_mul_ps(_mm256_load_ps(block[i] + 8 * q), gain8[q]);
+        const __m256 hp = _mm256_mul_ps(
+            _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(x, _mm256_mul_ps(r8[q], s18[q])), _mm256_mul_ps(g8[q], s18[q])),
+                          s28[q]),
+            h8[q]);
+        const __m256 bp = _mm256_add_ps(_mm256_mul_ps(g8[q], hp), s18[q]);
+        s18[q] = _mm256_add_ps(_mm256_mul_ps(g8[q], hp), bp);
+        const __m256 lp = _mm256_add_ps(_mm256_mul_ps(g8[q], bp), s28[q]);
+        s28[q] = _mm256_add_ps(_mm256_mul_ps(g8[q], bp), lp);
+        _mm256_store_ps(block[i] + 8 * q, _mm256_add_ps(lp, _mm256_mul_ps(_mm256_sub_ps(x, lp), bleed8[q])));
+      }
+    }
+    ChunkOut<kLanes>(lanes, count, at, m, block);
+  }
+
+  for (int q = 0; q < G; ++q) {
+    _mm256_store_ps(rows.start + 8 * q, gain8[q]);
+    _mm256_store_ps(rows.s1 + 8 * q, s18[q]);
+    _mm256_store_ps(rows.s2 + 8 * q, s28[q]);
+  }
+  rows.GiveBack(lanes, count);
+}
+
+#pragma GCC pop_options
+#endif
 
 }  // namespace
 
@@ -170,6 +254,12 @@ void ChannelPostProcessor::ProcessGates(const GateLane* lanes, int count, size_t
     const int n = count - first < 16 ? count - first : 16;
     if (n <= 4)
       ProcessGateGroups<1>(lanes + first, n, size);
+#if defined(TEVRA_AVX_KERNELS)
+    else if (kHasAvx && n <= 8)
+      ProcessGateGroups8<1>(lanes + first, n, size);
+    else if (kHasAvx)
+      ProcessGateGroups8<2>(lanes + first, n, size);
+#endif
     else if (n <= 8)
       ProcessGateGroups<2>(lanes + first, n, size);
     else

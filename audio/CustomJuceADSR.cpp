@@ -30,6 +30,52 @@ void CustomJuceADSR::setParameters(const Parameters& p) {
     goToNextState();
 }
 
+void CustomJuceADSR::fill(float* out, int n) {
+  constexpr int kChunk = 32;
+  int k = 0;
+  while (k < n) {
+    if (state != Decay && state != Release) {
+      out[k++] = getNextSample();
+      continue;
+    }
+    // A stretch of decay or release: the phases one by one as getNextSample
+    // steps them, up to the step that ends the stage; then the curve.
+    const bool decay = state == Decay;
+    const float rate = decay ? decayRate : releaseRate;
+    float phase = decay ? decayPhase : releasePhase;
+    float curve[kChunk];
+    const int limit = n - k < kChunk ? n - k : kChunk;
+    int j = 0;
+    bool ended = false;
+    while (j < limit && !ended) {
+      phase += rate;
+      curve[j++] = 1.0f + 9.0f * phase;
+      ended = phase >= 1.0f;
+    }
+    for (int t = 0; t < j; ++t) curve[t] = std::log10(curve[t]);
+    float* const o = out + k;
+    if (decay) {
+      decayPhase = phase;
+      const float sustain = parameters.sustain, span = decaySpan;
+      for (int t = 0; t < j; ++t) o[t] = sustain + span * (1.0f - curve[t]);
+      if (ended) {
+        o[j - 1] = sustain;
+        state = Sustain;
+      }
+    } else {
+      releasePhase = phase;
+      const float start = releaseStartLevel;
+      for (int t = 0; t < j; ++t) o[t] = start * (1.0f - curve[t]);
+      if (ended) {
+        reset();
+        o[j - 1] = 0.0f;
+      }
+    }
+    level = o[j - 1];
+    k += j;
+  }
+}
+
 void CustomJuceADSR::goToNextState() {
   switch (state) {
     case Attack:

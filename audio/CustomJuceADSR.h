@@ -69,6 +69,9 @@ class CustomJuceADSR {
     }
     return level;
   }
+  // The next n levels, to the bit what n calls of getNextSample return: the
+  // phases of a decay or release step one by one, then its curve in one pass.
+  void fill(float* out, int n);
   void goToNextState();
   void noteOn();
   void noteOff(bool allowRelease);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/AvxKernels.h"
 #include "engines/dsplib/Float4.h"
 
 JuceDJFilter::JuceDJFilter() {
@@ -90,6 +91,59 @@ namespace {
 
 using dsplib::Float4;
 
+constexpr size_t kMax = 12;
+
+// One voice channel per lane: both sections' coefficients and states, the
+// mix and the samples as rows. Unused lanes run on silence and are dropped.
+template <int kLanes>
+struct FilterRows {
+  alignas(32) float lg[kLanes] = {}, lh[kLanes] = {}, lgr[kLanes] = {}, hg[kLanes] = {}, hh[kLanes] = {},
+                    hgr[kLanes] = {}, mixLow[kLanes] = {}, mixHigh[kLanes] = {}, ls1[kLanes] = {},
+                    ls2[kLanes] = {}, hs1[kLanes] = {}, hs2[kLanes] = {};
+  alignas(32) float block[kMax][kLanes] = {};
+
+  FilterRows(float* const* left, float* const* right, int voices, size_t n,
+             tevra::StateVariableSection* const* lowPass, tevra::StateVariableSection* const* highPass,
+             const float* lowGain, const float* highGain) {
+    for (int v = 0; v < voices; ++v) {
+      const auto& lp = *lowPass[v];
+      const auto& hp = *highPass[v];
+      for (int ch = 0; ch < 2; ++ch) {
+        const int k = 2 * v + ch;
+        lg[k] = lp.coefficientG();
+        lh[k] = lp.coefficientH();
+        lgr[k] = lp.coefficientG() + lp.coefficientR2();
+        hg[k] = hp.coefficientG();
+        hh[k] = hp.coefficientH();
+        hgr[k] = hp.coefficientG() + hp.coefficientR2();
+        mixLow[k] = lowGain[v];
+        mixHigh[k] = highGain[v];
+        ls1[k] = lowPass[v]->state1(ch);
+        ls2[k] = lowPass[v]->state2(ch);
+        hs1[k] = highPass[v]->state1(ch);
+        hs2[k] = highPass[v]->state2(ch);
+        const float* x = ch == 0 ? left[v] : right[v];
+        for (size_t i = 0; i < n; ++i) block[i][k] = x[i];
+      }
+    }
+  }
+
+  // The states and the filtered samples back to the voices.
+  void GiveBack(float* const* left, float* const* right, int voices, size_t n,
+                tevra::StateVariableSection* const* lowPass, tevra::StateVariableSection* const* highPass) const {
+    for (int v = 0; v < voices; ++v)
+      for (int ch = 0; ch < 2; ++ch) {
+        const int k = 2 * v + ch;
+        lowPass[v]->state1(ch) = ls1[k];
+        lowPass[v]->state2(ch) = ls2[k];
+        highPass[v]->state1(ch) = hs1[k];
+        highPass[v]->state2(ch) = hs2[k];
+        float* x = ch == 0 ? left[v] : right[v];
+        for (size_t i = 0; i < n; ++i) x[i] = block[i][k];
+      }
+  }
+};
+
 // One voice channel per lane, both sections in it; the G groups of four
 // lanes advance together sample by sample, so their recurrences overlap.
 // Lane by lane the arithmetic is StateVariableSection::processSample's and
@@ -99,53 +153,26 @@ void ProcessFilterGroups(float* const* left, float* const* right, int voices,
                          size_t n, tevra::StateVariableSection* const* lowPass,
                          tevra::StateVariableSection* const* highPass, const float* lowGain,
                          const float* highGain) {
-  constexpr int kLanes = 4 * G;
-  constexpr size_t kMax = 12;
-  // Unused lanes run on silence and are dropped.
-  alignas(16) float lg[kLanes] = {}, lh[kLanes] = {}, lgr[kLanes] = {}, hg[kLanes] = {}, hh[kLanes] = {},
-                    hgr[kLanes] = {}, mixLow[kLanes] = {}, mixHigh[kLanes] = {}, ls1[kLanes] = {},
-                    ls2[kLanes] = {}, hs1[kLanes] = {}, hs2[kLanes] = {};
-  alignas(16) float block[kMax][kLanes] = {};
-  for (int v = 0; v < voices; ++v) {
-    const auto& lp = *lowPass[v];
-    const auto& hp = *highPass[v];
-    for (int ch = 0; ch < 2; ++ch) {
-      const int k = 2 * v + ch;
-      lg[k] = lp.coefficientG();
-      lh[k] = lp.coefficientH();
-      lgr[k] = lp.coefficientG() + lp.coefficientR2();
-      hg[k] = hp.coefficientG();
-      hh[k] = hp.coefficientH();
-      hgr[k] = hp.coefficientG() + hp.coefficientR2();
-      mixLow[k] = lowGain[v];
-      mixHigh[k] = highGain[v];
-      ls1[k] = lowPass[v]->state1(ch);
-      ls2[k] = lowPass[v]->state2(ch);
-      hs1[k] = highPass[v]->state1(ch);
-      hs2[k] = highPass[v]->state2(ch);
-      const float* x = ch == 0 ? left[v] : right[v];
-      for (size_t i = 0; i < n; ++i) block[i][k] = x[i];
-    }
-  }
+  FilterRows<4 * G> rows(left, right, voices, n, lowPass, highPass, lowGain, highGain);
   Float4 lg4[G], lh4[G], lgr4[G], hg4[G], hh4[G], hgr4[G], low4[G], high4[G], ls14[G], ls24[G], hs14[G],
       hs24[G];
   for (int q = 0; q < G; ++q) {
-    lg4[q] = Float4::Load(lg + 4 * q);
-    lh4[q] = Float4::Load(lh + 4 * q);
-    lgr4[q] = Float4::Load(lgr + 4 * q);
-    hg4[q] = Float4::Load(hg + 4 * q);
-    hh4[q] = Float4::Load(hh + 4 * q);
-    hgr4[q] = Float4::Load(hgr + 4 * q);
-    low4[q] = Float4::Load(mixLow + 4 * q);
-    high4[q] = Float4::Load(mixHigh + 4 * q);
-    ls14[q] = Float4::Load(ls1 + 4 * q);
-    ls24[q] = Float4::Load(ls2 + 4 * q);
-    hs14[q] = Float4::Load(hs1 + 4 * q);
-    hs24[q] = Float4::Load(hs2 + 4 * q);
+    lg4[q] = Float4::Load(rows.lg + 4 * q);
+    lh4[q] = Float4::Load(rows.lh + 4 * q);
+    lgr4[q] = Float4::Load(rows.lgr + 4 * q);
+    hg4[q] = Float4::Load(rows.hg + 4 * q);
+    hh4[q] = Float4::Load(rows.hh + 4 * q);
+    hgr4[q] = Float4::Load(rows.hgr + 4 * q);
+    low4[q] = Float4::Load(rows.mixLow + 4 * q);
+    high4[q] = Float4::Load(rows.mixHigh + 4 * q);
+    ls14[q] = Float4::Load(rows.ls1 + 4 * q);
+    ls24[q] = Float4::Load(rows.ls2 + 4 * q);
+    hs14[q] = Float4::Load(rows.hs1 + 4 * q);
+    hs24[q] = Float4::Load(rows.hs2 + 4 * q);
   }
   for (size_t i = 0; i < n; ++i) {
     for (int q = 0; q < G; ++q) {
-      const Float4 x = Float4::Load(block[i] + 4 * q);
+      const Float4 x = Float4::Load(rows.block[i] + 4 * q);
       const Float4 lHP = lh4[q] * (x - ls14[q] * lgr4[q] - ls24[q]);
       const Float4 lBP = lHP * lg4[q] + ls14[q];
       ls14[q] = lHP * lg4[q] + lBP;
@@ -156,26 +183,74 @@ void ProcessFilterGroups(float* const* left, float* const* right, int voices,
       hs14[q] = hHP * hg4[q] + hBP;
       const Float4 hLP = hBP * hg4[q] + hs24[q];
       hs24[q] = hBP * hg4[q] + hLP;
-      (lLP * low4[q] + hHP * high4[q]).Store(block[i] + 4 * q);
+      (lLP * low4[q] + hHP * high4[q]).Store(rows.block[i] + 4 * q);
     }
   }
   for (int q = 0; q < G; ++q) {
-    ls14[q].Store(ls1 + 4 * q);
-    ls24[q].Store(ls2 + 4 * q);
-    hs14[q].Store(hs1 + 4 * q);
-    hs24[q].Store(hs2 + 4 * q);
+    ls14[q].Store(rows.ls1 + 4 * q);
+    ls24[q].Store(rows.ls2 + 4 * q);
+    hs14[q].Store(rows.hs1 + 4 * q);
+    hs24[q].Store(rows.hs2 + 4 * q);
   }
-  for (int v = 0; v < voices; ++v)
-    for (int ch = 0; ch < 2; ++ch) {
-      const int k = 2 * v + ch;
-      lowPass[v]->state1(ch) = ls1[k];
-      lowPass[v]->state2(ch) = ls2[k];
-      highPass[v]->state1(ch) = hs1[k];
-      highPass[v]->state2(ch) = hs2[k];
-      float* x = ch == 0 ? left[v] : right[v];
-      for (size_t i = 0; i < n; ++i) x[i] = block[i][k];
-    }
+  rows.GiveBack(left, right, voices, n, lowPass, highPass);
 }
+
+#if defined(TEVRA_AVX_KERNELS)
+#pragma GCC push_options
+#pragma GCC target("avx")
+
+// ProcessFilterGroups with G groups of eight lanes: the same lane-wise
+// operations in the same order, so every lane gets the same bits.
+template <int G>
+void ProcessFilterGroups8(float* const* left, float* const* right, int voices, size_t n,
+                          tevra::StateVariableSection* const* lowPass, tevra::StateVariableSection* const* highPass,
+                          const float* lowGain, const float* highGain) {
+  FilterRows<8 * G> rows(left, right, voices, n, lowPass, highPass, lowGain, highGain);
+  __m256 lg8[G], lh8[G], lgr8[G], hg8[G], hh8[G], hgr8[G], low8[G], high8[G], ls18[G], ls28[G], hs18[G], hs28[G];
+  for (int q = 0; q < G; ++q) {
+    lg8[q] = _mm256_load_ps(rows.lg + 8 * q);
+    lh8[q] = _mm256_load_ps(rows.lh + 8 * q);
+    lgr8[q] = _mm256_load_ps(rows.lgr + 8 * q);
+    hg8[q] = _mm256_load_ps(rows.hg + 8 * q);
+    hh8[q] = _mm256_load_ps(rows.hh + 8 * q);
+    hgr8[q] = _mm256_load_ps(rows.hgr + 8 * q);
+    low8[q] = _mm256_load_ps(rows.mixLow + 8 * q);
+    high8[q] = _mm256_load_ps(rows.mixHigh + 8 * q);
+    ls18[q] = _mm256_load_ps(rows.ls1 + 8 * q);
+    ls28[q] = _mm256_load_ps(rows.ls2 + 8 * q);
+    hs18[q] = _mm256_load_ps(rows.hs1 + 8 * q);
+    hs28[q] = _mm256_load_ps(rows.hs2 + 8 * q);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    for (int q = 0; q < G; ++q) {
+      const __m256 x = _mm256_load_ps(rows.block[i] + 8 * q);
+      const __m256 lHP =
+          _mm256_mul_ps(lh8[q], _mm256_sub_ps(_mm256_sub_ps(x, _mm256_mul_ps(ls18[q], lgr8[q])), ls28[q]));
+      const __m256 lBP = _mm256_add_ps(_mm256_mul_ps(lHP, lg8[q]), ls18[q]);
+      ls18[q] = _mm256_add_ps(_mm256_mul_ps(lHP, lg8[q]), lBP);
+      const __m256 lLP = _mm256_add_ps(_mm256_mul_ps(lBP, lg8[q]), ls28[q]);
+      ls28[q] = _mm256_add_ps(_mm256_mul_ps(lBP, lg8[q]), lLP);
+      const __m256 hHP =
+          _mm256_mul_ps(hh8[q], _mm256_sub_ps(_mm256_sub_ps(x, _mm256_mul_ps(hs18[q], hgr8[q])), hs28[q]));
+      const __m256 hBP = _mm256_add_ps(_mm256_mul_ps(hHP, hg8[q]), hs18[q]);
+      hs18[q] = _mm256_add_ps(_mm256_mul_ps(hHP, hg8[q]), hBP);
+      const __m256 hLP = _mm256_add_ps(_mm256_mul_ps(hBP, hg8[q]), hs28[q]);
+      hs28[q] = _mm256_add_ps(_mm256_mul_ps(hBP, hg8[q]), hLP);
+      _mm256_store_ps(rows.block[i] + 8 * q,
+                      _mm256_add_ps(_mm256_mul_ps(lLP, low8[q]), _mm256_mul_ps(hHP, high8[q])));
+    }
+  }
+  for (int q = 0; q < G; ++q) {
+    _mm256_store_ps(rows.ls1 + 8 * q, ls18[q]);
+    _mm256_store_ps(rows.ls2 + 8 * q, ls28[q]);
+    _mm256_store_ps(rows.hs1 + 8 * q, hs18[q]);
+    _mm256_store_ps(rows.hs2 + 8 * q, hs28[q]);
+  }
+  rows.GiveBack(left, right, voices, n, lowPass, highPass);
+}
+
+#pragma GCC pop_options
+#endif
 
 }  // namespace
 
@@ -201,6 +276,12 @@ void JuceDJFilter::ProcessTogether(JuceDJFilter* const* filters, float* const* l
       }
       if (voices <= 2)
         ProcessFilterGroups<1>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
+#if defined(TEVRA_AVX_KERNELS)
+      else if (tevra::kHasAvx && voices <= 4)
+        ProcessFilterGroups8<1>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
+      else if (tevra::kHasAvx)
+        ProcessFilterGroups8<2>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
+#endif
       else if (voices <= 4)
         ProcessFilterGroups<2>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
       else

@@ -554,9 +554,15 @@ void OscVoice::finishBlock(float* left, float* right) {
   // the products, free of calls and branches.
   constexpr int kSteps = 2 * kBlockSize;
   float envelope[kSteps], sixOpLevel[kSteps], gain[kSteps], ramp[kSteps];
+  if (freeAmplitude)
+    for (int k = 0; k < kSteps; ++k) envelope[k] = heldLevel;
+  else
+    amplitudeEnvelope.fill(envelope, kSteps);
+  if (sixOpCurrent)
+    sixOpEnvelope.fill(sixOpLevel, kSteps);
+  else
+    for (int k = 0; k < kSteps; ++k) sixOpLevel[k] = 1.0f;
   for (int k = 0; k < kSteps; ++k) {
-    envelope[k] = freeAmplitude ? heldLevel : amplitudeEnvelope.getNextSample();
-    sixOpLevel[k] = sixOpCurrent ? sixOpEnvelope.getNextSample() : 1.0f;
     gain[k] = mpeGain.getNextValue() * velocityGain;
     ramp[k] = switchRamp.getNextValue();
   }

@@ -159,12 +159,9 @@ class OscVoice {
   float param(VoiceParamId id) const { return getParameter(id); }
 
   std::atomic<bool> reloadPending{false};
-  uint8_t userData[4096] = {};
   std::atomic<bool> customData{false};
   bool gate = false;
   std::atomic<float> parameters[kNumVoiceParams];
-  alignas(16) uint8_t arena[osc::kEngineArenaSize] = {};
-  std::unique_ptr<dsplib::BufferAllocator> allocator;
   std::atomic<int32_t> note{-1};  // also read by the parameter thread's note-hold release
   float velocity = 0.0f;
   float velocityGain = 0.0f;
@@ -181,31 +178,6 @@ class OscVoice {
   float workLeft[kBufferSize] = {};
   float workRight[kBufferSize] = {};
   float sampleRate = dsplib::kBaseSampleRate;
-
-  // Engines in the order of the user-facing numbers; one six-operator object
-  // serves three slots.
-  slot_types::VirtualAnalogEngine virtualAnalog;
-  slot_types::WaveshapingEngine waveshaping;
-  slot_types::FMEngine fm;
-  slot_types::GrainEngine grain;
-  slot_types::AdditiveEngine additive;
-  slot_types::WavetableEngine wavetable;
-  slot_types::ChordEngine chord;
-  slot_types::SpeechEngine speech;
-  slot_types::SwarmEngine swarm;
-  slot_types::NoiseEngine noise;
-  slot_types::ParticleEngine particle;
-  slot_types::StringEngine string;
-  slot_types::ModalEngine modal;
-  slot_types::BassDrumEngine bassDrum;
-  slot_types::SnareDrumEngine snareDrum;
-  slot_types::HiHatEngine hiHat;
-  slot_types::VirtualAnalogVCFEngine virtualAnalogVcf;
-  slot_types::PhaseDistortionEngine phaseDistortion;
-  slot_types::SixOpEngine sixOp;
-  slot_types::WaveTerrainEngine waveTerrainEngine;
-  slot_types::StringMachineEngine stringMachine;
-  slot_types::ChiptuneEngine chiptune;
 
   StickyQuantizer engineQuantizer{osc::kNumEngineSlots, 0.05f, 23.0f, 0.0f, 0};
   // The quantiser is a function of its inputs and its last step: while
@@ -257,6 +229,37 @@ class OscVoice {
   std::atomic<int> pendingRequests{0};
   int switchRampLength = 0;
   int mpeGainRampLength = 0;
+
+  // What a block does not touch, after all that it does: the voice's state
+  // per block then shares a few cache lines and pages. The engine playing is
+  // reached through engines[].
+  // Engines in the order of the user-facing numbers; one six-operator object
+  // serves three slots.
+  slot_types::VirtualAnalogEngine virtualAnalog;
+  slot_types::WaveshapingEngine waveshaping;
+  slot_types::FMEngine fm;
+  slot_types::GrainEngine grain;
+  slot_types::AdditiveEngine additive;
+  slot_types::WavetableEngine wavetable;
+  slot_types::ChordEngine chord;
+  slot_types::SpeechEngine speech;
+  slot_types::SwarmEngine swarm;
+  slot_types::NoiseEngine noise;
+  slot_types::ParticleEngine particle;
+  slot_types::StringEngine string;
+  slot_types::ModalEngine modal;
+  slot_types::BassDrumEngine bassDrum;
+  slot_types::SnareDrumEngine snareDrum;
+  slot_types::HiHatEngine hiHat;
+  slot_types::VirtualAnalogVCFEngine virtualAnalogVcf;
+  slot_types::PhaseDistortionEngine phaseDistortion;
+  slot_types::SixOpEngine sixOp;
+  slot_types::WaveTerrainEngine waveTerrainEngine;
+  slot_types::StringMachineEngine stringMachine;
+  slot_types::ChiptuneEngine chiptune;
+  alignas(16) uint8_t arena[osc::kEngineArenaSize] = {};
+  std::unique_ptr<dsplib::BufferAllocator> allocator;
+  uint8_t userData[4096] = {};
 };
 
 }  // namespace tevra

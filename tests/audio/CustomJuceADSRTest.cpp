@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "audio/ActiveVoiceList.h"
@@ -139,6 +142,48 @@ TEST(CustomJuceADSR, RatesFollowTheRateOnlyThroughChangedParameters) {
   env.noteOn();
   Step(env, 150);
   EXPECT_EQ(env.getState(), CustomJuceADSR::Attack);
+}
+
+uint32_t Bits(float x) {
+  uint32_t b;
+  std::memcpy(&b, &x, sizeof(b));
+  return b;
+}
+
+// fill gives the levels of as many getNextSample calls to the bit, and leaves
+// the envelope where they leave it, whatever the stage and wherever it ends.
+TEST(CustomJuceADSR, FillEqualsSampleBySample) {
+  struct Row {
+    const char* name;
+    P p;
+    int offAfter;    // steps after the note-on before the note-off
+    int n;           // levels per fill
+  };
+  const Row rows[] = {
+      {"decay ends inside a block", {0.0f, 0.05f, 0.3f, 0.2f}, 400, 24},
+      {"attack, decay, sustain", {0.01f, 0.02f, 0.6f, 0.01f}, 2000, 24},
+      {"release to idle", {0.001f, 0.001f, 0.8f, 0.013f}, 200, 24},
+      {"odd fills", {0.003f, 0.011f, 0.25f, 0.007f}, 700, 5},
+      {"long fills", {0.0f, 0.004f, 0.0f, 0.004f}, 150, 77},
+      {"one at a time", {0.002f, 0.003f, 0.5f, 0.002f}, 300, 1},
+  };
+  for (const auto& row : rows) {
+    CustomJuceADSR a = MakeEnvelope(row.p, 48000.0), b = MakeEnvelope(row.p, 48000.0);
+    a.noteOn();
+    b.noteOn();
+    std::vector<float> levels(static_cast<size_t>(row.n));
+    for (int at = 0; at < 5000; at += row.n) {
+      if (at >= row.offAfter && at < row.offAfter + row.n) {
+        a.noteOff(true);
+        b.noteOff(true);
+      }
+      a.fill(levels.data(), row.n);
+      for (int i = 0; i < row.n; ++i)
+        ASSERT_EQ(Bits(levels[static_cast<size_t>(i)]), Bits(b.getNextSample())) << row.name << " at " << at + i;
+      ASSERT_EQ(a.getState(), b.getState()) << row.name << " at " << at;
+      ASSERT_EQ(Bits(a.getLevel()), Bits(b.getLevel())) << row.name << " at " << at;
+    }
+  }
 }
 
 TEST(ActiveVoiceList, RemoveClosesTheGap) {
