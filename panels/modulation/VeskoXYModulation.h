@@ -93,7 +93,6 @@ class VeskoXYModulation : public juce::Component,
   bool checkAutomationData() override { return false; }
   // A listened parameter changed (message thread; the mailbox calls it).
   void parameterChanged(const juce::String& parameterID, float value);
-  void setAutomationValue(float value) override { automationValue = value; }
   void setAutomationPlaybackState(bool on) override;
   void paramDraggerMoved(VeskoXYModulationDragger* dragger, float x, float y, int index) override;
   void shouldHideStatusLabels() override { hideStatusLabels(); }
