@@ -120,7 +120,7 @@ class VeskoXYModulation : public juce::Component,
   PluginEditor& editor;
   std::array<std::unique_ptr<VeskoButton>, 4> enableButtons;
   std::array<std::unique_ptr<juce::Label>, 4> statusLabels;
-  juce::Label descriptionLabel;
+  HelpTextLabel descriptionLabel;
   juce::Colour colour;
   float scaleFactor = 1.0f;
   std::array<juce::Point<float>, 6> positions;
