@@ -40,8 +40,9 @@ class AutomatedGUI {
   // widget whose lane holds data ticks from the start (most lanes are empty:
   // ticking them all cost ~800 callbacks a second); any other starts at the
   // first value that arrives, as a lane recorded during playback does.
+  // A widget whose timer never started shows its parameter still and needs
+  // no stop tick.
   void switchPlayback(ShownTimer& timer, bool on) {
-    const bool wasOn = playbackOn;
     playbackOn = on;
     playbackTimer = &timer;
     if (on) {
@@ -49,15 +50,15 @@ class AutomatedGUI {
       if (hasAutomationData) timer.startTimer(kPlaybackTickMs);
     } else {
       stopPending = true;
-      // The stop tick shows the parameter again.
-      if (wasOn && !timer.isTimerRunning()) timer.startTimer(kPlaybackTickMs);
     }
   }
 
-  // Implementers that override setAutomationValue call this.
+  // Implementers that override setAutomationValue call this. The first value
+  // shows at once; the timer paces the ones after it.
   void playbackValueArrived() {
-    if (playbackOn && playbackTimer != nullptr && !playbackTimer->isTimerRunning())
-      playbackTimer->startTimer(kPlaybackTickMs);
+    if (!playbackOn || playbackTimer == nullptr || playbackTimer->isTimerRunning()) return;
+    playbackTimer->startTimer(kPlaybackTickMs);
+    if (playbackTimer->isTicking()) playbackTimer->timerCallback();
   }
 
   // Sets a parameter from a widget the way a host gesture would.
