@@ -12,7 +12,10 @@ class AutomatedGUI {
  public:
   virtual ~AutomatedGUI() = default;
 
-  virtual void setAutomationValue(float value) { automationValue = value; }
+  virtual void setAutomationValue(float value) {
+    automationValue = value;
+    playbackValueArrived();
+  }
   virtual void setAutomationPlaybackState(bool on) = 0;
   virtual void setAutomationRecordState(bool on) { recordOn = on; }
   virtual bool checkAutomationData() { return false; }
@@ -30,17 +33,32 @@ class AutomatedGUI {
   float shownValue = 0.0f;
   bool mouseIsDown = false;
   bool recordingStarted = false;
+  static constexpr int kPlaybackTickMs = 30;
 
   // The usual setAutomationPlaybackState: playback shows the lane's values
-  // at the widget's timer; a stop is left to the timer's next tick.
+  // at the widget's timer; a stop is left to the timer's next tick. Only a
+  // widget whose lane holds data ticks from the start (most lanes are empty:
+  // ticking them all cost ~800 callbacks a second); any other starts at the
+  // first value that arrives, as a lane recorded during playback does.
+  // A widget whose timer never started shows its parameter still and needs
+  // no stop tick.
   void switchPlayback(ShownTimer& timer, bool on) {
     playbackOn = on;
+    playbackTimer = &timer;
     if (on) {
       stopPending = false;
-      timer.startTimer(30);
+      if (hasAutomationData) timer.startTimer(kPlaybackTickMs);
     } else {
       stopPending = true;
     }
+  }
+
+  // Implementers that override setAutomationValue call this. The first value
+  // shows at once; the timer paces the ones after it.
+  void playbackValueArrived() {
+    if (!playbackOn || playbackTimer == nullptr || playbackTimer->isTimerRunning()) return;
+    playbackTimer->startTimer(kPlaybackTickMs);
+    if (playbackTimer->isTicking()) playbackTimer->timerCallback();
   }
 
   // Sets a parameter from a widget the way a host gesture would.
@@ -49,4 +67,7 @@ class AutomatedGUI {
     target.setValue(x);
     target.sendValueChangedMessageToListeners(x);
   }
+
+ private:
+  ShownTimer* playbackTimer = nullptr;
 };

@@ -257,13 +257,15 @@ void PluginEditor::resized() {
   rowHeight = static_cast<int>(h * 0.13 * k);
 
   const int K = headerHeight + mainSectionHeight + 2 * rowHeight;
+  // Only the first layout chooses the octave; later ones keep the user's.
+  // The keyboard takes its new width before its new key width: between the
+  // two it may fit every key and fall back to the lowest, so the key is put
+  // back once both are set.
+  const int lowestKey = keyboardOctavePlaced ? keyboard->keyboard.getLowestVisibleKey() : 36;
   keyboard->setBounds(0, K, W, H - K);
   keyboard->keyboard.setKeyWidth(static_cast<float>(W) * 0.86f / 28.0f);
-  // Only the first layout chooses the octave; later ones keep the user's.
-  if (!keyboardOctavePlaced) {
-    keyboard->keyboard.setLowestVisibleKey(36);
-    keyboardOctavePlaced = true;
-  }
+  keyboard->keyboard.setLowestVisibleKey(lowestKey);
+  keyboardOctavePlaced = true;
 
   const int P = W / 2;
   synthPanel->setBounds(0, headerHeight, P, mainSectionHeight + 2 * rowHeight);

@@ -93,7 +93,6 @@ class VeskoXYModulation : public juce::Component,
   bool checkAutomationData() override { return false; }
   // A listened parameter changed (message thread; the mailbox calls it).
   void parameterChanged(const juce::String& parameterID, float value);
-  void setAutomationValue(float value) override { automationValue = value; }
   void setAutomationPlaybackState(bool on) override;
   void paramDraggerMoved(VeskoXYModulationDragger* dragger, float x, float y, int index) override;
   void shouldHideStatusLabels() override { hideStatusLabels(); }
@@ -121,7 +120,7 @@ class VeskoXYModulation : public juce::Component,
   PluginEditor& editor;
   std::array<std::unique_ptr<VeskoButton>, 4> enableButtons;
   std::array<std::unique_ptr<juce::Label>, 4> statusLabels;
-  juce::Label descriptionLabel;
+  HelpTextLabel descriptionLabel;
   juce::Colour colour;
   float scaleFactor = 1.0f;
   std::array<juce::Point<float>, 6> positions;

@@ -238,10 +238,12 @@ void VeskoXYControl::setAnimationLevel(int level) {
 
 void VeskoXYControl::setAutomationValue(float plain) {
   automationValue = xParameter != nullptr ? xParameter->convertTo0to1(plain) : plain;
+  playbackValueArrived();
 }
 
 void VeskoXYControl::setYAutomationValue(float plain) {
   yAutomationValue = yParameter != nullptr ? yParameter->convertTo0to1(plain) : plain;
+  playbackValueArrived();
 }
 
 void VeskoXYControl::setAutomationPlaybackState(bool on) { switchPlayback(*this, on); }

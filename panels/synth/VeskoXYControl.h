@@ -2,6 +2,7 @@
 
 #include "StarHandler.h"
 #include "editor/AutomatedGUI.h"
+#include "editor/HelpTextLabel.h"
 #include "editor/ParameterMailbox.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -98,7 +99,7 @@ class VeskoXYControl : public juce::Component, public AutomatedGUI, public Shown
   juce::RangedAudioParameter* yParameter = nullptr;
   PluginProcessor& processor;
   PluginEditor& editor;
-  juce::Label descriptionLabel;
+  HelpTextLabel descriptionLabel;
   std::unique_ptr<StarHandler> starHandler;
   int animationLevel = 0;
   bool dragStarted = false;

@@ -246,6 +246,43 @@ TEST(EditorReactions, PlaybackValuesReachKnobsPadsAndTheEngineSelector) {
   EXPECT_EQ(synth.engineSelector->selectedIndex, 0);
 }
 
+// Playback ticks only what plays: a widget whose lane holds data from the
+// start, any other from its first playback value (a lane recorded while
+// playing); stopping returns each to its parameter and stops every timer.
+TEST(EditorReactions, PlaybackTicksOnlyTheWidgetsThatPlay) {
+  OpenEditor e;
+  e.settle();
+  juce::XmlElement lanes("QuorvexParameters");
+  juce::StringArray values;
+  for (int i = 0; i < 64; ++i) values.add(juce::String(0.1 + i / 64.0, 3));
+  lanes.setAttribute("Automation___Osc_Attack", values.joinIntoString(", "));
+  e.processor->automationManager.loadAutomationsFromPreset(&lanes);
+  e->onPresetChanged();
+  e.set("Global Autom Active", 1.0f);
+  e.settle(60);
+  auto& ed = *e;
+  for (auto& [id, knob] : ed.automatedKnobs) {
+    if (knob == nullptr) continue;
+    EXPECT_EQ(knob->isTimerRunning(), id == "Osc Attack") << id;
+  }
+  EXPECT_FALSE(ed.synthPanel->xyPad->isTimerRunning());
+  EXPECT_FALSE(ed.synthPanel->engineSelector->isTimerRunning());
+
+  auto& decay = *ed.synthPanel->decayKnob;
+  e.set("Aut-Osc Decay", 2.0f);
+  e.settle(120);
+  EXPECT_TRUE(decay.isTimerRunning());
+  EXPECT_NEAR(decay.getValue(), 2.0, 1e-6);
+
+  e.set("Global Autom Active", 0.0f);
+  e.settle(120);
+  EXPECT_NEAR(decay.getValue(), e.plain("Osc Decay"), 1e-6);
+  for (auto& [id, knob] : ed.automatedKnobs) {
+    if (knob == nullptr) continue;
+    EXPECT_FALSE(knob->isTimerRunning()) << id;
+  }
+}
+
 TEST(EditorReactions, PlayheadAndLoopLength) {
   OpenEditor e;
   e.settle();

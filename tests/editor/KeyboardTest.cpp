@@ -441,6 +441,29 @@ TEST_F(KeyboardStrip, OctaveButtonsStopAtTheRangeInBothModes) {
   EXPECT_EQ(kb->getLowestVisibleKey(), 72);
 }
 
+// The window grows and shrinks across the four sizes; the keyboard keeps the
+// octave the user chose. Growing from 1126 to 2252 once fell back to note 24:
+// the keyboard got its new width before its new key width and, between the
+// two, every key fitted.
+TEST_F(KeyboardStrip, TheOctaveSurvivesEveryResize) {
+  struct Size {
+    int w, h;
+  };
+  const Size tour[] = {{2252, 1580}, {765, 537}, {2252, 1580}, {1294, 908}, {765, 537}, {1126, 790}, {2252, 1580}};
+  for (const int lowest : {24, 36, 48}) {
+    e->setSize(1126, 790);
+    kb->setLowestVisibleKey(lowest);
+    ASSERT_EQ(kb->getLowestVisibleKey(), lowest);
+    for (const auto& size : tour) {
+      e->setSize(size.w, size.h);
+      e.settle(20);
+      EXPECT_EQ(kb->getLowestVisibleKey(), lowest) << "from " << lowest << " at " << size.w << "x" << size.h;
+      // 28 white keys across the keyboard at every size.
+      EXPECT_NEAR(kb->getKeyWidth() * 28.0f, 0.86f * static_cast<float>(size.w), 0.01f * static_cast<float>(size.w));
+    }
+  }
+}
+
 TEST_F(KeyboardStrip, RangeLabelsShowSignedSemitones) {
   auto& strip = *e->keyboard;
   const std::tuple<float, const char*, const char*> cases[] = {{0.0f, "0", "0"}, {2.0f, "+2", "-2"}, {12.0f, "+12", "-12"}};

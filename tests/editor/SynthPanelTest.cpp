@@ -355,6 +355,35 @@ TEST(XYPad, SyncedDelayTimeShowsItsChoiceWhileDragging) {
   EXPECT_EQ(pad.xLabel.getText(), choice->getName(1024).toUpperCase());
 }
 
+// In help mode the engine's help text lies over the icon and the handle: the
+// pad's ground is laid behind its lines, and nowhere else, at every size.
+TEST(XYPad, HelpTextHasAGroundOfItsOwnAtEverySize) {
+  const std::pair<int, int> sizes[] = {{765, 537}, {1126, 790}, {1294, 908}, {2252, 1580}};
+  for (const auto& [w, h] : sizes) {
+    Synth s(w, h);
+    s.e->header->helpButton->triggerClick();
+    s.e.settle(60);
+    auto& label = s.pad().descriptionLabel;
+    ASSERT_TRUE(label.isVisible()) << w;
+    ASSERT_TRUE(label.getText().isNotEmpty());
+    const auto block = label.textBlock();
+    ASSERT_FALSE(block.isEmpty()) << w;
+    EXPECT_TRUE(label.getLocalBounds().toFloat().contains(block)) << w;
+    const auto image = label.createComponentSnapshot(label.getLocalBounds(), false, 1.0f);
+    const auto alphaAt = [&](float x, float y) { return image.getPixelAt(static_cast<int>(x), static_cast<int>(y)).getFloatAlpha(); };
+    for (const auto& corner : {block.getTopLeft(), block.getTopRight(), block.getBottomLeft(), block.getBottomRight()})
+      EXPECT_GT(alphaAt(juce::jlimit(0.0f, block.getRight() - 1.0f, corner.x), juce::jlimit(0.0f, block.getBottom() - 1.0f, corner.y)),
+                0.8f)
+          << w << ": the text's corner at " << corner.toString();
+    // Below the text the pad shows through.
+    const float below = block.getBottom() + label.getFont().getHeight();
+    ASSERT_LT(below, static_cast<float>(label.getHeight())) << w;
+    EXPECT_EQ(alphaAt(block.getCentreX(), below), 0.0f) << w;
+    s.e->header->helpButton->triggerClick();
+    s.e.settle(40);
+  }
+}
+
 TEST(XYPad, PlaybackFollowsTheTwinsAndReturnsToTheParametersWhenItStops) {
   Synth s;
   auto& pad = s.pad();
