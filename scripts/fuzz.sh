@@ -59,8 +59,15 @@ for target in "${targets[@]}"; do
   for dir in "tests/fuzz/corpus/$name" "$generated/$name"; do
     [[ -d $dir ]] && seeds+=("$dir")
   done
+  # Leaks are looked for once, at exit (LeakSanitizer, detect_leaks=1 above),
+  # not after every input: libFuzzer ran an input again and scanned the whole
+  # heap whenever it ended with more allocations than frees (on the state
+  # target's corpus, 30 % more executions plus the scans). A leak still fails
+  # the run, with the allocation's stack; `-detect_leaks=1` on a replay of the
+  # corpus names the input. Nothing else writes the corpus while a target
+  # runs, so it is not reread every second.
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
-           -artifact_prefix="$artifacts/")
+           -detect_leaks=0 -reload=0 -artifact_prefix="$artifacts/")
   case $name in
     state|preset) options+=(-max_len=65536 -dict=tests/fuzz/state.dict) ;;
     userdata|import) options+=(-max_len=8192) ;;

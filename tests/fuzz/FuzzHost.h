@@ -5,7 +5,7 @@
 // that turn a silent fault into a crash libFuzzer can keep.
 //
 // Speed decides how deep a fuzzer gets: the processor is built once and put
-// back to its initial state only when an input changed it, inputs the
+// back to its initial state only where an input changed it, inputs the
 // product's own loader refuses are refused before anything is built, and the
 // renders are short.
 
@@ -44,11 +44,12 @@ void drainMessages();
 // The process's processor, constructed and prepared once.
 PluginProcessor& processor();
 
-// The processor in the state it had after construction, for an input that
-// changes it; restoreInitialState() puts it back when the input is done, so
-// a finding replays from its input alone and every input frees what it
-// allocated (libFuzzer runs an input again, and LeakSanitizer over the whole
-// heap, whenever it ends with more allocations than frees).
+// The processor as a restore of its initial state leaves it, for an input
+// that changes it; restoreInitialState() puts it back when the input is done
+// (only what the input changed when that can be told apart, else with the
+// full restore), so a finding replays from its input alone. The totals of
+// both kinds are printed at exit; QUORVEX_FUZZ_CHECK_RESETS=1 compares the
+// processor's save after every partial reset with the full restore's.
 PluginProcessor& freshProcessor();
 void restoreInitialState();
 
