@@ -136,7 +136,8 @@ void VeskoHSlider::paint(juce::Graphics& g) {
   const float vx = inner.getX() + p * inner.getWidth();
   const float cx = inner.getX() + 0.5f * inner.getWidth();
   g.setColour(barColour);
-  if (inner.getHeight() > 0.0f) g.fillRect(centreMark(inner));
+  if (inner.getHeight() > 0.0f)
+    g.fillRect(juce::Rectangle<float>(static_cast<float>(static_cast<int>(cx)), inner.getY(), 1.0f, inner.getHeight()));
   if (std::abs(vx - cx) > 0.5f) {
     juce::Graphics::ScopedSaveState state(g);
     juce::Path clip;
@@ -145,14 +146,6 @@ void VeskoHSlider::paint(juce::Graphics& g) {
     g.setColour(barColour.withAlpha(static_cast<juce::uint8>(255)));
     g.fillRect(juce::Rectangle<float>(juce::jmin(vx, cx), inner.getY(), std::abs(vx - cx), inner.getHeight()));
   }
-}
-
-// One pixel at the design size, widening with the window as the rest of the
-// page does, on whole pixels so that it stays sharp.
-juce::Rectangle<float> VeskoHSlider::centreMark(juce::Rectangle<float> inner) const {
-  const float w = juce::jmax(1.0f, std::round(editor.uiScale));
-  const float cx = inner.getX() + 0.5f * inner.getWidth();
-  return {std::floor(cx - 0.5f * (w - 1.0f)), inner.getY(), w, inner.getHeight()};
 }
 
 void VeskoHSlider::resized() {

@@ -49,7 +49,6 @@ class VeskoHSlider : public juce::Component, public juce::Slider::Listener {
 
  private:
   juce::RangedAudioParameter* parameter() const;
-  juce::Rectangle<float> centreMark(juce::Rectangle<float> innerTrack) const;
   void setValueFromPointer(float x);
   void showValueIfNeeded();
 

@@ -10,8 +10,6 @@
 #include "processor/ColourPalette.h"
 #include "processor/PresetManager.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <thread>
 
 using guitest::OpenEditor;
@@ -186,39 +184,6 @@ TEST(DepthSlider, PointerMapsAbsolutelyAndEachPressIsOneGesture) {
   freq.mouseUp(guitest::mouseEvent(freq, {200.0f, 15.0f}));
   EXPECT_EQ(none.begins, 0);
   e->helpMode = false;
-}
-
-// At the centre value only the centre mark shows in the bar colour: one pixel
-// wide up to the design size, wider with the window, on whole pixels.
-TEST(DepthSlider, TheCentreMarkWidensWithTheWindow) {
-  struct Case {
-    int w, h, markWidth;
-  };
-  const Case cases[] = {{765, 537, 1}, {1126, 790, 1}, {1294, 908, 1}, {2252, 1580, 2}};
-  for (const auto& c : cases) {
-    OpenEditor e;
-    e->setSize(c.w, c.h);
-    e.settle(60);
-    auto& slider = *e->mpePage()->modKnobs[2][2];
-    slider.setValueWithGesture(0.0f);
-    ASSERT_GT(slider.getWidth(), 20) << c.w;
-    const auto image = slider.createComponentSnapshot(slider.getLocalBounds(), false, 1.0f);
-    const int y = slider.getHeight() / 2;
-    const auto mark = slider.trackColour.overlaidWith(slider.barColour);
-    auto near = [](juce::Colour a, juce::Colour b) {
-      return std::abs(a.getRed() - b.getRed()) + std::abs(a.getGreen() - b.getGreen()) +
-                 std::abs(a.getBlue() - b.getBlue()) <= 6;
-    };
-    int marked = 0, first = -1;
-    for (int x = 0; x < image.getWidth(); ++x)
-      if (near(image.getPixelAt(x, y), mark)) {
-        ++marked;
-        if (first < 0) first = x;
-      }
-    EXPECT_EQ(marked, c.markWidth) << c.w << "x" << c.h;
-    const float centre = 3.0f + 0.5f * static_cast<float>(slider.getWidth() - 6);
-    EXPECT_LE(std::abs(static_cast<float>(first) + 0.5f * static_cast<float>(marked) - centre), 1.0f) << c.w;
-  }
 }
 
 // ---- host programs and state restores with the editor open ----
