@@ -483,7 +483,8 @@ TEST_F(HostEditorScenarios, ClosingWithTheHelpBoxTheEngineMenuOrAMessageBoxOpen)
   };
   const Case cases[] = {
       {"help box", kHelpButton, 1, false},
-      {"engine menu", kEngineSelector, 3, true},
+      // Drawn inside the editor's own window: nothing the host can count.
+      {"engine menu", kEngineSelector, 3, false},
       {"message box", kClearButton, 1, true},
   };
   for (int cycle = 0; cycle < kCycles; ++cycle) {
