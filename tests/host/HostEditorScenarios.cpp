@@ -22,6 +22,7 @@
 
 #include "HostSupport.h"
 #include "MessagePump.h"
+#include "PlayingTransport.h"
 
 // After JUCE: Xlib's macros (Bool, None, Status) would clash with its names.
 #include <X11/Xlib.h>
@@ -44,22 +45,6 @@ bool haveDisplay() {
   if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)"
 
 void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
-
-// A host's transport, playing at 120 bpm: lane playback and recording follow it.
-struct Transport : juce::AudioPlayHead {
-  std::atomic<juce::int64> samples{0};
-  juce::Optional<PositionInfo> getPosition() const override {
-    PositionInfo info;
-    info.setIsPlaying(true);
-    info.setBpm(120.0);
-    info.setTimeSignature(juce::AudioPlayHead::TimeSignature{});
-    const auto time = samples.load();
-    info.setTimeInSamples(time);
-    info.setTimeInSeconds(static_cast<double>(time) / kRate);
-    info.setPpqPosition(static_cast<double>(time) / kRate * 2.0);
-    return info;
-  }
-};
 
 // A host's audio callback on its own thread: chords coming and going and,
 // when asked, random values for random parameters set right before each
@@ -117,7 +102,7 @@ class AudioThread {
   juce::AudioPluginInstance& p;
   const bool changes;
   std::minstd_rand random;
-  Transport transport;
+  quorvextest::PlayingTransport transport{kRate};
   juce::Array<juce::AudioProcessorParameter*> parameters;
   std::atomic<bool> stopping{false};
   std::atomic<long> changeCount{0};
