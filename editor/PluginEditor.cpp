@@ -158,6 +158,7 @@ PluginEditor::~PluginEditor() {
     helpBox.reset();
   }
   juce::PopupMenu::dismissAllActiveMenus();
+  VeskoAlert::closeOpenBoxes();
   if (settingsManager != nullptr) settingsManager->saveGlobalParameters();
   setLookAndFeel(nullptr);
   processor.activeEditor.store(nullptr);

@@ -1,9 +1,21 @@
 #include "VeskoAlert.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 VeskoAlert::Presenter* alertPresenter = nullptr;
 FileChooserSeam::Presenter* chooserPresenter = nullptr;
+
+// The native boxes still open (message thread only). A box is a window of
+// its own: left open after its editor closed it would stay modal over the
+// next editor and be destroyed with the plug-in, off the message thread.
+struct OpenBox {
+  juce::Component::SafePointer<juce::Component> box;
+  std::shared_ptr<bool> closedWithEditor;
+};
+std::vector<OpenBox> openBoxes;
 
 void present(VeskoAlert::Request request) {
   if (alertPresenter != nullptr) {
@@ -15,14 +27,23 @@ void present(VeskoAlert::Request request) {
                      .withTitle(request.title)
                      .withMessage(request.message);
   for (const auto& b : request.buttons) options = options.withButton(b);
+  auto* modal = juce::ModalComponentManager::getInstance();
+  const int modalBefore = modal->getNumModalComponents();
+  auto closed = std::make_shared<bool>(false);
   if (!request.onResult) {
     juce::NativeMessageBox::showMessageBoxAsync(juce::MessageBoxIconType::NoIcon, request.title,
                                                 request.message);
-    return;
+  } else {
+    juce::NativeMessageBox::showAsync(options, [callback = std::move(request.onResult), closed](int result) {
+      // Closed with the editor: no answer was given.
+      if (!*closed) callback(result);
+    });
   }
-  juce::NativeMessageBox::showAsync(options, [callback = std::move(request.onResult)](int result) {
-    callback(result);
-  });
+  // On the message thread JUCE opens the box before returning: the newest modal one.
+  openBoxes.erase(std::remove_if(openBoxes.begin(), openBoxes.end(), [](const OpenBox& b) { return b.box == nullptr; }),
+                  openBoxes.end());
+  if (modal->getNumModalComponents() > modalBefore)
+    openBoxes.push_back({juce::Component::SafePointer<juce::Component>(modal->getModalComponent(0)), closed});
 }
 
 juce::StringArray nonEmpty(std::initializer_list<const char*> texts) {
@@ -60,6 +81,16 @@ void VeskoAlert::showThreeButtonDialog(const char* title, const char* message, c
            [callback = std::move(callback)](int result) {
              if (callback) callback(result >= 0 && result <= 2 ? result : 0);
            }});
+}
+
+void VeskoAlert::closeOpenBoxes() {
+  auto boxes = std::move(openBoxes);
+  openBoxes.clear();
+  for (auto& open : boxes) {
+    *open.closedWithEditor = true;
+    // JUCE's modal manager lets go of a deleted box and drops its callback's answer.
+    delete open.box.getComponent();
+  }
 }
 
 VeskoAlert::Presenter* VeskoAlert::setPresenter(Presenter* presenter) {

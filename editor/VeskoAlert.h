@@ -38,6 +38,11 @@ class VeskoAlert {
                                     const char* secondButtonText, const char* thirdButtonText,
                                     std::function<void(int)> callback);
 
+  // Closes the native boxes still open, unanswered (an editor closing: the
+  // boxes it opened must not outlive it). Boxes of an installed presenter are
+  // its own business.
+  static void closeOpenBoxes();
+
   // Installs a presenter for this process (null restores the native boxes);
   // returns the previous one.
   static Presenter* setPresenter(Presenter* presenter);

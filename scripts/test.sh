@@ -51,12 +51,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 count_ctest "$test_home/asan.log"
 
 # The editor's tests again, with the editor itself under the sanitizers:
-# closing it with a help box, a dialog and the engine menu open among them.
-# They share the fuzzers' clang build (ASan everywhere, UBSan on our code).
-stage "Editor tests under ASan + UBSan (the fuzzers' build)"
-bash scripts/fuzz.sh --build-only gui_tests
+# closing it with a help box, a dialog and the engine menu open among them;
+# then the host's scenarios, the VST3 built here loaded in a real window
+# under Xvfb while audio renders. They share the fuzzers' clang build (ASan
+# everywhere, UBSan on our code).
+stage "Editor tests and host scenarios under ASan + UBSan (the fuzzers' build)"
+bash scripts/fuzz.sh --build-only gui_tests quorvex_host_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/fuzz -R '^gui_' --output-on-failure --timeout 900 | tee "$test_home/asan-editor.log"
+  ctest --test-dir build/fuzz -R '^(gui_|host_editor_scenarios$)' --output-on-failure --timeout 900 \
+  | tee "$test_home/asan-editor.log"
 count_ctest "$test_home/asan-editor.log"
 
 stage "Fuzzers (about a minute each)"

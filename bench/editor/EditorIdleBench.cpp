@@ -26,6 +26,8 @@
 #include <memory>
 #include <thread>
 
+#include "PlayingTransport.h"
+#include "TwoLaneFixture.h"
 #include "editor/PluginEditor.h"
 #include "editor/ShownTimer.h"
 #include "processor/PluginProcessor.h"
@@ -47,33 +49,9 @@ double seconds(clockid_t clock) {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-struct Head : juce::AudioPlayHead {
-  std::atomic<bool> playing{false};
-  std::atomic<juce::int64> time{0};
-  juce::Optional<PositionInfo> getPosition() const override {
-    PositionInfo info;
-    info.setIsPlaying(playing.load());
-    info.setBpm(120.0);
-    info.setTimeInSamples(time.load());
-    return info;
-  }
-};
-
 void set(PluginProcessor& p, const juce::String& id, float plain) {
   if (auto* parameter = p.getValueTreeState().getParameter(id))
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
-}
-
-void loadLanes(PluginProcessor& p) {
-  juce::XmlElement lanes("QuorvexParameters");
-  juce::StringArray attack, harmonics;
-  for (int i = 0; i < 1024; ++i) {
-    attack.add(juce::String(0.1 + 2.0 * (i % 256) / 256.0, 3));
-    harmonics.add(juce::String((i % 128) / 128.0, 3));
-  }
-  lanes.setAttribute("Automation___Osc_Attack", attack.joinIntoString(", "));
-  lanes.setAttribute("Automation___Osc_Harmonics", harmonics.joinIntoString(", "));
-  p.automationManager.loadAutomationsFromPreset(&lanes);
 }
 
 // The message loop as a host runs it: waits for work and dispatches it.
@@ -98,14 +76,14 @@ void BM_EditorIdle(benchmark::State& state) {
   const auto scenario = static_cast<Scenario>(state.range(0));
 
   PluginProcessor p;
-  Head head;
+  quorvextest::PlayingTransport head(kRate);
+  head.playing = scenario == lanePlayback;
   p.setPlayHead(&head);
   p.setPlayConfigDetails(0, 2, kRate, kBlock);
   p.prepareToPlay(kRate, kBlock);
   if (scenario == lanePlayback) {
-    loadLanes(p);
+    quorvextest::loadTwoLanes(p);
     set(p, "Global Autom Active", 1.0f);
-    head.playing = true;
   }
   std::unique_ptr<juce::AudioProcessorEditor> editor(p.createEditorIfNeeded());
   Empty empty;
@@ -130,7 +108,7 @@ void BM_EditorIdle(benchmark::State& state) {
       auto next = std::chrono::steady_clock::now();
       while (!stop.load()) {
         p.processBlock(buffer, midi);
-        head.time += kBlock;
+        head.samples += kBlock;
         next += std::chrono::microseconds(static_cast<int>(1e6 * kBlock / kRate));
         std::this_thread::sleep_until(next);
       }

@@ -18,6 +18,8 @@
 
 #include "audio/AllocationProbe.h"
 #include "MessagePump.h"
+#include "PlayingTransport.h"
+#include "TwoLaneFixture.h"
 #include "editor/AutomatedKnob.h"
 #include "editor/ParameterIds.h"
 #include "editor/SegmentsSlider.h"
@@ -29,17 +31,6 @@
 using guitest::OpenEditor;
 
 namespace {
-
-struct PlayingHead : juce::AudioPlayHead {
-  std::atomic<juce::int64> time{0};
-  juce::Optional<PositionInfo> getPosition() const override {
-    PositionInfo info;
-    info.setIsPlaying(true);
-    info.setBpm(120.0);
-    info.setTimeInSamples(time.load());
-    return info;
-  }
-};
 
 // The locks the render and a parameter change may take on any thread: the
 // keyboard state's and the MIDI collector's, and JUCE's listener locks (with
@@ -68,20 +59,12 @@ TEST(EditorThreads, LanePlaybackAndHostThreadsReachTheWidgetsWithoutPostingOrAll
   OpenEditor e;
   e.settle();
   auto& p = *e.processor;
-  PlayingHead head;
+  quorvextest::PlayingTransport head;
   p.setPlayHead(&head);
   p.prepareToPlay(48000.0, 480);
 
   // Two recorded lanes, played back at full depth.
-  juce::XmlElement lanes("QuorvexParameters");
-  juce::StringArray attack, harmonics;
-  for (int i = 0; i < 1024; ++i) {
-    attack.add(juce::String(0.1 + 2.0 * (i % 256) / 256.0, 3));
-    harmonics.add(juce::String((i % 128) / 128.0, 3));
-  }
-  lanes.setAttribute("Automation___Osc_Attack", attack.joinIntoString(", "));
-  lanes.setAttribute("Automation___Osc_Harmonics", harmonics.joinIntoString(", "));
-  p.automationManager.loadAutomationsFromPreset(&lanes);
+  quorvextest::loadTwoLanes(p);
   e.set("Keyb ModWheel", 1.0f);
   e.set("Global Autom Active", 1.0f);
   e.settle(60);
@@ -98,7 +81,7 @@ TEST(EditorThreads, LanePlaybackAndHostThreadsReachTheWidgetsWithoutPostingOrAll
       probe::Scope s;
       p.processBlock(buffer, midi);
       audio.add(allowed);
-      head.time += 480;
+      head.samples += 480;
     }
     audioDone = true;
   });

@@ -37,6 +37,8 @@
 #include <vector>
 
 #include "MessagePump.h"
+#include "PlayingTransport.h"
+#include "TwoLaneFixture.h"
 #include "editor/AutomationComponent.h"
 #include "editor/PluginEditor.h"
 #include "editor/SegmentsSlider.h"
@@ -49,6 +51,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Transport = quorvextest::PlayingTransport;
 
 constexpr double kSampleRate = 48000.0;
 constexpr int kMaxBlock = 256;
@@ -64,18 +67,6 @@ struct Counters {
   long editorOpenings = 0;
   long overlaysOpen = 0;
   long recordings = 0;
-};
-
-// A host's transport, playing at 120 bpm: lane playback follows it.
-struct Transport : juce::AudioPlayHead {
-  std::atomic<juce::int64> samples{0};
-  juce::Optional<PositionInfo> getPosition() const override {
-    PositionInfo info;
-    info.setIsPlaying(true);
-    info.setBpm(120.0);
-    info.setTimeInSamples(samples.load(std::memory_order_relaxed));
-    return info;
-  }
 };
 
 // Message boxes and file choosers answered a round after they opened, when
@@ -116,15 +107,7 @@ bool haveDisplay() {
 
 // Two recorded lanes at full depth, played back while the transport runs.
 void loadLanes(PluginProcessor& p) {
-  juce::XmlElement lanes("QuorvexParameters");
-  juce::StringArray attack, harmonics;
-  for (int i = 0; i < 256; ++i) {
-    attack.add(juce::String(0.1 + 2.0 * (i % 64) / 64.0, 3));
-    harmonics.add(juce::String((255 - i) / 256.0, 3));
-  }
-  lanes.setAttribute("Automation___Osc_Attack", attack.joinIntoString(", "));
-  lanes.setAttribute("Automation___Osc_Harmonics", harmonics.joinIntoString(", "));
-  p.automationManager.loadAutomationsFromPreset(&lanes);
+  quorvextest::loadTwoLanes(p, 256);
   for (const char* id : {"Keyb ModWheel", "Global Autom Active"})
     if (auto* parameter = p.getValueTreeState().getParameter(id)) parameter->setValueNotifyingHost(1.0f);
 }
@@ -270,7 +253,7 @@ int main(int argc, char** argv) {
     p.prepareToPlay(kSampleRate, kMaxBlock);
     drainMessages();
     const auto states = makeStates(p);
-    Transport transport;
+    Transport transport(kSampleRate);
     p.setPlayHead(&transport);
     loadLanes(p);
     drainMessages();
