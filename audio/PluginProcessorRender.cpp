@@ -232,7 +232,6 @@ void PluginProcessor::publishKeyboardDisplay() noexcept {
   constexpr auto relaxed = std::memory_order_relaxed;
   for (int slot = 0; slot < NoteMemory::kNumSlots; ++slot)
     d.heldNotes[static_cast<size_t>(slot)].store(heldNotes.noteAt(slot), relaxed);
-  for (size_t note = 0; note < noteChannels.size(); ++note) d.noteChannels[note].store(noteChannels[note], relaxed);
   for (int c = 1; c <= tevra::KeyboardDisplayState::kNumChannels; ++c) {
     const auto i = static_cast<size_t>(c - 1);
     d.pitchBend[i].store(mpeManager.sourceValue(c, tevra::mpe::PitchBend), relaxed);
