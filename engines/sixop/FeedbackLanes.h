@@ -10,11 +10,23 @@ namespace fm {
 // Runs the feedback chains of several voices (all of length n, already
 // through Begin) over size samples, each lane one chain: a chain's samples
 // wait on each other through the loop, the chains of different voices do
-// not. Every lane makes its chain's Step operations in their order (the
-// offset by the exact split of PhaseOffset4, which equals PhaseOffsetBounded
-// for the bounded modulations a chain carries), so each chain gets the bits
-// Run gives it. Writes the chains' outputs (plain, not added) to out[k] and
-// leaves every chain ready for End.
+// not. Every lane makes its chain's Step operations in their order, so each
+// chain gets the bits Run gives it. Writes the chains' outputs (plain, not
+// added) to out[k] and leaves every chain ready for End.
+#if defined(SIXOP_SSE2)
+namespace detail {
+
+// PhaseOffsetBounded of four values v = (m + 32) 2^26 with |m| <= 4, as a
+// chain's signals are (amplitudes at most 4, feedback gain at most 1/4): v
+// lies within 2^28 of 2^31, so v - 2^31 is exact and an integer that fits
+// the 32-bit conversion, and 2^31 shifted by 6 vanishes modulo 2^32.
+inline __m128i PhaseOffsetNear2Pow31(__m128 v) {
+  return _mm_slli_epi32(_mm_cvttps_epi32(_mm_sub_ps(v, _mm_set1_ps(kTwoPow31))), 6);
+}
+
+}  // namespace detail
+#endif
+
 template <int n>
 void RunFeedbackChains(FeedbackChain<n>* const* chains, float* const* out, int count,
                        size_t size) {
@@ -70,7 +82,7 @@ void RunFeedbackChains(FeedbackChain<n>* const* chains, float* const* out, int c
         for (int i = 0; i < n; ++i) {
           v_phase[g][i] = _mm_add_epi32(v_phase[g][i], v_increment[g][i]);
           const __m128 sine =
-              detail::Sine4(_mm_add_epi32(v_phase[g][i], detail::PhaseOffset4(v)));
+              detail::Sine4(_mm_add_epi32(v_phase[g][i], detail::PhaseOffsetNear2Pow31(v)));
           if (i + 1 < n) {
             v = _mm_add_ps(_mm_mul_ps(sine, v_amplitude[g][i]), two31);
           } else {
