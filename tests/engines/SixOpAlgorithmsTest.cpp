@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsplib/Sine.h"
+#include "sixop/FeedbackLanes.h"
 #include "sixop/FmAlgorithms.h"
 #include "sixop/FmTables.h"
 
@@ -312,3 +313,25 @@ TEST(SixOpAlgorithms, LookupTablesKnownValues) {
 }
 
 }  // namespace
+
+#if defined(SIXOP_SSE2)
+TEST(SixOpAlgorithms, SideBySideChainOffsetsMatchTheScalarOnes) {
+  // Every float from 2^31 - 2^28 to 2^31 + 2^28 (the modulations a chain
+  // carries, either side of the exponent step at 2^31), in steps of a few
+  // ulps, and the ends themselves.
+  uint32_t from, to;
+  const float lo = 2147483648.0f - 268435456.0f, hi = 2147483648.0f + 268435456.0f;
+  std::memcpy(&from, &lo, sizeof(from));
+  std::memcpy(&to, &hi, sizeof(to));
+  for (uint32_t bits = from;; bits = bits + 7 < to ? bits + 7 : to) {
+    float v;
+    std::memcpy(&v, &bits, sizeof(v));
+    alignas(16) uint32_t got[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(got),
+                    osc::fm::detail::PhaseOffsetNear2Pow31(_mm_set1_ps(v)));
+    ASSERT_EQ(got[0], osc::fm::detail::PhaseOffsetBounded(v)) << v;
+    ASSERT_EQ(got[0], osc::fm::detail::PhaseOffset(v)) << v;
+    if (bits == to) break;
+  }
+}
+#endif
