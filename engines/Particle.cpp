@@ -46,6 +46,10 @@ constexpr Jumps MakeJumps() {
 }
 constexpr Jumps kJumps = MakeJumps();
 
+// Two vectors of four, one lane per particle.
+constexpr int kLanes = 8;
+static_assert(Particle::kMaxInterleavedParticles <= kLanes, "one lane per particle");
+
 }  // namespace
 
 Particle::Tuning Particle::DrawTuning(const Block& block, float v) {
@@ -85,9 +89,13 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
   BufferedDraws draws{words};
 
   // One row per sample, one lane per particle (lanes past count stay silent).
-  alignas(16) float amplitudes[kMaxInterleavedBlock][8] = {};
-  uint32_t retunes[kMaxInterleavedBlock] = {};
+  alignas(16) float amplitudes[kMaxInterleavedBlock][kLanes];
+  uint32_t retunes[kMaxInterleavedBlock];
   Tuning tunings[kMaxInterleavedParticles];
+  for (size_t i = 0; i < size; ++i) {
+    retunes[i] = 0;
+    for (int k = count; k < kLanes; ++k) amplitudes[i][k] = 0.0f;
+  }
   for (int k = 0; k < count; ++k) {
     float threshold = FirstThreshold(sync, block.density, draws);
     bool tuned = false;
@@ -103,7 +111,7 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
 
   // The filters ring as lanes, each doing its scalar steps in the same order.
   using dsplib::Float4;
-  alignas(16) float g[8] = {}, r[8] = {}, h[8] = {}, pre_gain[8] = {}, s1[8] = {}, s2[8] = {};
+  alignas(16) float g[kLanes], r[kLanes], h[kLanes], pre_gain[kLanes], s1[kLanes], s2[kLanes];
   const auto take_tuning = [&](int k) {
     const dsplib::StateVariableFilter& f = particles[k].filter_;
     g[k] = f.g;
@@ -111,15 +119,19 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
     h[k] = f.h;
     pre_gain[k] = particles[k].pre_gain_;
   };
-  for (int k = 0; k < count; ++k) {
-    take_tuning(k);
-    s1[k] = particles[k].filter_.s1;
-    s2[k] = particles[k].filter_.s2;
+  for (int k = 0; k < kLanes; ++k) {
+    if (k < count) {
+      take_tuning(k);
+      s1[k] = particles[k].filter_.s1;
+      s2[k] = particles[k].filter_.s2;
+    } else {
+      g[k] = r[k] = h[k] = pre_gain[k] = s1[k] = s2[k] = 0.0f;
+    }
   }
-  const int vectors = (count + 3) / 4;
+  // Always both vectors: a fixed count keeps them in registers.
   Float4 vg[2], vr[2], vh[2], vpre[2], vs1[2], vs2[2];
   const auto load_tunings = [&] {
-    for (int j = 0; j < vectors; ++j) {
+    for (int j = 0; j < 2; ++j) {
       vg[j] = Float4::Load(g + 4 * j);
       vr[j] = Float4::Load(r + 4 * j);
       vh[j] = Float4::Load(h + 4 * j);
@@ -127,11 +139,11 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
     }
   };
   load_tunings();
-  for (int j = 0; j < vectors; ++j) {
+  for (int j = 0; j < 2; ++j) {
     vs1[j] = Float4::Load(s1 + 4 * j);
     vs2[j] = Float4::Load(s2 + 4 * j);
   }
-  alignas(16) float rung[8];
+  alignas(16) float rung[kLanes];
   for (size_t i = 0; i < size; ++i) {
     if (retunes[i] != 0) {
       for (int k = 0; k < count; ++k)
@@ -141,7 +153,7 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
         }
       load_tunings();
     }
-    for (int j = 0; j < vectors; ++j) {
+    for (int j = 0; j < 2; ++j) {
       // StateVariableFilter::Process on amplitude * pre_gain, lane by lane.
       const Float4 x = Float4::Load(amplitudes[i] + 4 * j) * vpre[j];
       const Float4 hp = (x - vr[j] * vs1[j] - vg[j] * vs1[j] - vs2[j]) * vh[j];
@@ -155,7 +167,7 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
     for (int k = 0; k < count; ++k) sum += rung[k];
     out[i] = sum;
   }
-  for (int j = 0; j < vectors; ++j) {
+  for (int j = 0; j < 2; ++j) {
     vs1[j].Store(s1 + 4 * j);
     vs2[j].Store(s2 + 4 * j);
   }
