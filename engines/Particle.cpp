@@ -5,6 +5,7 @@
 
 #include "dsplib/Float4.h"
 #include "dsplib/Pitch.h"
+#include "dsplib/StateVariableLanes.h"
 
 namespace osc {
 
@@ -154,14 +155,8 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
       load_tunings();
     }
     for (int j = 0; j < 2; ++j) {
-      // StateVariableFilter::Process on amplitude * pre_gain, lane by lane.
       const Float4 x = Float4::Load(amplitudes[i] + 4 * j) * vpre[j];
-      const Float4 hp = (x - vr[j] * vs1[j] - vg[j] * vs1[j] - vs2[j]) * vh[j];
-      const Float4 bp = vg[j] * hp + vs1[j];
-      vs1[j] = vg[j] * hp + bp;
-      const Float4 lp = vg[j] * bp + vs2[j];
-      vs2[j] = vg[j] * bp + lp;
-      bp.Store(rung + 4 * j);
+      dsplib::ProcessLanes(x, vg[j], vr[j], vh[j], vs1[j], vs2[j]).bp.Store(rung + 4 * j);
     }
     float sum = out[i];
     for (int k = 0; k < count; ++k) sum += rung[k];
