@@ -72,12 +72,8 @@ void BM_SixOpEngineTogether(benchmark::State& state) {
   enginebench::TimeBlocks(state, enginebench::kBlocksPerSecond, [] {}, [&](int b) {
     osc::EngineParameters p[kCount];
     const osc::EngineParameters* pointers[kCount];
-    const float x = static_cast<float>(b) / enginebench::kBlocksPerSecond;
     for (int e = 0; e < kCount; ++e) {
-      p[e].pitch = 36.0f + 48.0f * x + static_cast<float>(e);
-      p[e].timbre = x;
-      p[e].morph = 1.0f - x;
-      p[e].harmonics = 0.5f + 0.5f * std::sin(6.2831853f * 3.0f * x);
+      p[e] = enginebench::MovingParameters(b, static_cast<float>(e));
       p[e].trigger_flags = b % 400 == 0 ? (osc::TriggerEdge | osc::TriggerGateHigh)
                                         : osc::TriggerGateHigh;
       pointers[e] = &p[e];
