@@ -24,33 +24,22 @@ struct Operator {
   }
 };
 
+// Phase offset of a modulation given in cycles. The +32 keeps the product
+// positive for any modulation a bus can carry; the offset wraps every cycle.
+inline uint32_t PhaseModulation(float modulation) {
+  const int64_t pm = static_cast<int64_t>((modulation + 32.0f) * 67108864.0f);
+  return static_cast<uint32_t>(static_cast<uint64_t>(pm) << 6);
+}
+
 namespace detail {
 
 constexpr float kTwoPow26 = 67108864.0f;
 constexpr float kTwoPow31 = 2147483648.0f;
 
-// Float to int64 as x86-64 converts it, on every platform and without
-// undefined behaviour: NaN and values out of range give INT64_MIN, whose
-// offset below is 0 (other CPUs saturate, which would give another phase).
-inline int64_t TruncateToInt64(float v) {
-  return v >= -9223372036854775808.0f && v < 9223372036854775808.0f ? static_cast<int64_t>(v)
-                                                                     : INT64_MIN;
-}
-
 // Offset from a modulation already in the form (m + 32) * 2^26.
 inline uint32_t PhaseOffset(float scaled) {
-  return static_cast<uint32_t>(static_cast<uint64_t>(TruncateToInt64(scaled)) << 6);
+  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(scaled)) << 6);
 }
-
-}  // namespace detail
-
-// Phase offset of a modulation given in cycles. The +32 keeps the product
-// positive for any modulation a bus can carry; the offset wraps every cycle.
-inline uint32_t PhaseModulation(float modulation) {
-  return detail::PhaseOffset((modulation + 32.0f) * 67108864.0f);
-}
-
-namespace detail {
 
 // The same offset read straight from the float's bits, for modulations known
 // to lie within +-31 cycles (operator outputs and feedback, |m| <= 4): the

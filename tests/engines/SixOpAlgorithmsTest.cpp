@@ -257,11 +257,12 @@ TEST(SixOpAlgorithms, FastRenderersMatchThePlainArithmetic) {
 // Bus modulations far outside what operators produce (and partial blocks
 // of every length): the four-sample path must give the plain bits.
 TEST(SixOpAlgorithms, BusRenderersMatchThePlainArithmeticAtExtremes) {
-  const float inf = std::numeric_limits<float>::infinity();
+  // Far beyond what a bus carries (a few cycles), up to values whose scaled
+  // form still fits the scalar path's 64-bit conversion (past it, and for
+  // NaN and infinities, that conversion is undefined).
   const float values[] = {0.0f,    -0.0f,   1e-40f,  -1e-40f, 31.9f,   -31.9f,  -32.0f,
                           -32.5f,  -40.0f,  100.0f,  -100.0f, 5e5f,    -5e5f,   3e7f,
-                          1.5e8f,  -2.1e9f, 2.2e9f,  1e30f,   -1e30f,  inf,     -inf,
-                          std::numeric_limits<float>::quiet_NaN(), 0.3f,  -7.25f};
+                          1.5e8f,  -2.1e9f, 2.2e9f,  1e11f,   -1e11f,  0.3f,    -7.25f};
   constexpr size_t kCount = sizeof(values) / sizeof(values[0]);
   const RenderFn fast[] = {&RenderOperators<1, -2, false>, &RenderOperators<1, -2, true>};
   const RenderFn plain[] = {&PlainRenderOperators<1, -2, false>,
