@@ -4,6 +4,10 @@
 
 #include "audio/SameBits.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tevra::modulation {
 
 namespace {
@@ -148,7 +152,7 @@ void ModulationManager::takeSettings() noexcept {
     const uint32_t restarts = in.freeRestarts.load(std::memory_order_relaxed);
     if (restarts != a.freeRestarts) {
       a.freeRestarts = restarts;
-      for (auto& voice : lfos) restart(voice[s], a);
+      for (int v = 0; v < kNumVoices; ++v) restart(v, s);
     }
 
     if (rateChanged) recomputeIncrements(s);
@@ -181,30 +185,34 @@ float ModulationManager::draw(LfoState& lfo) noexcept {
   return (u < 0.99999988f ? u : 0.99999988f) * 2.0f - 1.0f;
 }
 
-void ModulationManager::restart(LfoState& lfo, const Applied& a) noexcept {
-  lfo.phase = a.startPhase;
+void ModulationManager::restart(int voice, int source) noexcept {
+  LfoState& lfo = lfos[voice][source];
+  lfo.phase = applied[source].startPhase;
   lfo.oneShotDone = false;
   lfo.wrapped = false;
   lfo.sampleValue = draw(lfo);
-  lfo.smoother.setCurrentAndTargetValue(0.0f);
-  lfo.smootherFresh = true;
+  Ramps& r = ramps[source];
+  r.current[voice] = r.target[voice] = 0.0f;
+  r.countdown[voice] = 0;
+  r.fresh[voice] = 1;
   lfo.fadeCounter = 0;
 }
 
 void ModulationManager::prepare(double newSampleRate) noexcept {
   sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
   takeSettings();
-  const int smoothing = static_cast<int>(std::floor(sampleRate * 0.01));
+  rampSteps = static_cast<int>(std::floor(sampleRate * 0.01));
   for (int s = 0; s < kNumSources; ++s) {
     auto& a = applied[s];
     // The fade follows the new rate, whenever its time was set.
     a.fadeInSamples = static_cast<int>(sampleRate * static_cast<double>(a.fadeInSeconds));
-    for (auto& voice : lfos) {
-      auto& lfo = voice[s];
-      restart(lfo, a);
+    for (int v = 0; v < kNumVoices; ++v) {
+      auto& lfo = lfos[v][s];
+      restart(v, s);
       lfo.sampleValue = lfo.heldValue = draw(lfo);
       lfo.nextSampleValue = draw(lfo);
-      lfo.smoother.reset(smoothing);
+      ramps[s].current[v] = ramps[s].target[v];
+      ramps[s].countdown[v] = 0;
     }
     recomputeIncrements(s);
   }
@@ -219,7 +227,7 @@ void ModulationManager::retrigger(int voice) noexcept {
   if (voice < 0 || voice >= kNumVoices) return;
   takeSettings();
   for (int s = 0; s < kNumSources; ++s)
-    if (applied[s].retriggerOn) restart(lfos[voice][s], applied[s]);
+    if (applied[s].retriggerOn) restart(voice, s);
 }
 
 void ModulationManager::mix(const float weights[kNumDestinations][kNumSources]) noexcept {
@@ -270,12 +278,96 @@ float ModulationManager::shapeValue(int shape, float p, float sampleValue) noexc
   }
 }
 
+// For every voice: setTargetValue (setCurrentAndTargetValue on a fresh
+// ramp), skip(kBlockSize), getNextValue; selects instead of branches, four
+// voices to a vector where SSE2 is there.
+[[gnu::always_inline]] inline void ModulationManager::advanceRamps(Ramps& r, const float (&values)[kNumVoices],
+                                                                    int steps) noexcept {
+  const auto stepsF = static_cast<float>(steps > 0 ? steps : 1);
+#if defined(__SSE2__)
+  static_assert(kNumVoices % 4 == 0, "four voices to a vector");
+  auto select = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
+  auto selectI = [](__m128i m, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+  };
+  const __m128i zeroI = _mm_setzero_si128();
+  const __m128i stepsI = _mm_set1_epi32(steps);
+  const __m128i blockI = _mm_set1_epi32(kBlockSize);
+  const __m128 ramping = _mm_castsi128_ps(_mm_set1_epi32(steps > 0 ? -1 : 0));
+  const __m128 stepsV = _mm_set1_ps(stepsF);
+  const __m128 blockV = _mm_set1_ps(static_cast<float>(kBlockSize));
+  for (int v = 0; v < kNumVoices; v += 4) {
+    const __m128 x = _mm_loadu_ps(values + v);
+    __m128 current = _mm_load_ps(r.current + v);
+    __m128 target = _mm_load_ps(r.target + v);
+    __m128 step = _mm_load_ps(r.step + v);
+    auto* const countdownAt = reinterpret_cast<__m128i*>(r.countdown + v);
+    __m128i countdown = _mm_load_si128(countdownAt);
+    const __m128 fresh =
+        _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(r.fresh + v)), zeroI));
+    const __m128 moved = _mm_cmpneq_ps(x, target);  // !(x == target), NaN included
+    const __m128 jump = _mm_or_ps(fresh, _mm_andnot_ps(ramping, moved));
+    const __m128 glide = _mm_andnot_ps(fresh, _mm_and_ps(moved, ramping));
+    const __m128 glideStep = _mm_div_ps(_mm_sub_ps(x, current), stepsV);
+    current = select(jump, x, current);
+    target = select(_mm_or_ps(jump, glide), x, target);
+    countdown = _mm_andnot_si128(_mm_castps_si128(jump), selectI(_mm_castps_si128(glide), stepsI, countdown));
+    step = select(glide, glideStep, step);
+    // skip
+    const __m128i runs = _mm_cmpgt_epi32(countdown, blockI);
+    current = select(_mm_castsi128_ps(runs), _mm_add_ps(current, _mm_mul_ps(step, blockV)), target);
+    countdown = _mm_and_si128(runs, _mm_sub_epi32(countdown, blockI));
+    // getNextValue
+    const __m128i smoothing = _mm_cmpgt_epi32(countdown, zeroI);
+    countdown = _mm_add_epi32(countdown, smoothing);  // -1 where smoothing
+    const __m128 moving = _mm_castsi128_ps(_mm_cmpgt_epi32(countdown, zeroI));
+    current = select(_mm_castsi128_ps(smoothing), select(moving, _mm_add_ps(current, step), target), current);
+    _mm_store_ps(r.out + v, select(_mm_castsi128_ps(smoothing), current, target));
+    _mm_store_ps(r.current + v, current);
+    _mm_store_ps(r.target + v, target);
+    _mm_store_ps(r.step + v, step);
+    _mm_store_si128(countdownAt, countdown);
+    _mm_store_si128(reinterpret_cast<__m128i*>(r.fresh + v), zeroI);
+  }
+#else
+  for (int v = 0; v < kNumVoices; ++v) {
+    const float x = values[v];
+    float current = r.current[v], target = r.target[v], step = r.step[v];
+    int32_t countdown = r.countdown[v];
+    const bool fresh = r.fresh[v] != 0;
+    const bool moved = !(x == target);
+    const bool jump = fresh || (moved && steps <= 0);
+    const bool glide = !fresh && moved && steps > 0;
+    const float glideStep = (x - current) / stepsF;
+    current = jump ? x : current;
+    target = jump || glide ? x : target;
+    countdown = jump ? 0 : (glide ? steps : countdown);
+    step = glide ? glideStep : step;
+    // skip
+    const bool runs = countdown > kBlockSize;
+    current = runs ? current + step * static_cast<float>(kBlockSize) : target;
+    countdown = runs ? countdown - kBlockSize : 0;
+    // getNextValue
+    const bool smoothing = countdown > 0;
+    countdown = smoothing ? countdown - 1 : countdown;
+    current = smoothing ? (countdown > 0 ? current + step : target) : current;
+    r.out[v] = smoothing ? current : target;
+    r.current[v] = current;
+    r.target[v] = target;
+    r.step[v] = step;
+    r.countdown[v] = countdown;
+    r.fresh[v] = 0;
+  }
+#endif
+}
+
 void ModulationManager::process() noexcept {
   takeSettings();
   // Source by source: the eight voices of one LFO share its settings and shape.
   for (int s = 0; s < kNumSources; ++s) {
     const Applied a = applied[s];
     float lastPhase = 0.0f, lastSampleValue = 0.0f, lastValue = 0.0f;
+    float values[kNumVoices];
     for (int v = 0; v < kNumVoices; ++v) {
       auto& lfo = lfos[v][s];
 
@@ -318,16 +410,7 @@ void ModulationManager::process() noexcept {
         lfo.fadeCounter = lfo.fadeCounter + kBlockSize < a.fadeInSamples ? lfo.fadeCounter + kBlockSize
                                                                        : a.fadeInSamples;
       }
-      value *= gain;
-
-      if (lfo.smootherFresh) {
-        lfo.smoother.setCurrentAndTargetValue(value);
-        lfo.smootherFresh = false;
-      } else {
-        lfo.smoother.setTargetValue(value);
-      }
-      lfo.smoother.skip(kBlockSize);
-      lfo.out = lfo.smoother.getNextValue();
+      values[v] = value * gain;
 
       auto& shown = displays[v][s];
       shown.phase.store(lfo.phase, std::memory_order_relaxed);
@@ -335,14 +418,14 @@ void ModulationManager::process() noexcept {
       shown.sampleValue.store(lfo.sampleValue, std::memory_order_relaxed);
       shown.nextSampleValue.store(lfo.nextSampleValue, std::memory_order_relaxed);
     }
+    advanceRamps(ramps[s], values, rampSteps);
   }
 }
 
 void ModulationManager::fill(int voice, VoiceModulation::Lfo (&destinations)[kNumDestinations]) const noexcept {
-  const auto& out = lfos[voice];
   for (int d = 0; d < kNumDestinations; ++d) {
     float value = 0.0f;
-    for (int s = 0; s < kNumSources; ++s) value += depths[d][s] * out[s].out;
+    for (int s = 0; s < kNumSources; ++s) value += depths[d][s] * ramps[s].out[voice];
     destinations[d].active = destinationActive[d];
     destinations[d].value = value;
   }

@@ -104,7 +104,7 @@ class ModulationManager {
   void fill(int voice, VoiceModulation::Lfo (&destinations)[kNumDestinations]) const noexcept;
 
   // ---- queries (render thread) ----
-  float output(int voice, int lfo) const noexcept { return lfos[voice][lfo].out; }
+  float output(int voice, int lfo) const noexcept { return ramps[lfo].out[voice]; }
   float depth(int destination, int lfo) const noexcept { return depths[destination][lfo]; }
   // Phase step per sample now in use.
   float increment(int voice, int lfo) const noexcept { return lfos[voice][lfo].increment; }
@@ -153,13 +153,23 @@ class ModulationManager {
     uint64_t randomState = 42;
     float sampleValue = 0.0f;
     float nextSampleValue = 0.0f;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> smoother{0.0f};
-    bool smootherFresh = false;
-    float out = 0.0f;
+  };
+
+  // The outputs' linear ramps of one LFO in the eight voices, side by side:
+  // per voice the steps of juce::SmoothedValue<float, Linear> (same
+  // operations, same bits), in rows the compiler can take as vectors.
+  struct alignas(32) Ramps {
+    float current[kNumVoices] = {};
+    float target[kNumVoices] = {};
+    float step[kNumVoices] = {};
+    int32_t countdown[kNumVoices] = {};
+    int32_t fresh[kNumVoices] = {};  // the next value is taken at once
+    float out[kNumVoices] = {};
   };
 
   void takeSettings() noexcept;
-  void restart(LfoState& lfo, const Applied& a) noexcept;
+  void restart(int voice, int source) noexcept;
+  static void advanceRamps(Ramps& r, const float (&values)[kNumVoices], int steps) noexcept;
   void recomputeIncrements(int source) noexcept;
   float incrementFor(const Applied& a, const LfoState& lfo) const noexcept;
   static float draw(LfoState& lfo) noexcept;
@@ -175,6 +185,8 @@ class ModulationManager {
   double sampleRate = 44100.0;
   float tempo = 120.0f;
   LfoState lfos[kNumVoices][kNumSources];
+  Ramps ramps[kNumSources];
+  int rampSteps = 0;  // 10 ms at the rate, from prepare() on
   float depths[kNumDestinations][kNumSources] = {};
   bool destinationActive[kNumDestinations] = {};
   XyWeightMemo padWeights[kNumDestinations];

@@ -222,6 +222,62 @@ TEST(ModulationManager, FadeInRisesLinearlyAfterEachNoteStart) {
   EXPECT_EQ(m.display(0, 0).fadeGain.load(), 0.0f);
 }
 
+// Each block's LFO value is glided to over 10 ms exactly as the framework's
+// linear SmoothedValue glides (the render keeps its own ramps, the voices
+// side by side): the same bits every block, through note starts, a fade-in
+// and a rate change, at rates whose ramp outlasts a block, ends inside one
+// or has no steps at all.
+TEST(ModulationManager, OutputRampsMatchTheFrameworksSmoothedValue) {
+  constexpr int kVoices = modulation::kNumVoices;
+  constexpr int kSources = modulation::kNumSources;
+  const ModSource sources[kSources] = {ModSource::Lfo1, ModSource::Lfo2, ModSource::Lfo3, ModSource::Lfo4};
+  for (const double rate : {48000.0, 44100.0, 1000.0, 600.0, 50.0}) {
+    ModulationManager m;
+    const float hz[kSources] = {0.7f, 3.0f, 11.0f, 19.0f};
+    for (int s = 0; s < kSources; ++s) {
+      m.setFrequency(sources[s], hz[s]);
+      m.setShape(sources[s], modulation::RampUp);
+    }
+    m.setFadeIn(ModSource::Lfo3, 0.05f);
+    m.prepare(rate);
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> reference[kVoices][kSources];
+    bool fresh[kVoices][kSources];
+    for (int v = 0; v < kVoices; ++v)
+      for (int s = 0; s < kSources; ++s) {
+        reference[v][s].reset(static_cast<int>(std::floor(rate * 0.01)));
+        fresh[v][s] = true;
+      }
+    int mismatches = 0;
+    for (int b = 0; b < 400; ++b) {
+      if (b == 90 || b == 250) {
+        const int voice = b == 90 ? 2 : 5;
+        m.retrigger(voice);
+        for (int s = 0; s < kSources; ++s) fresh[voice][s] = true;
+      }
+      if (b == 170) m.setFrequency(ModSource::Lfo4, 7.0f);
+      m.process();
+      for (int v = 0; v < kVoices; ++v)
+        for (int s = 0; s < kSources; ++s) {
+          const auto& shown = m.display(v, s);
+          const float value = (2.0f * shown.phase.load() - 1.0f) * shown.fadeGain.load();
+          auto& r = reference[v][s];
+          if (fresh[v][s])
+            r.setCurrentAndTargetValue(value);
+          else
+            r.setTargetValue(value);
+          fresh[v][s] = false;
+          r.skip(modulation::kBlockSize);
+          const float expected = r.getNextValue();
+          const float got = m.output(v, s);
+          if (std::memcmp(&expected, &got, sizeof got) != 0 && ++mismatches <= 3)
+            ADD_FAILURE() << "rate " << rate << " block " << b << " voice " << v << " LFO " << s + 1 << ": "
+                          << got << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "rate " << rate;
+  }
+}
+
 TEST(ModulationManager, XYWeightsAtCornersCentreAndWithLfosOff) {
   const float cx[4] = {0.0f, 1.0f, 0.0f, 1.0f};
   const float cy[4] = {1.0f, 1.0f, 0.0f, 0.0f};
