@@ -287,6 +287,8 @@ bool OscVoice::startBlock(const VoiceModulation& mod) {
 
   // One read of every parameter per block.
   float p[kNumVoiceParams];
+  // Unrolled: as a loop the copy cost a quarter of the block's start.
+#pragma GCC unroll 17
   for (int i = 0; i < kNumVoiceParams; ++i) p[i] = parameters[i].load(std::memory_order_relaxed);
   auto P = [&p](VoiceParamId id) { return p[static_cast<int>(id)]; };
 
@@ -297,8 +299,15 @@ bool OscVoice::startBlock(const VoiceModulation& mod) {
   const float fmAmount = P(VoiceParamId::FmMod) * vf;
   const float morphAmount = P(VoiceParamId::MorphMod) * vf;
   const float baseNote = static_cast<float>(note.load(std::memory_order_relaxed)) + pitchBend.load(std::memory_order_relaxed);
-  amplitudeEnvelope.setParameters({P(VoiceParamId::Attack), P(VoiceParamId::Decay),
-                                   P(VoiceParamId::Sustain), P(VoiceParamId::Release)});
+  {
+    // Called only when a value moved; it would return at once otherwise.
+    const CustomJuceADSR::Parameters want{P(VoiceParamId::Attack), P(VoiceParamId::Decay),
+                                          P(VoiceParamId::Sustain), P(VoiceParamId::Release)};
+    const CustomJuceADSR::Parameters& held = amplitudeEnvelope.getParameters();
+    if (!(want.attack == held.attack && want.decay == held.decay && want.sustain == held.sustain &&
+          want.release == held.release))
+      amplitudeEnvelope.setParameters(want);
+  }
 
   // Gate: on ordinary engines up for exactly one block per note start, on the
   // six-operator engines until the note-off.
