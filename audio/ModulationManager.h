@@ -157,7 +157,7 @@ class ModulationManager {
 
   // The outputs' linear ramps of one LFO in the eight voices, side by side:
   // per voice the steps of juce::SmoothedValue<float, Linear> (same
-  // operations, same bits), in rows the compiler can take as vectors.
+  // operations, same bits), in rows that advance four voices to a vector.
   struct alignas(32) Ramps {
     float current[kNumVoices] = {};
     float target[kNumVoices] = {};
