@@ -83,14 +83,24 @@ void PingPongDelay::process(juce::AudioBuffer<float>& buffer) noexcept {
   crossed = s > 0.5f ? 1 : 0;
   const float crossedRightInput = 1.0f - s;
 
+  // The read position from the smoothed time; a time at rest gives the same
+  // position at every sample, so it is found once for the block.
+  int32_t whole = 0;
+  double fraction = 0.0;
+  auto findPosition = [this, &whole, &fraction](float ms) {
+    double samples = static_cast<double>(ms) * sampleRate / 1000.0;
+    samples = samples > 0.0 ? std::min(samples, kMaxDelaySamples) : 0.0;
+    const float d = static_cast<float>(samples);
+    whole = static_cast<int32_t>(d);
+    fraction = static_cast<double>(d) - whole;
+  };
+  const bool gliding = delaySmoother.isSmoothing();
+  if (!gliding) findPosition(delaySmoother.getTargetValue());
+
   float* l = buffer.getWritePointer(0);
   float* r = buffer.getWritePointer(1);
   for (int i = 0; i < n; ++i) {
-    double samples = static_cast<double>(delaySmoother.getNextValue()) * sampleRate / 1000.0;
-    samples = samples > 0.0 ? std::min(samples, kMaxDelaySamples) : 0.0;
-    const float d = static_cast<float>(samples);
-    const auto whole = static_cast<int32_t>(d);
-    const double fraction = static_cast<double>(d) - whole;
+    if (gliding) findPosition(delaySmoother.getNextValue());
 
     const float xL = l[i];
     const float xR = r[i];

@@ -14,12 +14,12 @@ struct ParsedLane {
   juce::String parameterID;
   std::atomic<float>* sourceValue = nullptr;
   std::atomic<float>* twinValue = nullptr;
-  std::array<float, AutomationLane::kMaxSteps> values{};
+  LaneSteps::Array values{};
 };
 
 // Reads up to kMaxSteps comma-separated numbers; tokens that are not finite numbers
 // read as 0, tokens beyond the lane's capacity are ignored. Returns the token count read.
-int parseSteps(const juce::String& text, std::array<float, AutomationLane::kMaxSteps>& out,
+int parseSteps(const juce::String& text, LaneSteps::Array& out,
                bool& anyNonZero) {
   anyNonZero = false;
   const juce::String trimmed = text.trim();
@@ -47,6 +47,7 @@ int parseSteps(const juce::String& text, std::array<float, AutomationLane::kMaxS
 AutomationManager::AutomationManager(juce::AudioProcessorValueTreeState& parameters)
     : valueTreeState(parameters) {
   for (auto& flag : recordingParameter) flag.store(false);
+  for (size_t k = 0; k < lanes.size(); ++k) lanes[k].values.bind(laneSteps[k]);
 }
 
 float AutomationManager::computeSamplesPerStep(float rate, float bpm) {
@@ -204,7 +205,7 @@ void AutomationManager::storeAutomationsInPreset(juce::XmlElement* root) {
   // Copy under the lock, format outside it: the render is kept out only briefly.
   struct Snapshot {
     juce::String parameterID;
-    std::array<float, AutomationLane::kMaxSteps> values;
+    LaneSteps::Array values;
   };
   std::vector<Snapshot> snapshots;
   int stepCount = kStepsPerBar;
@@ -213,7 +214,7 @@ void AutomationManager::storeAutomationsInPreset(juce::XmlElement* root) {
     applyPendingLengthLocked();
     stepCount = std::clamp(lengthInBars, 1, kMaxLengthInBars) * kStepsPerBar;
     for (const auto& lane : lanes)
-      if (lane.parameterID.isNotEmpty()) snapshots.push_back({lane.parameterID, lane.values});
+      if (lane.parameterID.isNotEmpty()) snapshots.push_back({lane.parameterID, lane.values.copy()});
   }
 
   for (const auto& s : snapshots)

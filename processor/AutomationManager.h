@@ -106,5 +106,9 @@ class AutomationManager {
  private:
   void clearLanesLocked();
 
+  // Every lane's steps in one block, after everything the render reads each
+  // block (lanes[k].values views laneSteps[k]).
+  alignas(64) std::array<LaneSteps::Array, kNumLanes> laneSteps{};
+
   JUCE_DECLARE_NON_COPYABLE(AutomationManager)
 };

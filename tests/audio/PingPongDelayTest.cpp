@@ -158,6 +158,35 @@ TEST(PingPongDelay, TimeChangeGlidesSmoothly) {
     ASSERT_NEAR(out.getSample(0, i), static_cast<float>(i - 9600), 1e-3f) << i;
 }
 
+// The read position is found once per block while the time rests and per
+// sample while it glides; a glide that ends inside a block must give the
+// same bits as one that ends on a block boundary.
+TEST(PingPongDelay, TimeChangesRenderTheSameBitsInBlocksOfAnyLength) {
+  juce::AudioBuffer<float> in(2, 40 * kBlock);
+  effecttest::fillNoise(in, 0.5f, 7);
+  auto renderIn = [&in](int block) {
+    PingPongDelay d;
+    d.setParameters(30.0f, 0.6f, 0.8f, 0.7f, 0, false);
+    prepareSettled(d);
+    juce::AudioBuffer<float> out;
+    out.makeCopyOf(in);
+    for (int start = 0; start < out.getNumSamples(); start += block) {
+      // Two changes, the second during the first one's glide.
+      if (start <= 3 * kBlock && 3 * kBlock < start + block) d.setParameters(75.5f, 0.6f, 0.8f, 0.7f, 0, false);
+      if (start <= 9 * kBlock && 9 * kBlock < start + block) d.setParameters(12.25f, 0.6f, 0.8f, 0.7f, 0, false);
+      juce::AudioBuffer<float> view(out.getArrayOfWritePointers(), 2, start,
+                                    std::min(block, out.getNumSamples() - start));
+      d.process(view);
+    }
+    return out;
+  };
+  // Every length below starts the glides on the sample the reference does;
+  // with 9, 45 and 288 the second glide ends inside a block.
+  const auto reference = renderIn(kBlock);
+  for (const int block : {1, 9, 45, 288})
+    EXPECT_TRUE(effecttest::identical(renderIn(block), reference)) << block;
+}
+
 TEST(PingPongDelay, FeedbackTailDecaysToExactZero) {
   juce::ScopedNoDenormals noDenormals;
   PingPongDelay d;

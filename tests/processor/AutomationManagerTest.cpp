@@ -57,14 +57,14 @@ TEST_F(AutomationFixture, GrowingTilesRecordedBarsAndShrinkingWrapsPosition) {
     giveLane(kTimbre, "Osc Timbre", 0.0f);
     giveLane(kFrequency, "Osc Frequency", 0.5f);
     lane(kFrequency).hasData = false;  // no recording: keeps its steps
-    const auto untouched = lane(kFrequency).values;
+    const auto untouched = lane(kFrequency).values.copy();
 
     manager.setRecordingLength(c.to);
     const int period = static_cast<int>(c.from) * 256;
     for (int s = period; s < static_cast<int>(c.to) * 256; ++s)
       ASSERT_EQ(lane(kTimbre).values[static_cast<size_t>(s)], lane(kTimbre).values[static_cast<size_t>(s % period)])
           << c.from << "->" << c.to << " step " << s;
-    EXPECT_EQ(lane(kFrequency).values, untouched);
+    EXPECT_EQ(lane(kFrequency).values.copy(), untouched);
   }
 
   manager.setRecordingLength(4);
@@ -166,7 +166,7 @@ TEST_F(AutomationFixture, StoreThenLoadRestoresLanesAndResetClearsHistory) {
 
   juce::XmlElement root("QuorvexParameters");
   manager.storeAutomationsInPreset(&root);
-  const auto stored = lane(kTimbre).values;
+  const auto stored = lane(kTimbre).values.copy();
   manager.resetLanes();
   EXPECT_TRUE(manager.history.empty());
   EXPECT_FALSE(manager.groupRecording);
@@ -182,4 +182,14 @@ TEST(AutomationManagerTiming, SamplesPerStep) {
   EXPECT_FLOAT_EQ(AutomationManager::computeSamplesPerStep(44100.0f, 120.0f), 344.53125f);
   EXPECT_FLOAT_EQ(AutomationManager::computeSamplesPerStep(48000.0f, 120.0f), 375.0f);
   EXPECT_FLOAT_EQ(AutomationManager::computeSamplesPerStep(48000.0f, 90.0f), 500.0f);
+}
+
+TEST_F(AutomationFixture, EveryLaneKeepsItsOwnSteps) {
+  for (int k = 0; k < AutomationManager::kNumLanes; ++k) lane(k).values.fill(static_cast<float>(k));
+  lane(kTimbre).values[AutomationLane::kMaxSteps - 1] = -1.0f;
+  for (int k = 0; k < AutomationManager::kNumLanes; ++k) {
+    const float last = k == kTimbre ? -1.0f : static_cast<float>(k);
+    ASSERT_EQ(lane(k).values[0], static_cast<float>(k)) << k;
+    ASSERT_EQ(lane(k).values[AutomationLane::kMaxSteps - 1], last) << k;
+  }
 }
