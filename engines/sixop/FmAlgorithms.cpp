@@ -58,24 +58,22 @@ const uint8_t Algorithms<6>::opcodes_[32][6] = {
 
 template <>
 const Algorithms<6>::RendererSpecs Algorithms<6>::renderers_[] = {
-    {1, -2, false, &RenderOperators<1, -2, false>},
-    {1, -2, true, &RenderOperators<1, -2, true>},
-    {1, -1, false, &RenderOperators<1, -1, false>},
-    {1, -1, true, &RenderOperators<1, -1, true>},
-    {1, 0, false, &RenderOperators<1, 0, false>},
-    {1, 0, true, &RenderOperators<1, 0, true>},
-    {3, 2, true, &RenderOperators<3, 2, true>},
-    {2, 1, true, &RenderOperators<2, 1, true>},
-    {0, 0, false, nullptr},
+    {1, -2, false, &RenderOperators<1, -2, false>, &RunSingle<true, false>},
+    {1, -2, true, &RenderOperators<1, -2, true>, &RunSingle<true, true>},
+    {1, -1, false, &RenderOperators<1, -1, false>, &RunSingle<false, false>},
+    {1, -1, true, &RenderOperators<1, -1, true>, &RunSingle<false, true>},
+    {1, 0, false, &RenderOperators<1, 0, false>, nullptr},
+    {1, 0, true, &RenderOperators<1, 0, true>, nullptr},
+    {3, 2, true, &RenderOperators<3, 2, true>, nullptr},
+    {2, 1, true, &RenderOperators<2, 1, true>, nullptr},
+    {0, 0, false, nullptr, nullptr},
 };
 
 namespace {
 
-RenderFn FindRenderer(int n, int modulator, bool additive) {
+const Algorithms<6>::RendererSpecs* FindRenderer(int n, int modulator, bool additive) {
   for (const auto* r = Algorithms<6>::renderers_; r->render_fn != nullptr; ++r) {
-    if (r->n == n && r->modulator == modulator && r->additive == additive) {
-      return r->render_fn;
-    }
+    if (r->n == n && r->modulator == modulator && r->additive == additive) return r;
   }
   return nullptr;
 }
@@ -115,9 +113,10 @@ void Algorithms<6>::Compile(int algorithm) {
     }
     const bool additive = IsAdditive(o[i + n - 1]);
 
-    RenderFn fn = FindRenderer(n, modulator, additive);
-    if (fn != nullptr) {
-      row[i] = {fn, n, source, Destination(o[i + n - 1]), modulator >= 0, additive};
+    const RendererSpecs* r = FindRenderer(n, modulator, additive);
+    if (r != nullptr) {
+      row[i] = {r->render_fn, n, source, Destination(o[i + n - 1]), modulator >= 0, additive,
+                r->single_fn};
       i += n;
       continue;
     }
@@ -129,9 +128,10 @@ void Algorithms<6>::Compile(int algorithm) {
     } else if (source != 0) {
       single_modulator = -2;
     }
-    fn = FindRenderer(1, single_modulator, IsAdditive(o[i]));
-    if (fn != nullptr) {
-      row[i] = {fn, 1, source, Destination(o[i]), single_modulator >= 0, IsAdditive(o[i])};
+    r = FindRenderer(1, single_modulator, IsAdditive(o[i]));
+    if (r != nullptr) {
+      row[i] = {r->render_fn, 1, source, Destination(o[i]), single_modulator >= 0,
+                IsAdditive(o[i]), r->single_fn};
     }
     i += 1;
   }

@@ -24,6 +24,7 @@ class Algorithms {
     int32_t modulator;
     bool additive;
     RenderFn render_fn;
+    SingleFn single_fn;  // the same operator on a ramp (operators alone)
   };
 
   struct RenderCall {
@@ -35,6 +36,8 @@ class Algorithms {
     // modulator n - 1): engines rendered together run these side by side.
     bool feedback;
     bool additive;
+    // Operators alone: render_fn's work on an amplitude ramp of the voice.
+    SingleFn single_fn;
   };
 
   void Init() {

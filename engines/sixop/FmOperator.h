@@ -8,6 +8,9 @@
 #include <emmintrin.h>
 #define SIXOP_SSE2 1
 #endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "sixop/FmTables.h"
 
@@ -94,67 +97,186 @@ inline __m128 Sine4(__m128i phase) {
 
 }  // namespace detail
 
-// One operator alone, modulated by a bus or unmodulated: Begin with the
-// block's size, Run over the block (or consecutive ranges of it), End to
-// store the state.
-struct SingleOperator {
-  uint32_t phase = 0;
-  uint32_t increment = 0;
-  float amplitude = 0.0f;
-  float step = 0.0f;
+// Phase increment of a frequency in cycles per sample (at most half a cycle).
+inline uint32_t PhaseIncrement(float f) {
+  const float frequency = f > 0.5f ? 0.5f : f;
+  return static_cast<uint32_t>(static_cast<int64_t>(frequency * 4294967296.0f));
+}
 
-  void Begin(const Operator& op, float f, float a, size_t size) {
-    const float one_over_size = 1.0f / static_cast<float>(size);
-    const float frequency = f > 0.5f ? 0.5f : f;
-    increment = static_cast<uint32_t>(static_cast<int64_t>(frequency * 4294967296.0f));
-    phase = op.phase;
-    amplitude = op.amplitude;
-    const float target = a > 4.0f ? 4.0f : a;
-    step = (target - amplitude) * one_over_size;
+// Per-sample amplitude step of a turn of size samples towards a (at most 4).
+inline float AmplitudeStep(float from, float a, size_t size) {
+  const float target = a > 4.0f ? 4.0f : a;
+  return (target - from) * (1.0f / static_cast<float>(size));
+}
+
+// An operator's amplitudes over a turn: ramp[s] at sample s, ramp[size] where
+// the turn leaves it. Each value is the previous one plus the step, so one
+// ramp is serial; the voice builds those of all its operators side by side.
+constexpr size_t kMaxRampSize = 32;
+constexpr size_t kRampStride = kMaxRampSize + 4;
+
+inline void AmplitudeRamp(float from, float step, float* ramp, size_t size) {
+  float amplitude = from;
+  for (size_t s = 0; s <= size; ++s) {
+    ramp[s] = amplitude;
+    amplitude += step;
   }
+}
 
-  void End(Operator& op) const {
-    op.phase = phase;
-    op.amplitude = amplitude;
-  }
-
-  template <bool modulated, bool additive>
-  void Run(const float* modulation, float* out, size_t from, size_t to) {
-    size_t s = from;
+// Eight ramps at once (size at most kMaxRampSize), each lane AmplitudeRamp's
+// additions in its order. Rows of ramps may be written up to kRampStride.
+inline void AmplitudeRamps8(const float* from, const float* step, float (*ramps)[kRampStride],
+                            size_t size) {
 #if defined(SIXOP_SSE2)
-    // Four samples side by side: the phases are integer sums, the offsets
-    // and the sine exact in every lane, so each lane gives the scalar bits.
-    const __m128i lane_steps = _mm_setr_epi32(
-        static_cast<int32_t>(increment), static_cast<int32_t>(2u * increment),
-        static_cast<int32_t>(3u * increment), static_cast<int32_t>(4u * increment));
-    for (; s + 4 <= to; s += 4) {
-      __m128i total = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(phase)), lane_steps);
-      phase += 4u * increment;
-      if (modulated) {
-        const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(modulation + s), _mm_set1_ps(32.0f)),
-                                    _mm_set1_ps(detail::kTwoPow26));
-        total = _mm_add_epi32(total, detail::PhaseOffset4(v));
-      }
-      const float a0 = amplitude;
-      const float a1 = a0 + step;
-      const float a2 = a1 + step;
-      const float a3 = a2 + step;
-      amplitude = a3 + step;
-      __m128 x = _mm_mul_ps(detail::Sine4(total), _mm_setr_ps(a0, a1, a2, a3));
-      if (additive) x = _mm_add_ps(_mm_loadu_ps(out + s), x);
-      _mm_storeu_ps(out + s, x);
-    }
-#endif
-    for (; s < to; ++s) {
-      phase += increment;
-      uint32_t total = phase;
-      if (modulated) total += detail::PhaseOffset((modulation[s] + 32.0f) * detail::kTwoPow26);
-      const float x = detail::Sine(total) * amplitude;
-      amplitude += step;
-      out[s] = additive ? out[s] + x : x;
+  for (int g = 0; g < 2; ++g) {
+    __m128 a = _mm_loadu_ps(from + 4 * g);
+    const __m128 d = _mm_loadu_ps(step + 4 * g);
+    for (size_t s = 0; s <= size; s += 4) {
+      __m128 r0 = a;
+      __m128 r1 = _mm_add_ps(r0, d);
+      __m128 r2 = _mm_add_ps(r1, d);
+      __m128 r3 = _mm_add_ps(r2, d);
+      a = _mm_add_ps(r3, d);
+      _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+      _mm_storeu_ps(ramps[4 * g] + s, r0);
+      _mm_storeu_ps(ramps[4 * g + 1] + s, r1);
+      _mm_storeu_ps(ramps[4 * g + 2] + s, r2);
+      _mm_storeu_ps(ramps[4 * g + 3] + s, r3);
     }
   }
-};
+#else
+  for (int k = 0; k < 8; ++k) AmplitudeRamp(from[k], step[k], ramps[k], size);
+#endif
+}
+
+namespace detail {
+
+// One operator alone over size samples, its amplitudes from a ramp; returns
+// the phase where it ends. Four samples side by side: the phases are integer
+// sums, the offsets and the sine exact in every lane, so each lane gives the
+// scalar bits.
+template <bool modulated, bool additive>
+uint32_t RunSingleSse2(uint32_t phase, uint32_t increment, const float* ramp,
+                       const float* modulation, float* out, size_t size) {
+  size_t s = 0;
+#if defined(SIXOP_SSE2)
+  const __m128i lane_steps = _mm_setr_epi32(
+      static_cast<int32_t>(increment), static_cast<int32_t>(2u * increment),
+      static_cast<int32_t>(3u * increment), static_cast<int32_t>(4u * increment));
+  for (; s + 4 <= size; s += 4) {
+    __m128i total = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(phase)), lane_steps);
+    phase += 4u * increment;
+    if (modulated) {
+      const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(modulation + s), _mm_set1_ps(32.0f)),
+                                  _mm_set1_ps(kTwoPow26));
+      total = _mm_add_epi32(total, PhaseOffset4(v));
+    }
+    __m128 x = _mm_mul_ps(Sine4(total), _mm_loadu_ps(ramp + s));
+    if (additive) x = _mm_add_ps(_mm_loadu_ps(out + s), x);
+    _mm_storeu_ps(out + s, x);
+  }
+#endif
+  for (; s < size; ++s) {
+    phase += increment;
+    uint32_t total = phase;
+    if (modulated) total += PhaseOffset((modulation[s] + 32.0f) * kTwoPow26);
+    const float x = Sine(total) * ramp[s];
+    out[s] = additive ? out[s] + x : x;
+  }
+  return phase;
+}
+
+#if defined(SIXOP_SSE2) && defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// GCC on x86-64 also builds eight-sample operators; they run where the
+// processor reports AVX2, checked once at start-up.
+#define SIXOP_AVX2 1
+#define SIXOP_TARGET_AVX2 __attribute__((target("avx2")))
+
+inline const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// PhaseOffset4 of eight values, the same operations in every lane.
+SIXOP_TARGET_AVX2 inline __m256i PhaseOffset8(__m256 scaled) {
+  const __m256i q =
+      _mm256_cvttps_epi32(_mm256_mul_ps(scaled, _mm256_set1_ps(1.0f / kTwoPow26)));
+  const __m256 r =
+      _mm256_sub_ps(scaled, _mm256_mul_ps(_mm256_cvtepi32_ps(q), _mm256_set1_ps(kTwoPow26)));
+  return _mm256_slli_epi32(_mm256_cvttps_epi32(r), 6);
+}
+
+// Sine of eight phases, each lane as Sine.
+SIXOP_TARGET_AVX2 inline __m256 Sine8(__m256i phase) {
+  alignas(32) uint32_t index[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_srli_epi32(phase, 23));
+  const auto pair = [](uint32_t i) {
+    return reinterpret_cast<const __m64*>(lut_sine_pairs + 2 * i);
+  };
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 p01 = _mm_loadh_pi(_mm_loadl_pi(zero, pair(index[0])), pair(index[1]));
+  const __m128 p23 = _mm_loadh_pi(_mm_loadl_pi(zero, pair(index[2])), pair(index[3]));
+  const __m128 p45 = _mm_loadh_pi(_mm_loadl_pi(zero, pair(index[4])), pair(index[5]));
+  const __m128 p67 = _mm_loadh_pi(_mm_loadl_pi(zero, pair(index[6])), pair(index[7]));
+  const __m256 lo = _mm256_insertf128_ps(_mm256_castps128_ps256(p01), p45, 1);
+  const __m256 hi = _mm256_insertf128_ps(_mm256_castps128_ps256(p23), p67, 1);
+  const __m256 value = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m256 slope = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m256i bits = _mm256_or_si256(_mm256_and_si256(phase, _mm256_set1_epi32(0x007fffff)),
+                                       _mm256_set1_epi32(0x3f800000));
+  const __m256 fraction = _mm256_sub_ps(_mm256_castsi256_ps(bits), _mm256_set1_ps(1.0f));
+  return _mm256_add_ps(value, _mm256_mul_ps(slope, fraction));
+}
+
+// RunSingleSse2 eight samples at a time; the rest of the turn as it does.
+template <bool modulated, bool additive>
+SIXOP_TARGET_AVX2 uint32_t RunSingleAvx2(uint32_t phase, uint32_t increment, const float* ramp,
+                                         const float* modulation, float* out, size_t size) {
+  size_t s = 0;
+  const __m256i lane_steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(increment)),
+                                                _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8));
+  for (; s + 8 <= size; s += 8) {
+    __m256i total =
+        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(phase)), lane_steps);
+    phase += 8u * increment;
+    if (modulated) {
+      const __m256 v = _mm256_mul_ps(
+          _mm256_add_ps(_mm256_loadu_ps(modulation + s), _mm256_set1_ps(32.0f)),
+          _mm256_set1_ps(kTwoPow26));
+      total = _mm256_add_epi32(total, PhaseOffset8(v));
+    }
+    __m256 x = _mm256_mul_ps(Sine8(total), _mm256_loadu_ps(ramp + s));
+    if (additive) x = _mm256_add_ps(_mm256_loadu_ps(out + s), x);
+    _mm256_storeu_ps(out + s, x);
+  }
+  // GCC leaves the upper halves dirty here (no vzeroupper before the SSE
+  // code that follows), which slows every SSE instruction after it.
+  _mm256_zeroupper();
+  return RunSingleSse2<modulated, additive>(phase, increment, ramp + s,
+                                            modulated ? modulation + s : modulation, out + s,
+                                            size - s);
+}
+#endif
+
+}  // namespace detail
+
+// One operator alone, modulated by a bus or unmodulated: RunSingleSse2, or
+// its eight-sample form where the processor has AVX2.
+template <bool modulated, bool additive>
+uint32_t RunSingle(uint32_t phase, uint32_t increment, const float* ramp,
+                   const float* modulation, float* out, size_t size) {
+#if defined(SIXOP_AVX2)
+  if (detail::kHasAvx2) {
+    return detail::RunSingleAvx2<modulated, additive>(phase, increment, ramp, modulation, out,
+                                                      size);
+  }
+#endif
+  return detail::RunSingleSse2<modulated, additive>(phase, increment, ramp, modulation, out,
+                                                    size);
+}
+
+typedef uint32_t (*SingleFn)(uint32_t phase, uint32_t increment, const float* ramp,
+                             const float* modulation, float* out, size_t size);
 
 // n chained operators, the last one feeding the loop that modulates the
 // first; carries its signals pre-scaled as RenderOperators below. Serial
@@ -171,14 +293,11 @@ struct FeedbackChain {
 
   void Begin(const Operator* ops, const float* f, const float* a, const float* fb_state,
              int fb_amount, size_t size) {
-    const float one_over_size = 1.0f / static_cast<float>(size);
     for (int i = 0; i < n; ++i) {
-      const float frequency = f[i] > 0.5f ? 0.5f : f[i];
-      increment[i] = static_cast<uint32_t>(static_cast<int64_t>(frequency * 4294967296.0f));
+      increment[i] = PhaseIncrement(f[i]);
       phase[i] = ops[i].phase;
       amplitude[i] = ops[i].amplitude;
-      const float target = a[i] > 4.0f ? 4.0f : a[i];
-      amplitude_step[i] = (target - amplitude[i]) * one_over_size;
+      amplitude_step[i] = AmplitudeStep(amplitude[i], a[i], size);
     }
     // Operators inside the chain only modulate: carry them scaled by 2^26.
     for (int i = 0; i + 1 < n; ++i) {
@@ -266,10 +385,18 @@ void RenderOperators(Operator* ops, const float* f, const float* a,
   // The note-on call renders zero samples: no steps to divide into.
   if (size == 0) return;
   if constexpr (modulator < 0) {
-    SingleOperator op;
-    op.Begin(ops[0], f[0], a[0], size);
-    op.Run<modulator == -2, additive>(modulation, out, 0, size);
-    op.End(ops[0]);
+    // In pieces of the ramp's length, each piece's ramp continuing the last.
+    const uint32_t increment = PhaseIncrement(f[0]);
+    const float step = AmplitudeStep(ops[0].amplitude, a[0], size);
+    float ramp[kRampStride];
+    for (size_t from = 0; from < size; from += kMaxRampSize) {
+      const size_t length = size - from < kMaxRampSize ? size - from : kMaxRampSize;
+      AmplitudeRamp(ops[0].amplitude, step, ramp, length);
+      ops[0].phase = RunSingle<modulator == -2, additive>(
+          ops[0].phase, increment, ramp, modulation + (modulator == -2 ? from : 0), out + from,
+          length);
+      ops[0].amplitude = ramp[length];
+    }
   } else {
     FeedbackChain<n> chain;
     chain.Begin(ops, f, a, fb_state, fb_amount, size);

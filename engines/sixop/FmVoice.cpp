@@ -392,6 +392,18 @@ bool FMVoice::FindFeedbackCall(int* first, int* n) const {
 void FMVoice::RenderCalls(float* const buses[4], size_t n, const float* feedback_out) {
   const Patch& patch = *patch_;
   const int algorithm = patch.algorithm & 31;
+  // The amplitude ramps of every operator at once: each is serial, and one
+  // operator alone would wait on its own from sample to sample.
+  alignas(16) float ramps[8][kRampStride];
+  const bool ramped = n <= kMaxRampSize;
+  if (ramped) {
+    float from[8] = {}, step[8] = {};
+    for (int i = 0; i < 6; ++i) {
+      from[i] = operator_[i].amplitude;
+      step[i] = AmplitudeStep(from[i], block_amplitude_[i], n);
+    }
+    AmplitudeRamps8(from, step, ramps, n);
+  }
   for (int i = 0; i < 6;) {
     const auto& call = algorithms_->render_call(algorithm, i);
     if (call.render_fn == nullptr || call.n <= 0) {
@@ -402,6 +414,11 @@ void FMVoice::RenderCalls(float* const buses[4], size_t n, const float* feedback
     if (call.feedback && feedback_out != nullptr) {
       // The chain's own output, added where its renderer would add it.
       for (size_t s = 0; s < n; ++s) out[s] = call.additive ? out[s] + feedback_out[s] : feedback_out[s];
+    } else if (ramped && call.single_fn != nullptr) {
+      Operator& op = operator_[i];
+      op.phase = call.single_fn(op.phase, PhaseIncrement(block_frequency_[i]), ramps[i],
+                                buses[call.input_index & 3], out, n);
+      op.amplitude = ramps[i][n];
     } else {
       call.render_fn(&operator_[i], &block_frequency_[i], &block_amplitude_[i], feedback_state_,
                      patch.feedback, buses[call.input_index & 3], out, n);

@@ -286,6 +286,117 @@ TEST(SixOpAlgorithms, BusRenderersMatchThePlainArithmeticAtExtremes) {
   }
 }
 
+// Runs body with flush-to-zero and denormals-are-zero off, then on (where
+// the processor has them): the voice runs with them on, tests without.
+template <typename Body>
+void WithoutAndWithFlushToZero(Body body) {
+#if defined(SIXOP_SSE2)
+  const unsigned int csr = _mm_getcsr();
+  _mm_setcsr(csr & ~0x8040u);
+  body();
+  _mm_setcsr(csr | 0x8040u);
+  body();
+  _mm_setcsr(csr);
+#else
+  body();
+#endif
+}
+
+// The single-operator paths (four samples at a time and, where the processor
+// has AVX2, eight) against the plain arithmetic: modulations up to the edge
+// of the scalar conversion's domain, every turn length a ramp covers, with
+// and without flush-to-zero.
+uint32_t PlainSingle(bool modulated, bool additive, uint32_t phase, uint32_t increment,
+                     const float* ramp, const float* modulation, float* out, size_t size) {
+  for (size_t s = 0; s < size; ++s) {
+    phase += increment;
+    const uint32_t total = phase + (modulated ? osc::fm::PhaseModulation(modulation[s]) : 0u);
+    const float x = dsplib::SineLookupFixedPoint(total) * ramp[s];
+    out[s] = additive ? out[s] + x : x;
+  }
+  return phase;
+}
+
+TEST(SixOpAlgorithms, SingleOperatorPathsMatchThePlainArithmetic) {
+  using osc::fm::kMaxRampSize;
+  using osc::fm::kRampStride;
+  namespace d = osc::fm::detail;
+  struct Path {
+    const char* name;
+    osc::fm::SingleFn fn;
+    bool modulated, additive;
+  };
+  std::vector<Path> paths = {
+      {"sse2 plain", &d::RunSingleSse2<false, false>, false, false},
+      {"sse2 plain added", &d::RunSingleSse2<false, true>, false, true},
+      {"sse2 modulated", &d::RunSingleSse2<true, false>, true, false},
+      {"sse2 modulated added", &d::RunSingleSse2<true, true>, true, true},
+  };
+#if defined(SIXOP_AVX2)
+  if (d::kHasAvx2) {
+    paths.push_back({"avx2 plain", &d::RunSingleAvx2<false, false>, false, false});
+    paths.push_back({"avx2 plain added", &d::RunSingleAvx2<false, true>, false, true});
+    paths.push_back({"avx2 modulated", &d::RunSingleAvx2<true, false>, true, false});
+    paths.push_back({"avx2 modulated added", &d::RunSingleAvx2<true, true>, true, true});
+  }
+#endif
+  const float values[] = {0.0f,   -0.0f,  1e-40f, -1e-40f, 31.9f,  -31.9f, -32.0f, -32.5f,
+                          -40.0f, 100.0f, 5e5f,   -5e5f,   3e7f,   1.5e8f, -2.1e9f, 2.2e9f,
+                          1e11f,  -1e11f, 0.3f,   -7.25f,  3.999f, -4.0f,  1e-7f};
+  constexpr size_t kCount = sizeof(values) / sizeof(values[0]);
+  struct Motion {
+    uint32_t phase, increment;
+    float from, step;
+  };
+  const Motion motions[] = {
+      {0u, 0u, 0.0f, 0.0f},
+      {0x9e3779b9u, osc::fm::PhaseIncrement(0.013f), 2.5f, -0.07f},
+      {0xffffffffu, osc::fm::PhaseIncrement(0.5f), 4.0f, 1e-7f},
+      {0x7fffffffu, 0xfffffff0u, 1e-40f, 0.125f},
+  };
+  WithoutAndWithFlushToZero([&] {
+    for (const auto& path : paths) {
+      for (const auto& motion : motions) {
+        for (size_t size = 1; size <= kMaxRampSize; ++size) {
+          float ramp[kRampStride];
+          osc::fm::AmplitudeRamp(motion.from, motion.step, ramp, size);
+          float modulation[kMaxRampSize], got[kMaxRampSize], expected[kMaxRampSize];
+          for (size_t s = 0; s < kMaxRampSize; ++s) {
+            modulation[s] = values[(s + size) % kCount];
+            got[s] = expected[s] = 0.25f * static_cast<float>(s) - 2.0f;
+          }
+          const uint32_t got_phase =
+              path.fn(motion.phase, motion.increment, ramp, modulation, got, size);
+          const uint32_t expected_phase = PlainSingle(path.modulated, path.additive, motion.phase,
+                                                      motion.increment, ramp, modulation,
+                                                      expected, size);
+          ASSERT_EQ(0, std::memcmp(got, expected, sizeof(got))) << path.name << " size " << size;
+          ASSERT_EQ(got_phase, expected_phase) << path.name << " size " << size;
+        }
+      }
+    }
+  });
+}
+
+// The voice's ramps side by side against one ramp at a time.
+TEST(SixOpAlgorithms, AmplitudeRampsSideBySideMatchOneAtATime) {
+  using osc::fm::kRampStride;
+  const float from[8] = {0.0f, 4.0f, 1e-40f, -0.0f, 3.9999998f, 0.001f, 2.0f, 1.0f};
+  const float step[8] = {0.0f, -0.125f, 1e-41f, 1e-40f, 1e-7f, 0.12345f, -1e-38f, 3.0f};
+  WithoutAndWithFlushToZero([&] {
+    for (size_t size = 1; size <= osc::fm::kMaxRampSize; ++size) {
+      alignas(16) float got[8][kRampStride];
+      osc::fm::AmplitudeRamps8(from, step, got, size);
+      for (int k = 0; k < 8; ++k) {
+        float expected[kRampStride];
+        osc::fm::AmplitudeRamp(from[k], step[k], expected, size);
+        ASSERT_EQ(0, std::memcmp(got[k], expected, (size + 1) * sizeof(float)))
+            << "lane " << k << " size " << size;
+      }
+    }
+  });
+}
+
 TEST(SixOpAlgorithms, SinePairsFollowTheSharedTable) {
   for (int i = 0; i < 512; ++i) {
     ASSERT_EQ(osc::fm::lut_sine_pairs[2 * i], osc::lut_sine[i]) << i;
