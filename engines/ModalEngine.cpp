@@ -1,6 +1,7 @@
 #include "ModalEngine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "RenderPasses.h"
 #include "ResonatorDsp.h"
@@ -8,6 +9,7 @@
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Clamp.h"
 #include "dsplib/Denormals.h"
+#include "dsplib/Float4.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
 
@@ -22,6 +24,7 @@ using dsplib::Clamp01;
 void ModalEngine::Init(dsplib::BufferAllocator* allocator) {
   excitation_ = allocator ? allocator->Allocate<float>(kMaxBlock) : nullptr;
   structure_ = 0.0f;
+  filters_valid_ = false;
   Reset();
 }
 
@@ -107,12 +110,8 @@ void ModalEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
                       dsplib::PitchRatioFromSemitones(24.0f * c * c) / c;
   }
   excitation_filter_.Set(dsplib::FastTanPiFine(c), free_running ? 1.42857146f : 0.666666687f);
-  FoldedLowPassInPlace(excitation_filter_, excitation, size);
-  for (size_t s = 0; s < size; ++s) aux[s] += excitation[s];
-
-  Modes modes;
-  ComputeModes(f0, structure_, brightness, damping, amplitude_, &modes);
-  RenderModes(modes, excitation, out, size);
+  UpdateFilters(f0, brightness, damping);
+  RenderModes(excitation, out, aux, size);
 
   dsplib::FlushQuietInPlace(excitation_filter_.s1);
   dsplib::FlushQuietInPlace(excitation_filter_.s2);
@@ -121,51 +120,90 @@ void ModalEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
       for (float& s : states) dsplib::FlushQuietInPlace(s);
 }
 
-void ModalEngine::RenderModes(const Modes& modes, const float* excitation, float* out,
-                              size_t size) {
-  alignas(16) float g[kNumModes], h[kNumModes], r_plus_g[kNumModes], gain[kNumModes];
+void ModalEngine::UpdateFilters(float f0, float brightness, float damping) {
+  // Held notes keep their inputs block after block (once the structure has
+  // glided in): their filters are then still the ones in place.
+  const float key[4] = {f0, structure_, brightness, damping};
+  if (filters_valid_ && std::memcmp(key, filter_key_, sizeof(key)) == 0) return;
+  std::memcpy(filter_key_, key, sizeof(key));
+  filters_valid_ = true;
+  Modes modes;
+  ComputeModes(f0, structure_, brightness, damping, amplitude_, &modes);
+  ModeFilters& m = filters_;
   for (int i = 0; i < kNumModes; ++i) {
     dsplib::StateVariableFilter f;
     f.Set(dsplib::FastTanPiFine(modes.frequency[i]), 1.0f / modes.q[i]);
-    g[i] = f.g;
-    h[i] = f.h;
-    r_plus_g[i] = f.r + f.g;
-    gain[i] = modes.gain[i];
+    m.g[i] = f.g;
+    m.h[i] = f.h;
+    m.r_plus_g[i] = f.r + f.g;
+    m.gain[i] = modes.gain[i];
   }
-  alignas(16) float s1[kNumModes], s2[kNumModes];
-  for (int j = 0; j < kNumGroups; ++j)
-    for (int l = 0; l < kLanes; ++l) {
-      s1[j * kLanes + l] = state_[j][0][l];
-      s2[j * kLanes + l] = state_[j][1][l];
-    }
+}
 
-  // Sample by sample through all groups of four, so the six groups' chains
-  // overlap; each group's weighted band-pass outputs are summed in mode
-  // order and added to the output group by group.
+void ModalEngine::RenderModes(const float* excitation, float* out, float* aux, size_t size) {
+  using dsplib::Float4;
+  const float* const g = filters_.g;
+  const float* const h = filters_.h;
+  const float* const r_plus_g = filters_.r_plus_g;
+  const float* const gain = filters_.gain;
+  Float4 s1[kNumGroups], s2[kNumGroups];
+  for (int j = 0; j < kNumGroups; ++j) {
+    s1[j] = Float4::Load(state_[j][0]);
+    s2[j] = Float4::Load(state_[j][1]);
+  }
+
+  dsplib::StateVariableFilter filter = excitation_filter_;
+  const float filter_r_plus_g = filter.r + filter.g;
+
+  // The four modes of a group run as four lanes. Their weighted band-pass
+  // outputs are kept, then summed four samples at a time after a transpose:
+  // per sample, in mode order within a group, group by group onto out. The
+  // excitation filter runs in the same loop, so that its chain overlaps the
+  // modes' work.
+  constexpr size_t kPadded = kMaxBlock + kLanes - 1;
+  alignas(16) float weighted[kPadded][kNumGroups][kLanes];
   for (size_t s = 0; s < size; ++s) {
-    const float x = excitation[s];
-    float sum = out[s];
+    const float e = FoldedLowPass(filter, filter_r_plus_g, excitation[s]);
+    aux[s] += e;
+    const Float4 x = Float4::Fill(e);
     for (int j = 0; j < kNumGroups; ++j) {
-      float w[kLanes];
-      for (int l = 0; l < kLanes; ++l) {
-        const int i = j * kLanes + l;
-        const float hp = (x - r_plus_g[i] * s1[i] - s2[i]) * h[i];
-        const float bp = g[i] * hp + s1[i];
-        s1[i] = g[i] * hp + bp;
-        const float lp = g[i] * bp + s2[i];
-        s2[i] = g[i] * bp + lp;
-        w[l] = bp * gain[i];
-      }
-      sum += ((w[0] + w[1]) + w[2]) + w[3];
+      const Float4 gj = Float4::Load(g + kLanes * j);
+      const Float4 hp = (x - Float4::Load(r_plus_g + kLanes * j) * s1[j] - s2[j]) *
+                        Float4::Load(h + kLanes * j);
+      const Float4 bp = gj * hp + s1[j];
+      s1[j] = gj * hp + bp;
+      const Float4 lp = gj * bp + s2[j];
+      s2[j] = gj * bp + lp;
+      (bp * Float4::Load(gain + kLanes * j)).Store(weighted[s][j]);
     }
-    out[s] = sum;
+  }
+  excitation_filter_ = filter;
+  for (int j = 0; j < kNumGroups; ++j) {
+    s1[j].Store(state_[j][0]);
+    s2[j].Store(state_[j][1]);
   }
 
-  for (int j = 0; j < kNumGroups; ++j)
-    for (int l = 0; l < kLanes; ++l) {
-      state_[j][0][l] = s1[j * kLanes + l];
-      state_[j][1][l] = s2[j * kLanes + l];
+  alignas(16) float sums[kPadded];
+  std::copy(out, out + size, sums);
+  const size_t rounded = (size + kLanes - 1) / kLanes * kLanes;
+  for (size_t s = size; s < rounded; ++s) {
+    sums[s] = 0.0f;
+    for (auto& group : weighted[s])
+      for (float& w : group) w = 0.0f;
+  }
+  for (size_t s = 0; s < rounded; s += kLanes) {
+    Float4 sum = Float4::Load(sums + s);
+    for (int j = 0; j < kNumGroups; ++j) {
+      Float4 a = Float4::Load(weighted[s][j]);
+      Float4 b = Float4::Load(weighted[s + 1][j]);
+      Float4 c = Float4::Load(weighted[s + 2][j]);
+      Float4 d = Float4::Load(weighted[s + 3][j]);
+      Float4::Transpose(a, b, c, d);
+      sum = sum + (((a + b) + c) + d);
     }
+    sum.Store(sums + s);
+  }
+  std::copy(sums, sums + size, out);
 }
 
 }  // namespace osc

@@ -44,7 +44,17 @@ class ModalEngine final : public Engine {
 
  private:
   void RenderBlock(const EngineParameters& parameters, float* out, float* aux, size_t size);
-  void RenderModes(const Modes& modes, const float* excitation, float* out, size_t size);
+  void UpdateFilters(float f0, float brightness, float damping);
+  // Filters the excitation onto aux and runs the modes on it onto out.
+  void RenderModes(const float* excitation, float* out, float* aux, size_t size);
+
+  // The modes as filter coefficients, for the inputs in filter_key_.
+  struct ModeFilters {
+    alignas(16) float g[kNumModes];
+    alignas(16) float h[kNumModes];
+    alignas(16) float r_plus_g[kNumModes];
+    alignas(16) float gain[kNumModes];
+  };
 
   dsplib::StateVariableFilter excitation_filter_;
   float amplitude_[kNumModes] = {};
@@ -52,6 +62,9 @@ class ModalEngine final : public Engine {
   alignas(16) float state_[kNumGroups][2][kLanes] = {};
   float* excitation_ = nullptr;
   float structure_ = 0.0f;
+  ModeFilters filters_ = {};
+  float filter_key_[4] = {};
+  bool filters_valid_ = false;
 };
 
 }  // namespace osc

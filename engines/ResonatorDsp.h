@@ -18,14 +18,6 @@ inline float FoldedLowPass(dsplib::StateVariableFilter& f, float r_plus_g, float
   return lp;
 }
 
-// Low-passes a block in place with the filter's current coefficients.
-inline void FoldedLowPassInPlace(dsplib::StateVariableFilter& f, float* buffer, size_t size) {
-  dsplib::StateVariableFilter local = f;
-  const float r_plus_g = local.r + local.g;
-  for (size_t i = 0; i < size; ++i) buffer[i] = FoldedLowPass(local, r_plus_g, buffer[i]);
-  f = local;
-}
-
 // Dust, the bowing excitation: one draw u per sample; an impulse of
 // scale x u / density where u < density, else silence.
 inline void RenderDust(float density, float scale, float* out, size_t size) {

@@ -10,6 +10,7 @@
 #include "FreshThreadChecks.h"
 #include "ModalEngine.h"
 #include "ResonatorTables.h"
+#include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/StateVariableFilter.h"
 
@@ -278,4 +279,64 @@ TEST(ModalEngine, TailsFallToExactSilenceAlikeWithAndWithoutFlushToZero) {
 TEST(ModalEngine, LongBlockRendersAsChunks) {
   EXPECT_TRUE(enginetest::LongBlockRendersAsChunks<ModalEngine>(
       WithTrigger(Params(60.0f, 0.7f, 0.3f, 0.8f), osc::TriggerFreeRunning), 24));
+}
+
+// The modes run four to a vector and are summed after a transpose: every
+// sample must still be each mode's scalar filter, weighted and summed in
+// mode order, group by group, whatever the block size.
+TEST(ModalEngine, ModeLanesGiveTheScalarFiltersBits) {
+  struct Case {
+    int32_t trigger;
+    float pitch, timbre, morph, harmonics;
+    size_t block;
+  };
+  const Case cases[] = {
+      {osc::TriggerEdge | osc::TriggerGateHigh, 60.0f, 0.7f, 0.3f, 0.2f, 12},
+      {osc::TriggerEdge | osc::TriggerGateHigh, 40.0f, 0.2f, 0.8f, 0.9f, 5},
+      {osc::TriggerFreeRunning, 72.0f, 0.9f, 0.6f, 0.5f, 24},
+      {osc::TriggerFreeRunning, 50.0f, 0.8f, 0.1f, 0.7f, 1},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    float s1[ModalEngine::kNumModes] = {}, s2[ModalEngine::kNumModes] = {};
+    std::vector<float> out(c.block), aux(c.block);
+    for (int b = 0; b < 60; ++b) {
+      auto p = Params(c.pitch + 0.1f * static_cast<float>(b), c.timbre, c.morph, c.harmonics);
+      p.trigger_flags = b == 0 ? c.trigger : (c.trigger & ~osc::TriggerEdge);
+      rig.Render(p, out.data(), aux.data(), c.block);
+
+      const float accent = p.accent_level;
+      const float brightness = c.timbre + 0.25f * accent * (1.0f - c.timbre);
+      const float damping = c.morph + 0.25f * accent * (1.0f - c.morph);
+      ModalEngine::Modes modes;
+      ModalEngine::ComputeModes(dsplib::NoteToCyclesPerSample(p.pitch, 48000.0f),
+                                rig.engine.structure(), brightness, damping,
+                                rig.engine.amplitudes(), &modes);
+      dsplib::StateVariableFilter f[ModalEngine::kNumModes];
+      for (int i = 0; i < ModalEngine::kNumModes; ++i)
+        f[i].Set(dsplib::FastTanPiFine(modes.frequency[i]), 1.0f / modes.q[i]);
+      for (size_t s = 0; s < c.block; ++s) {
+        float sum = 0.0f;
+        for (int j = 0; j < ModalEngine::kNumGroups; ++j) {
+          float w[ModalEngine::kLanes];
+          for (int l = 0; l < ModalEngine::kLanes; ++l) {
+            const int i = j * ModalEngine::kLanes + l;
+            const float hp = (aux[s] - (f[i].r + f[i].g) * s1[i] - s2[i]) * f[i].h;
+            const float bp = f[i].g * hp + s1[i];
+            s1[i] = f[i].g * hp + bp;
+            const float lp = f[i].g * bp + s2[i];
+            s2[i] = f[i].g * bp + lp;
+            w[l] = bp * modes.gain[i];
+          }
+          sum += ((w[0] + w[1]) + w[2]) + w[3];
+        }
+        ASSERT_EQ(out[s], sum) << "pitch " << c.pitch << " block " << b << " sample " << s;
+      }
+      for (int i = 0; i < ModalEngine::kNumModes; ++i) {
+        dsplib::FlushQuietInPlace(s1[i], s2[i]);
+        ASSERT_EQ(rig.engine.mode_state(i, 0), s1[i]) << i;
+        ASSERT_EQ(rig.engine.mode_state(i, 1), s2[i]) << i;
+      }
+    }
+  }
 }
