@@ -78,12 +78,14 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
   std::memset(aux, 0, size * sizeof(float));
 
   const float f0 = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate) * 0.998f;
+  float frequencies[kNumVoices], gains[kNumVoices];
   for (int k = 0; k < kNumVoices; ++k) {
-    const float f = chords_.ratio(chord, k) * f0;
-    const float gain = 0.25f * Clamp(4.0f - 32.0f * f, 0.0f, 1.0f);
-    // Notes 1 and 3 (k = 0, 2) on the first channel, 2 and 4 on the second.
-    voices_[k].Render(f, gain, registration, k % 2 == 0 ? out : aux, size);
+    frequencies[k] = chords_.ratio(chord, k) * f0;
+    gains[k] = 0.25f * Clamp(4.0f - 32.0f * frequencies[k], 0.0f, 1.0f);
   }
+  // Notes 1 and 3 on the first channel, 2 and 4 on the second.
+  float* const outs[kNumVoices] = {out, aux, out, aux};
+  DivideDownOscillator::RenderFour(voices_, frequencies, gains, registration, outs, size);
 
   // Channel filters: about 2^(10 timbre) above the note.
   const float cutoff = f0 * 2.2f * dsplib::PitchRatioFromSemitones(timbre * 120.0f);
