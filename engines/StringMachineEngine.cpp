@@ -92,11 +92,13 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
   filter_[0].f = 6.28318531f * std::min(cutoff, 0.158f);
   filter_[1].f = 6.28318531f * std::min(1.5f * cutoff, 0.158f);
   filter_[0].damping = filter_[1].damping = 1.0f;
+  // Copies that stay in registers: out and aux might alias members.
+  Filter filters[2] = {filter_[0], filter_[1]};
   for (size_t i = 0; i < size; ++i) {
     float lp[2];
     const float in[2] = {out[i], aux[i]};
     for (int c = 0; c < 2; ++c) {
-      Filter& filter = filter_[c];
+      Filter& filter = filters[c];
       filter.lowpass += filter.f * filter.bandpass;
       const float highpass = in[c] - filter.damping * filter.bandpass - filter.lowpass;
       filter.bandpass += filter.f * highpass;
@@ -105,8 +107,9 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
     out[i] = 0.66f * lp[0] + 0.33f * lp[1];
     aux[i] = 0.33f * lp[0] + 0.66f * lp[1];
   }
-  for (auto& filter : filter_) {
-    dsplib::FlushQuietInPlace(filter.lowpass, filter.bandpass);
+  for (int c = 0; c < 2; ++c) {
+    dsplib::FlushQuietInPlace(filters[c].lowpass, filters[c].bandpass);
+    filter_[c] = filters[c];
   }
 
   // Ensemble: three modulated taps per channel, one of them crossed over.
@@ -117,16 +120,18 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
   const float dry = 1.0f - amount / 2.0f;
   float* delay = delay_;
   int32_t w = write_index_;
+  uint32_t slow_phase = slow_phase_;
+  uint32_t fast_phase = fast_phase_;
   for (size_t i = 0; i < size; ++i) {
     w = w == 0 ? kMask : w - 1;
-    slow_phase_ += kSlowIncrement;
-    fast_phase_ += kFastIncrement;
+    slow_phase += kSlowIncrement;
+    fast_phase += kFastIncrement;
     delay[w] = out[i];
     delay[w ^ kOtherHalf] = aux[i];
     float first[3], second[3];
     for (int j = 0; j < 3; ++j) {
-      const float m = 160.0f * depth * Sine(slow_phase_ + kTapOffset[j]) +
-                      16.0f * depth * Sine(fast_phase_ + kTapOffset[j]);
+      const float m = 160.0f * depth * Sine(slow_phase + kTapOffset[j]) +
+                      16.0f * depth * Sine(fast_phase + kTapOffset[j]);
       const float d = 192.0f + m;
       const int32_t n = static_cast<int32_t>(d);
       const float r = d - static_cast<float>(n);
@@ -141,6 +146,8 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
     aux[i] = wet_2 * amount + aux[i] * dry;
   }
   write_index_ = w;
+  slow_phase_ = slow_phase;
+  fast_phase_ = fast_phase;
 }
 
 }  // namespace osc

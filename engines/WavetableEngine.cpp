@@ -70,6 +70,30 @@ inline float Quantised(float position, float amount) {
   return whole + r + amount * (stepped - r);
 }
 
+// Member functions are not inlined in a position-independent build, so the
+// sample loop calls these.
+inline int CellOf(float position) {
+  const int i = static_cast<int>(position);
+  return i < 0 ? 0 : (i > 6 ? 6 : i);
+}
+
+// The eight waves are read side by side: lanes hold the four corners
+// (x, y) and (x, y + 1) of both banks, then (x + 1, ...), so the blend along
+// x is one lane operation and the rest is as it was, wave by wave.
+inline float BlendCube(const uint8_t* const* waves, int base0, int base1, int n, float t, float xr,
+                       float yr, float zr) {
+  const Float4 t4 = Float4::Fill(t);
+  const Float4 left =
+      ReadFourWaves(waves[base0], waves[base0 + 8], waves[base1], waves[base1 + 8], n, t4);
+  const Float4 right = ReadFourWaves(waves[base0 + 1], waves[base0 + 9], waves[base1 + 1],
+                                     waves[base1 + 9], n, t4);
+  float row[4];
+  (left + (right - left) * Float4::Fill(xr)).Store(row);
+  const float bank0 = row[0] + (row[1] - row[0]) * yr;
+  const float bank1 = row[2] + (row[3] - row[2]) * yr;
+  return bank0 + (bank1 - bank0) * zr;
+}
+
 }  // namespace
 
 void WavetableEngine::Init(dsplib::BufferAllocator* allocator) {
@@ -95,10 +119,7 @@ void WavetableEngine::SetSampleRate(float rate) {
   Reset();
 }
 
-int WavetableEngine::Cell(float position) {
-  const int i = static_cast<int>(position);
-  return i < 0 ? 0 : (i > 6 ? 6 : i);
-}
+int WavetableEngine::Cell(float position) { return CellOf(position); }
 
 const uint8_t* WavetableEngine::MappedWave(const uint8_t* user_data, uint8_t map_value) {
   if (map_value < kNumBuiltInWaves)
@@ -119,21 +140,9 @@ void WavetableEngine::LoadUserData(const uint8_t* user_data) {
   }
 }
 
-// The eight waves are read side by side: lanes hold the four corners
-// (x, y) and (x, y + 1) of both banks, then (x + 1, ...), so the blend along
-// x is one lane operation and the rest is as it was, wave by wave.
 float WavetableEngine::ReadCube(const uint8_t* const* waves, int base0, int base1, int n, float t,
                                 float xr, float yr, float zr) {
-  const Float4 t4 = Float4::Fill(t);
-  const Float4 left =
-      ReadFourWaves(waves[base0], waves[base0 + 8], waves[base1], waves[base1 + 8], n, t4);
-  const Float4 right = ReadFourWaves(waves[base0 + 1], waves[base0 + 9], waves[base1 + 1],
-                                     waves[base1 + 9], n, t4);
-  float row[4];
-  (left + (right - left) * Float4::Fill(xr)).Store(row);
-  const float bank0 = row[0] + (row[1] - row[0]) * yr;
-  const float bank1 = row[2] + (row[3] - row[2]) * yr;
-  return bank0 + (bank1 - bank0) * zr;
+  return BlendCube(waves, base0, base1, n, t, xr, yr, zr);
 }
 
 void WavetableEngine::Render(const EngineParameters& parameters, float* out, float* aux,
@@ -173,9 +182,9 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
     phase += f;
     if (phase >= 1.0f) phase -= 1.0f;
 
-    const int xi = Cell(x_filtered);
-    const int yi = Cell(y_filtered);
-    const int zi = Cell(z_filtered);
+    const int xi = CellOf(x_filtered);
+    const int yi = CellOf(y_filtered);
+    const int zi = CellOf(z_filtered);
     const float xr = x_filtered - static_cast<float>(xi);
     const float yr = y_filtered - static_cast<float>(yi);
     const float zr = z_filtered - static_cast<float>(zi);
@@ -188,7 +197,7 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
     const float t = p - static_cast<float>(pi);
 
     const float s =
-        ReadCube(waves, b0 * 64 + yi * 8 + xi, b1 * 64 + yi * 8 + xi, pi, t, xr, yr, zr);
+        BlendCube(waves, b0 * 64 + yi * 8 + xi, b1 * 64 + yi * 8 + xi, pi, t, xr, yr, zr);
 
     differentiator += std::min(128.0f * f, 1.0f) * ((s - previous) - differentiator);
     previous = s;
