@@ -92,7 +92,19 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
   filter_[0].f = 6.28318531f * std::min(cutoff, 0.158f);
   filter_[1].f = 6.28318531f * std::min(1.5f * cutoff, 0.158f);
   filter_[0].damping = filter_[1].damping = 1.0f;
-  // Copies that stay in registers: out and aux might alias members.
+  // Ensemble: three modulated taps per channel, one of them crossed over.
+  ensemble_amount_ = 2.0f * std::fabs(timbre - 0.5f);
+  ensemble_depth_ = 0.35f + 0.65f * timbre;
+  const float amount = ensemble_amount_;
+  const float depth = ensemble_depth_;
+  const float dry = 1.0f - amount / 2.0f;
+  float* delay = delay_;
+  int32_t w = write_index_;
+  uint32_t slow_phase = slow_phase_;
+  uint32_t fast_phase = fast_phase_;
+  // Filters and ensemble in one loop, so that the ensemble's reads fill the
+  // wait on the filters' recurrences; on copies that stay in registers, as
+  // out and aux might alias members.
   Filter filters[2] = {filter_[0], filter_[1]};
   for (size_t i = 0; i < size; ++i) {
     float lp[2];
@@ -104,30 +116,14 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
       filter.bandpass += filter.f * highpass;
       lp[c] = filter.lowpass;
     }
-    out[i] = 0.66f * lp[0] + 0.33f * lp[1];
-    aux[i] = 0.33f * lp[0] + 0.66f * lp[1];
-  }
-  for (int c = 0; c < 2; ++c) {
-    dsplib::FlushQuietInPlace(filters[c].lowpass, filters[c].bandpass);
-    filter_[c] = filters[c];
-  }
+    const float channel_1 = 0.66f * lp[0] + 0.33f * lp[1];
+    const float channel_2 = 0.33f * lp[0] + 0.66f * lp[1];
 
-  // Ensemble: three modulated taps per channel, one of them crossed over.
-  ensemble_amount_ = 2.0f * std::fabs(timbre - 0.5f);
-  ensemble_depth_ = 0.35f + 0.65f * timbre;
-  const float amount = ensemble_amount_;
-  const float depth = ensemble_depth_;
-  const float dry = 1.0f - amount / 2.0f;
-  float* delay = delay_;
-  int32_t w = write_index_;
-  uint32_t slow_phase = slow_phase_;
-  uint32_t fast_phase = fast_phase_;
-  for (size_t i = 0; i < size; ++i) {
     w = w == 0 ? kMask : w - 1;
     slow_phase += kSlowIncrement;
     fast_phase += kFastIncrement;
-    delay[w] = out[i];
-    delay[w ^ kOtherHalf] = aux[i];
+    delay[w] = channel_1;
+    delay[w ^ kOtherHalf] = channel_2;
     float first[3], second[3];
     for (int j = 0; j < 3; ++j) {
       const float m = 160.0f * depth * Sine(slow_phase + kTapOffset[j]) +
@@ -142,8 +138,12 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
     }
     const float wet_1 = 0.33f * (first[0] + first[1] + second[2]);
     const float wet_2 = 0.33f * (second[0] + second[1] + first[2]);
-    out[i] = wet_1 * amount + out[i] * dry;
-    aux[i] = wet_2 * amount + aux[i] * dry;
+    out[i] = wet_1 * amount + channel_1 * dry;
+    aux[i] = wet_2 * amount + channel_2 * dry;
+  }
+  for (int c = 0; c < 2; ++c) {
+    dsplib::FlushQuietInPlace(filters[c].lowpass, filters[c].bandpass);
+    filter_[c] = filters[c];
   }
   write_index_ = w;
   slow_phase_ = slow_phase;
