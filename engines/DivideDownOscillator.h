@@ -28,12 +28,26 @@ class DivideDownOscillator {
   // master cannot run below half the rate is not rendered at all.
   void Render(float frequency, float gain, const float* registration, float* out, size_t size);
 
+  // Four oscillators at once, each rendering exactly what its Render would;
+  // oscillator k adds into outs[k], the four in order at every sample, so
+  // outputs may be shared.
+  static void RenderFour(DivideDownOscillator* oscillators, const float* frequencies,
+                         const float* gains, const float* registration, float* const* outs,
+                         size_t size);
+
   float master_phase() const { return master_phase_; }
   float master_frequency() const { return master_frequency_; }
   float amplitude(int k) const { return amplitude_[k]; }
 
  private:
+  // The octaves' amplitude targets and the master frequency of a block;
+  // false when the note is too high to render.
+  static bool Targets(float frequency, float gain, const float* registration, float* targets,
+                      float* fm);
   void RenderRamped(const float* targets, float fm, float* out, size_t size);
+  static void RenderFourRamped(DivideDownOscillator* oscillators, const float (*targets)[4],
+                               const float* fm, float* const* outs, size_t size);
+  void SettleAmplitudes(const float* targets);
 
   float master_phase_ = 0.0f;
   float next_sample_ = 0.0f;

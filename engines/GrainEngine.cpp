@@ -48,17 +48,26 @@ void GrainEngine::Render(const EngineParameters& p, float* out, float* aux, size
   grainlets_[1].Render(f0, f2, shape, bleed, aux, size);
   for (size_t i = 0; i < size; ++i) out[i] += aux[i];
 
-  z_.Render(f0, dsplib::NoteToCyclesPerSample(p.pitch + 96.0f * p.timbre, sample_rate), p.morph,
-            p.harmonics, aux, size);
+  // On a copy, whose phases the compiler can keep in registers: aux might
+  // alias the member.
+  ZOscillator z = z_;
+  z.Render(f0, dsplib::NoteToCyclesPerSample(p.pitch + 96.0f * p.timbre, sample_rate), p.morph,
+           p.harmonics, aux, size);
+  z_ = z;
 
-  // Both high-passes in one loop, so that their dependency chains overlap.
+  // Both high-passes in one loop, so that their dependency chains overlap;
+  // copies again.
   const float g = dsplib::FastTanPiCoarse(0.3f * f0);
-  main_filter_.Set(g);
-  aux_filter_.Set(g);
+  HighPass main_filter = main_filter_;
+  HighPass aux_filter = aux_filter_;
+  main_filter.Set(g);
+  aux_filter.Set(g);
   for (size_t i = 0; i < size; ++i) {
-    out[i] = main_filter_.Process(out[i]);
-    aux[i] = aux_filter_.Process(aux[i]);
+    out[i] = main_filter.Process(out[i]);
+    aux[i] = aux_filter.Process(aux[i]);
   }
+  main_filter_ = main_filter;
+  aux_filter_ = aux_filter;
 }
 
 }  // namespace osc

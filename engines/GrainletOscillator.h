@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
+#include "dsplib/Float4.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/Sine.h"
@@ -43,6 +45,61 @@ class GrainletOscillator {
            (bleed + 1.0f);
   }
 
+  // Grainlet on four sets of arguments, lane by lane with the scalar's
+  // operations. The lanes share a window family when they can (always but
+  // where a block crosses a family's edge); otherwise each is done alone.
+  static void FourGrainlets(const float* carrier_phase, const float* formant_phase,
+                            const float* shape, const float* bleed, float* out) {
+#if defined(DSPLIB_FLOAT4_SSE2)
+    const __m128 s = _mm_loadu_ps(shape);
+    const __m128 x = _mm_mul_ps(_mm_set1_ps(3.0f), s);
+    const __m128i family = _mm_cvttps_epi32(x);
+    const auto lanes_in = [family](int f) {
+      return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(family, _mm_set1_epi32(f))));
+    };
+    const int first = lanes_in(0);
+    const int second = lanes_in(1);
+    if ((first != 0 && first != 15) || (second != 0 && second != 15)) {
+      for (int k = 0; k < 4; ++k)
+        out[k] = Grainlet(carrier_phase[k], formant_phase[k], shape[k], bleed[k]);
+      return;
+    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 cp = _mm_loadu_ps(carrier_phase);
+    const __m128 u = _mm_sub_ps(one, _mm_sub_ps(x, _mm_cvtepi32_ps(family)));
+    __m128 q;
+    if (first == 15) {
+      const __m128 u3 = _mm_mul_ps(_mm_mul_ps(u, u), u);
+      const __m128 stretch = _mm_add_ps(one, _mm_mul_ps(_mm_set1_ps(15.0f), u3));
+      q = _mm_add_ps(_mm_min_ps(one, _mm_mul_ps(cp, stretch)), _mm_set1_ps(0.75f));
+    } else if (second == 15) {
+      const __m128 half = _mm_set1_ps(0.5f);
+      const __m128 p = _mm_add_ps(
+          _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.499f), u), u), u), _mm_set1_ps(0.001f));
+      const __m128 rise = _mm_add_ps(_mm_div_ps(_mm_mul_ps(half, cp), p), _mm_set1_ps(0.75f));
+      const __m128 fall = _mm_add_ps(
+          _mm_add_ps(half, _mm_div_ps(_mm_mul_ps(half, _mm_sub_ps(cp, p)), _mm_sub_ps(one, p))),
+          _mm_set1_ps(0.75f));
+      const __m128 before = _mm_cmplt_ps(cp, p);
+      q = _mm_or_ps(_mm_and_ps(before, rise), _mm_andnot_ps(before, fall));
+    } else {
+      const __m128 v = _mm_sub_ps(one, u);
+      const __m128 stretch = _mm_add_ps(
+          _mm_set1_ps(0.5f), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(14.5f), v), v), v));
+      q = _mm_min_ps(_mm_set1_ps(0.75f), _mm_add_ps(_mm_mul_ps(cp, stretch), _mm_set1_ps(0.25f)));
+    }
+    const __m128 window = _mm_mul_ps(_mm_add_ps(FourSines(q), one), _mm_set1_ps(0.25f));
+    const __m128 b = _mm_loadu_ps(bleed);
+    const __m128 formant = _mm_add_ps(b, FourSines(_mm_loadu_ps(formant_phase)));
+    _mm_storeu_ps(out, _mm_div_ps(_mm_mul_ps(window, formant), _mm_add_ps(b, one)));
+#else
+    for (int k = 0; k < 4; ++k)
+      out[k] = Grainlet(carrier_phase[k], formant_phase[k], shape[k], bleed[k]);
+#endif
+  }
+
+  // The carrier phases of a block run first, restarts included; then the
+  // grainlets of four samples at a time; then the step corrections.
   void Render(float carrier_frequency, float formant_frequency, float carrier_shape,
               float carrier_bleed, float* out, size_t size) {
     if (size == 0) return;
@@ -53,32 +110,58 @@ class GrainletOscillator {
     const float shape_step = shape_ramp.step();
     const float bleed_step = bleed_ramp.step();
 
+    constexpr size_t kChunk = 16;
+    float cp[kChunk], fp[kChunk], shape[kChunk], bleed[kChunk], grainlet[kChunk];
+    float restart_current[kChunk], restart_next[kChunk];
+    bool restart[kChunk];
     float next_sample = next_sample_;
-    for (size_t i = 0; i < size; ++i) {
-      float this_sample = next_sample;
-      next_sample = 0.0f;
-      const float cf = carrier_ramp.Next();
-      const float ff = formant_ramp.Next();
-      const float shape = shape_ramp.value();
-      const float bleed = bleed_ramp.value();
-      carrier_phase_ += cf;
-      if (carrier_phase_ >= 1.0f) {
-        carrier_phase_ -= 1.0f;
-        const float t = carrier_phase_ / cf;
-        const float before = Grainlet(1.0f, formant_phase_ + (1.0f - t) * ff,
-                                      shape + (1.0f - t) * shape_step,
-                                      bleed + (1.0f - t) * bleed_step);
-        const float after = Grainlet(0.0f, 0.0f, shape + shape_step, bleed + bleed_step);
-        const float d = after - before;
-        this_sample += d * dsplib::StepCorrectionCurrent(t);
-        next_sample = d * dsplib::StepCorrectionFollowing(t);
-        formant_phase_ = ff * t;
-      } else {
-        formant_phase_ += ff;
-        if (formant_phase_ >= 1.0f) formant_phase_ -= 1.0f;
+    for (size_t start = 0; start < size; start += kChunk) {
+      const size_t n = std::min(kChunk, size - start);
+      for (size_t i = 0; i < n; ++i) {
+        const float cf = carrier_ramp.Next();
+        const float ff = formant_ramp.Next();
+        carrier_phase_ += cf;
+        restart[i] = carrier_phase_ >= 1.0f;
+        if (restart[i]) {
+          const float s = shape_ramp.value();
+          const float b = bleed_ramp.value();
+          carrier_phase_ -= 1.0f;
+          const float t = carrier_phase_ / cf;
+          const float before = Grainlet(1.0f, formant_phase_ + (1.0f - t) * ff,
+                                        s + (1.0f - t) * shape_step, b + (1.0f - t) * bleed_step);
+          const float after = Grainlet(0.0f, 0.0f, s + shape_step, b + bleed_step);
+          const float d = after - before;
+          restart_current[i] = d * dsplib::StepCorrectionCurrent(t);
+          restart_next[i] = d * dsplib::StepCorrectionFollowing(t);
+          formant_phase_ = ff * t;
+        } else {
+          formant_phase_ += ff;
+          formant_phase_ = formant_phase_ >= 1.0f ? formant_phase_ - 1.0f : formant_phase_;
+        }
+        cp[i] = carrier_phase_;
+        fp[i] = formant_phase_;
+        shape[i] = shape_ramp.Next();
+        bleed[i] = bleed_ramp.Next();
       }
-      out[i] = this_sample;
-      next_sample += Grainlet(carrier_phase_, formant_phase_, shape_ramp.Next(), bleed_ramp.Next());
+      // The last group is filled up with copies of the last sample.
+      for (size_t i = n; i % 4 != 0; ++i) {
+        cp[i] = cp[n - 1];
+        fp[i] = fp[n - 1];
+        shape[i] = shape[n - 1];
+        bleed[i] = bleed[n - 1];
+      }
+      for (size_t i = 0; i < n; i += 4)
+        FourGrainlets(cp + i, fp + i, shape + i, bleed + i, grainlet + i);
+      for (size_t i = 0; i < n; ++i) {
+        float this_sample = next_sample;
+        next_sample = 0.0f;
+        if (restart[i]) {
+          this_sample += restart_current[i];
+          next_sample = restart_next[i];
+        }
+        out[start + i] = this_sample;
+        next_sample += grainlet[i];
+      }
     }
     next_sample_ = next_sample;
   }
@@ -89,6 +172,28 @@ class GrainletOscillator {
   float formant_frequency() const { return formant_frequency_; }
 
  private:
+#if defined(DSPLIB_FLOAT4_SSE2)
+  // dsplib::SineLookupWrapped, lane by lane.
+  static __m128 FourSines(__m128 phase) {
+    __m128i i = _mm_cvttps_epi32(phase);
+    const __m128 below = _mm_and_ps(_mm_cmplt_ps(phase, _mm_setzero_ps()),
+                                    _mm_cmpneq_ps(_mm_cvtepi32_ps(i), phase));
+    i = _mm_add_epi32(i, _mm_castps_si128(below));
+    __m128 p = _mm_sub_ps(phase, _mm_cvtepi32_ps(i));
+    p = _mm_andnot_ps(_mm_cmpge_ps(p, _mm_set1_ps(1.0f)), p);
+    const __m128 x = _mm_mul_ps(p, _mm_set1_ps(512.0f));
+    const __m128i j = _mm_cvttps_epi32(x);
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), j);
+    const float* table = osc::lut_sine;
+    const __m128 a =
+        _mm_setr_ps(table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
+    const __m128 b = _mm_setr_ps(table[index[0] + 1], table[index[1] + 1], table[index[2] + 1],
+                                 table[index[3] + 1]);
+    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(x, _mm_cvtepi32_ps(j))));
+  }
+#endif
+
   float carrier_phase_ = 0.0f;
   float formant_phase_ = 0.0f;
   float next_sample_ = 0.0f;

@@ -78,35 +78,20 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
   std::memset(aux, 0, size * sizeof(float));
 
   const float f0 = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate) * 0.998f;
+  float frequencies[kNumVoices], gains[kNumVoices];
   for (int k = 0; k < kNumVoices; ++k) {
-    const float f = chords_.ratio(chord, k) * f0;
-    const float gain = 0.25f * Clamp(4.0f - 32.0f * f, 0.0f, 1.0f);
-    // Notes 1 and 3 (k = 0, 2) on the first channel, 2 and 4 on the second.
-    voices_[k].Render(f, gain, registration, k % 2 == 0 ? out : aux, size);
+    frequencies[k] = chords_.ratio(chord, k) * f0;
+    gains[k] = 0.25f * Clamp(4.0f - 32.0f * frequencies[k], 0.0f, 1.0f);
   }
+  // Notes 1 and 3 on the first channel, 2 and 4 on the second.
+  float* const outs[kNumVoices] = {out, aux, out, aux};
+  DivideDownOscillator::RenderFour(voices_, frequencies, gains, registration, outs, size);
 
   // Channel filters: about 2^(10 timbre) above the note.
   const float cutoff = f0 * 2.2f * dsplib::PitchRatioFromSemitones(timbre * 120.0f);
   filter_[0].f = 6.28318531f * std::min(cutoff, 0.158f);
   filter_[1].f = 6.28318531f * std::min(1.5f * cutoff, 0.158f);
   filter_[0].damping = filter_[1].damping = 1.0f;
-  for (size_t i = 0; i < size; ++i) {
-    float lp[2];
-    const float in[2] = {out[i], aux[i]};
-    for (int c = 0; c < 2; ++c) {
-      Filter& filter = filter_[c];
-      filter.lowpass += filter.f * filter.bandpass;
-      const float highpass = in[c] - filter.damping * filter.bandpass - filter.lowpass;
-      filter.bandpass += filter.f * highpass;
-      lp[c] = filter.lowpass;
-    }
-    out[i] = 0.66f * lp[0] + 0.33f * lp[1];
-    aux[i] = 0.33f * lp[0] + 0.66f * lp[1];
-  }
-  for (auto& filter : filter_) {
-    dsplib::FlushQuietInPlace(filter.lowpass, filter.bandpass);
-  }
-
   // Ensemble: three modulated taps per channel, one of them crossed over.
   ensemble_amount_ = 2.0f * std::fabs(timbre - 0.5f);
   ensemble_depth_ = 0.35f + 0.65f * timbre;
@@ -115,16 +100,34 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
   const float dry = 1.0f - amount / 2.0f;
   float* delay = delay_;
   int32_t w = write_index_;
+  uint32_t slow_phase = slow_phase_;
+  uint32_t fast_phase = fast_phase_;
+  // Filters and ensemble in one loop, so that the ensemble's reads fill the
+  // wait on the filters' recurrences; on copies that stay in registers, as
+  // out and aux might alias members.
+  Filter filters[2] = {filter_[0], filter_[1]};
   for (size_t i = 0; i < size; ++i) {
+    float lp[2];
+    const float in[2] = {out[i], aux[i]};
+    for (int c = 0; c < 2; ++c) {
+      Filter& filter = filters[c];
+      filter.lowpass += filter.f * filter.bandpass;
+      const float highpass = in[c] - filter.damping * filter.bandpass - filter.lowpass;
+      filter.bandpass += filter.f * highpass;
+      lp[c] = filter.lowpass;
+    }
+    const float channel_1 = 0.66f * lp[0] + 0.33f * lp[1];
+    const float channel_2 = 0.33f * lp[0] + 0.66f * lp[1];
+
     w = w == 0 ? kMask : w - 1;
-    slow_phase_ += kSlowIncrement;
-    fast_phase_ += kFastIncrement;
-    delay[w] = out[i];
-    delay[w ^ kOtherHalf] = aux[i];
+    slow_phase += kSlowIncrement;
+    fast_phase += kFastIncrement;
+    delay[w] = channel_1;
+    delay[w ^ kOtherHalf] = channel_2;
     float first[3], second[3];
     for (int j = 0; j < 3; ++j) {
-      const float m = 160.0f * depth * Sine(slow_phase_ + kTapOffset[j]) +
-                      16.0f * depth * Sine(fast_phase_ + kTapOffset[j]);
+      const float m = 160.0f * depth * Sine(slow_phase + kTapOffset[j]) +
+                      16.0f * depth * Sine(fast_phase + kTapOffset[j]);
       const float d = 192.0f + m;
       const int32_t n = static_cast<int32_t>(d);
       const float r = d - static_cast<float>(n);
@@ -135,10 +138,16 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
     }
     const float wet_1 = 0.33f * (first[0] + first[1] + second[2]);
     const float wet_2 = 0.33f * (second[0] + second[1] + first[2]);
-    out[i] = wet_1 * amount + out[i] * dry;
-    aux[i] = wet_2 * amount + aux[i] * dry;
+    out[i] = wet_1 * amount + channel_1 * dry;
+    aux[i] = wet_2 * amount + channel_2 * dry;
+  }
+  for (int c = 0; c < 2; ++c) {
+    dsplib::FlushQuietInPlace(filters[c].lowpass, filters[c].bandpass);
+    filter_[c] = filters[c];
   }
   write_index_ = w;
+  slow_phase_ = slow_phase;
+  fast_phase_ = fast_phase;
 }
 
 }  // namespace osc

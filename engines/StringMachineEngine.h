@@ -17,6 +17,7 @@ namespace osc {
 // Main: the first channel; aux: the second.
 class StringMachineEngine : public Engine {
  public:
+  // One divide-down oscillator per lane of DivideDownOscillator::RenderFour.
   static constexpr int kNumVoices = 4;
   static constexpr size_t kDelaySize = 1024;
 

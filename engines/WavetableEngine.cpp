@@ -6,7 +6,7 @@
 #include "WavetableWaves.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Clamp.h"
-#include "dsplib/Interpolation.h"
+#include "dsplib/Float4.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
 
@@ -29,9 +29,36 @@ inline float Sample(const uint8_t* wave, int n) {
   return static_cast<float>(v);
 }
 
-inline float ReadWave(const uint8_t* wave, int n, float t) {
-  return dsplib::HermiteFourPoint(Sample(wave, n), Sample(wave, n + 1), Sample(wave, n + 2),
-                                  Sample(wave, n + 3), t);
+using dsplib::Float4;
+
+// Samples n..n+3 of a wave (exact: every 16-bit sample is a float).
+inline Float4 FourSamples(const uint8_t* wave, int n) {
+#if defined(DSPLIB_FLOAT4_SSE2)
+  const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(wave + 2 * n));
+  return {_mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(s, s), 16))};
+#else
+  const float v[4] = {Sample(wave, n), Sample(wave, n + 1), Sample(wave, n + 2),
+                      Sample(wave, n + 3)};
+  return Float4::Load(v);
+#endif
+}
+
+// dsplib::HermiteFourPoint on four waves at once, read at the same place:
+// the same operations in every lane.
+inline Float4 ReadFourWaves(const uint8_t* w0, const uint8_t* w1, const uint8_t* w2,
+                            const uint8_t* w3, int n, Float4 t) {
+  Float4 x0 = FourSamples(w0, n);
+  Float4 x1 = FourSamples(w1, n);
+  Float4 x2 = FourSamples(w2, n);
+  Float4 x3 = FourSamples(w3, n);
+  Float4::Transpose(x0, x1, x2, x3);
+  const Float4 half = Float4::Fill(0.5f);
+  const Float4 c = (x2 - x0) * half;
+  const Float4 d = x1 - x2;
+  const Float4 e = c + d;
+  const Float4 a = e + d + (x3 - x1) * half;
+  const Float4 b = e + a;
+  return ((a * t - b) * t + c) * t + x1;
 }
 
 // Between half-way points the position snaps to whole slots, blending over
@@ -41,6 +68,30 @@ inline float Quantised(float position, float amount) {
   const float r = position - whole;
   const float stepped = Clamp((r - 0.5f) * 16.0f, -0.5f, 0.5f) + 0.5f;
   return whole + r + amount * (stepped - r);
+}
+
+// Member functions are not inlined in a position-independent build, so the
+// sample loop calls these.
+inline int CellOf(float position) {
+  const int i = static_cast<int>(position);
+  return i < 0 ? 0 : (i > 6 ? 6 : i);
+}
+
+// The eight waves are read side by side: lanes hold the four corners
+// (x, y) and (x, y + 1) of both banks, then (x + 1, ...), so the blend along
+// x is one lane operation and the rest is as it was, wave by wave.
+inline float BlendCube(const uint8_t* const* waves, int base0, int base1, int n, float t, float xr,
+                       float yr, float zr) {
+  const Float4 t4 = Float4::Fill(t);
+  const Float4 left =
+      ReadFourWaves(waves[base0], waves[base0 + 8], waves[base1], waves[base1 + 8], n, t4);
+  const Float4 right = ReadFourWaves(waves[base0 + 1], waves[base0 + 9], waves[base1 + 1],
+                                     waves[base1 + 9], n, t4);
+  float row[4];
+  (left + (right - left) * Float4::Fill(xr)).Store(row);
+  const float bank0 = row[0] + (row[1] - row[0]) * yr;
+  const float bank1 = row[2] + (row[3] - row[2]) * yr;
+  return bank0 + (bank1 - bank0) * zr;
 }
 
 }  // namespace
@@ -68,10 +119,7 @@ void WavetableEngine::SetSampleRate(float rate) {
   Reset();
 }
 
-int WavetableEngine::Cell(float position) {
-  const int i = static_cast<int>(position);
-  return i < 0 ? 0 : (i > 6 ? 6 : i);
-}
+int WavetableEngine::Cell(float position) { return CellOf(position); }
 
 const uint8_t* WavetableEngine::MappedWave(const uint8_t* user_data, uint8_t map_value) {
   if (map_value < kNumBuiltInWaves)
@@ -90,6 +138,11 @@ void WavetableEngine::LoadUserData(const uint8_t* user_data) {
             ? MappedWave(user_data, user_data[i])
             : reinterpret_cast<const uint8_t*>(BuiltInWave((101 * i) % kNumBuiltInWaves));
   }
+}
+
+float WavetableEngine::ReadCube(const uint8_t* const* waves, int base0, int base1, int n, float t,
+                                float xr, float yr, float zr) {
+  return BlendCube(waves, base0, base1, n, t, xr, yr, zr);
 }
 
 void WavetableEngine::Render(const EngineParameters& parameters, float* out, float* aux,
@@ -129,9 +182,9 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
     phase += f;
     if (phase >= 1.0f) phase -= 1.0f;
 
-    const int xi = Cell(x_filtered);
-    const int yi = Cell(y_filtered);
-    const int zi = Cell(z_filtered);
+    const int xi = CellOf(x_filtered);
+    const int yi = CellOf(y_filtered);
+    const int zi = CellOf(z_filtered);
     const float xr = x_filtered - static_cast<float>(xi);
     const float yr = y_filtered - static_cast<float>(yi);
     const float zr = z_filtered - static_cast<float>(zi);
@@ -143,19 +196,8 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
     const int pi = static_cast<int>(p);
     const float t = p - static_cast<float>(pi);
 
-    float bank_value[2];
-    const int banks[2] = {b0, b1};
-    for (int k = 0; k < 2; ++k) {
-      const int base = banks[k] * 64 + yi * 8 + xi;
-      const float v00 = ReadWave(waves[base], pi, t);
-      const float v01 = ReadWave(waves[base + 1], pi, t);
-      const float v10 = ReadWave(waves[base + 8], pi, t);
-      const float v11 = ReadWave(waves[base + 9], pi, t);
-      const float row0 = v00 + (v01 - v00) * xr;
-      const float row1 = v10 + (v11 - v10) * xr;
-      bank_value[k] = row0 + (row1 - row0) * yr;
-    }
-    const float s = bank_value[0] + (bank_value[1] - bank_value[0]) * zr;
+    const float s =
+        BlendCube(waves, b0 * 64 + yi * 8 + xi, b1 * 64 + yi * 8 + xi, pi, t, xr, yr, zr);
 
     differentiator += std::min(128.0f * f, 1.0f) * ((s - previous) - differentiator);
     previous = s;

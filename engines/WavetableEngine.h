@@ -45,6 +45,11 @@ class WavetableEngine : public Engine {
   // which plays the upper neighbour in full instead of a slot past the cube.
   static int Cell(float position);
 
+  // The blend of the cube at phase (n + t) / 128 of the slot waves: banks at
+  // slots base0 and base1 (their corner at the cell), fractions xr, yr, zr.
+  static float ReadCube(const uint8_t* const* waves, int base0, int base1, int n, float t, float xr,
+                        float yr, float zr);
+
   const uint8_t* const* slot_table() const { return waves_; }
   const uint8_t* slot_wave(int slot) const { return waves_[slot]; }
   float phase() const { return phase_; }

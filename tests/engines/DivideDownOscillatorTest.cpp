@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "DivideDownOscillator.h"
@@ -89,4 +90,54 @@ TEST(DivideDownOscillator, AddsIntoItsDestination) {
   const auto plain = RenderBlocksOf(a, 0.004f, 0.8f, registration, 50);
   const auto added = RenderBlocksOf(b, 0.004f, 0.8f, registration, 50, 1.0f);
   for (size_t i = 0; i < plain.size(); ++i) ASSERT_FLOAT_EQ(added[i], plain[i] + 1.0f) << i;
+}
+
+// Four oscillators side by side give, lane by lane, the bits of four
+// rendered one after another: different notes (so their edges fall at
+// different samples), moving registrations and gains, a gain falling to 0,
+// a note too high to render, shared and separate outputs, odd block sizes.
+TEST(DivideDownOscillator, FourAtOnceMatchOneByOneBitForBit) {
+  DivideDownOscillator lanes[4], single[4];
+  for (int k = 0; k < 4; ++k) {
+    lanes[k].Init();
+    single[k].Init();
+  }
+  const size_t sizes[] = {12, 1, 7, 0, 24, 3};
+  std::vector<float> a[2], b[2];
+  for (int block = 0; block < 3000; ++block) {
+    const size_t size = sizes[block % 6];
+    const float x = static_cast<float>(block) / 3000.0f;
+    float registration[7];
+    for (int j = 0; j < 6; ++j)
+      registration[j] = 0.5f + 0.5f * std::sin(static_cast<float>(block * (j + 1)) * 0.01f);
+    registration[6] = block % 500 < 250 ? 0.0f : 0.3f;
+    float frequencies[4], gains[4];
+    for (int k = 0; k < 4; ++k) {
+      frequencies[k] = 0.0007f * static_cast<float>(k + 1) * (1.0f + 40.0f * x * x);
+      gains[k] = block % 700 < 100 && k == 1 ? 0.0f : 0.25f + 0.1f * static_cast<float>(k);
+    }
+    if (block % 900 > 850) frequencies[3] = 0.6f;
+    float out_a[2][24] = {}, out_b[2][24] = {};
+    float* const shared[4] = {out_a[0], out_a[1], out_a[0], out_a[1]};
+    DivideDownOscillator::RenderFour(lanes, frequencies, gains, registration, shared, size);
+    for (int k = 0; k < 4; ++k)
+      single[k].Render(frequencies[k], gains[k], registration, out_b[k % 2], size);
+    for (int c = 0; c < 2; ++c) {
+      a[c].insert(a[c].end(), out_a[c], out_a[c] + size);
+      b[c].insert(b[c].end(), out_b[c], out_b[c] + size);
+    }
+  }
+  for (int c = 0; c < 2; ++c) {
+    ASSERT_EQ(a[c].size(), b[c].size());
+    EXPECT_EQ(std::memcmp(a[c].data(), b[c].data(), a[c].size() * sizeof(float)), 0) << c;
+  }
+  for (int k = 0; k < 4; ++k) {
+    const float got[] = {lanes[k].master_phase(), lanes[k].master_frequency(),
+                         lanes[k].amplitude(0), lanes[k].amplitude(1), lanes[k].amplitude(2),
+                         lanes[k].amplitude(3)};
+    const float want[] = {single[k].master_phase(), single[k].master_frequency(),
+                          single[k].amplitude(0), single[k].amplitude(1), single[k].amplitude(2),
+                          single[k].amplitude(3)};
+    EXPECT_EQ(std::memcmp(got, want, sizeof(got)), 0) << k;
+  }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -214,4 +217,33 @@ TEST(GrainEngine, FlushToZeroChangesNothing) {
                   static_cast<float>(b % 97) / 96.0f);
   };
   EXPECT_EQ(FlushToZeroDifference<GrainEngine>(moving, 2000), 0.0f);
+}
+
+// Four grainlets at once give the bits of four taken one by one: groups in
+// one window family, groups across a family's edge, phases at and around
+// the wraps, negative formant phases and bleeds across their range.
+TEST(GrainletOscillator, FourAtOnceMatchOneByOneBitForBit) {
+  uint32_t seed = 2024u;
+  const auto unit = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  const float shape_starts[] = {0.0f, 0.1f, 0.3f, 0.33f, 0.5f, 0.66f, 0.8f, 0.99f, 1.0f};
+  for (int trial = 0; trial < 30000; ++trial) {
+    float carrier[4], formant[4], shape[4], bleed[4], got[4];
+    const float start = shape_starts[trial % 9];
+    const float spread = trial % 2 ? 0.0f : 0.02f;
+    for (int k = 0; k < 4; ++k) {
+      carrier[k] = trial % 17 == 0 ? static_cast<float>(k % 2) * 0.99999994f : unit();
+      formant[k] = trial % 5 == 0 ? 2.0f * unit() - 1.0f : unit();
+      shape[k] = std::min(start + spread * static_cast<float>(k) * unit(), 1.0f);
+      bleed[k] = unit();
+    }
+    GrainletOscillator::FourGrainlets(carrier, formant, shape, bleed, got);
+    for (int k = 0; k < 4; ++k) {
+      const float want = GrainletOscillator::Grainlet(carrier[k], formant[k], shape[k], bleed[k]);
+      ASSERT_EQ(std::memcmp(&want, &got[k], sizeof(float)), 0)
+          << trial << " lane " << k << ": " << want << " vs " << got[k];
+    }
+  }
 }

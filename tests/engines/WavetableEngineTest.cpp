@@ -9,6 +9,7 @@
 #include "EngineRenderChecks.h"
 #include "WavetableEngine.h"
 #include "WavetableWaves.h"
+#include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
 
 using osc::WavetableEngine;
@@ -299,4 +300,51 @@ TEST(WavetableEngine, ArenaHoldsTheSlotTableOnly) {
   EXPECT_EQ(rig.allocator.used(), 2048u);
   EXPECT_EQ(reinterpret_cast<const uint8_t*>(rig.engine.slot_table()), rig.arena.bytes);
   for (int s = 0; s < 256; ++s) ASSERT_NE(rig.engine.slot_wave(s), nullptr) << s;
+}
+
+// The cube is read four waves at a time; every lane must hold the wave it
+// stands for and round as the wave-by-wave blend does. User waves sit at odd
+// addresses and at the end of their block, so the lanes see unaligned reads.
+TEST(WavetableEngine, CubeReadMatchesTheWaveByWaveBlendBitForBit) {
+  std::vector<uint8_t> map(64);
+  for (int i = 0; i < 64; ++i)
+    map[static_cast<size_t>(i)] = static_cast<uint8_t>(i % 3 ? 192 + i % 15 : (5 * i) % 192);
+  const auto contents = UserBlock(map);
+  std::unique_ptr<uint8_t[]> block(new uint8_t[WavetableEngine::kUserDataSize + 1]);
+  std::memcpy(block.get() + 1, contents.data(), contents.size());
+  Rig rig(48000.0f, block.get() + 1);
+  const uint8_t* const* waves = rig.engine.slot_table();
+  const auto read = [](const uint8_t* wave, int n, float t) {
+    float x[4];
+    for (int k = 0; k < 4; ++k) {
+      int16_t v;
+      std::memcpy(&v, wave + 2 * (n + k), 2);
+      x[k] = static_cast<float>(v);
+    }
+    return dsplib::HermiteFourPoint(x[0], x[1], x[2], x[3], t);
+  };
+  uint32_t seed = 12345u;
+  const auto unit = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int xi = trial % 7, yi = (trial / 7) % 7, zi = (trial / 49) % 7;
+    const int banks[2] = {zi < 4 ? zi : 7 - zi, zi < 3 ? zi + 1 : 6 - zi};
+    const int n = (trial * 37) % 128;
+    const float t = unit(), xr = unit(), yr = unit(), zr = unit();
+    float bank_value[2];
+    for (int k = 0; k < 2; ++k) {
+      const int base = banks[k] * 64 + yi * 8 + xi;
+      const float v00 = read(waves[base], n, t), v01 = read(waves[base + 1], n, t);
+      const float v10 = read(waves[base + 8], n, t), v11 = read(waves[base + 9], n, t);
+      const float row0 = v00 + (v01 - v00) * xr;
+      const float row1 = v10 + (v11 - v10) * xr;
+      bank_value[k] = row0 + (row1 - row0) * yr;
+    }
+    const float expected = bank_value[0] + (bank_value[1] - bank_value[0]) * zr;
+    const float got = WavetableEngine::ReadCube(waves, banks[0] * 64 + yi * 8 + xi,
+                                                banks[1] * 64 + yi * 8 + xi, n, t, xr, yr, zr);
+    ASSERT_EQ(std::memcmp(&expected, &got, sizeof(float)), 0) << trial;
+  }
 }
