@@ -96,6 +96,8 @@ bool ParameterMailbox::deliver() {
 }
 
 void ParameterMailbox::start(int intervalMs, juce::Component& shownWith) {
+  shown = &shownWith;
+  baseInterval = juce::jmax(1, intervalMs);
   timer = std::make_unique<ShownTimerFunction>(shownWith, [this] { tick(); });
   // Half a second without a change: five times less often.
   timer->slowDownWhenQuiet(5 * intervalMs, juce::jmax(1, 500 / juce::jmax(1, intervalMs)));
@@ -105,14 +107,23 @@ void ParameterMailbox::start(int intervalMs, juce::Component& shownWith) {
 void ParameterMailbox::stop() { timer.reset(); }
 
 void ParameterMailbox::tick() {
+  constexpr int kLongestInterval = 200;
+  const double started = juce::Time::getMillisecondCounterHiRes();
   const bool changes = deliver();
   if (tickWork) tickWork();
+  // The repaint the hand-over caused is part of its cost: done now, it is
+  // measured, and what the window's next frame finds is nothing.
+  if (changes && shown != nullptr)
+    if (auto* peer = shown->getPeer()) peer->performAnyPendingRepaintsNow();
+  const auto took = juce::roundToInt(juce::Time::getMillisecondCounterHiRes() - started);
+  timer->stretchInterval(4 * took > baseInterval ? juce::jmin(kLongestInterval, 4 * took) : 0);
   timer->tickFoundWork(changes);
 }
 
 void ParameterMailbox::handleAsyncUpdate() {
-  // A change made while the editor is hidden waits for it to show.
-  if (timer != nullptr && timer->isTimerRunning() && !timer->isTicking()) return;
+  // A change made while the editor is hidden waits for it to show; while the
+  // interval is stretched, the next tick hands it over.
+  if (timer != nullptr && timer->isTimerRunning() && (!timer->isTicking() || timer->isStretched())) return;
   if (deliver() && timer != nullptr) timer->tickFoundWork(true);
 }
 

@@ -21,7 +21,12 @@
 // thread itself, on the next turn of the message loop. The timer ticks only
 // while the editor shows; hidden, the raised bits wait (a parameter changed
 // many times is one bit) and are handed over the moment it shows again.
-// While nothing changes for a while it looks five times less often.
+// While nothing changes for a while it looks five times less often. When a
+// hand-over and the repaint it causes take more than a quarter of the
+// interval (a storm of automation, a slow machine), the interval stretches
+// to four times that, up to a fifth of a second, so the message thread, and
+// a host that runs the plug-in's queue on its own, always get most of their
+// time back; changes made meanwhile coalesce into the next hand-over.
 //
 // A widget that must follow a parameter subscribes once and keeps the token:
 //
@@ -124,6 +129,8 @@ class ParameterMailbox : private juce::AsyncUpdater {
   Reaction reaction;
   std::function<void()> tickWork;
   std::unique_ptr<ShownTimerFunction> timer;
+  juce::Component::SafePointer<juce::Component> shown;
+  int baseInterval = 1;
   std::vector<std::vector<Subscriber>> subscribers;
   uint64_t nextKey = 1;
   bool delivering = false;
