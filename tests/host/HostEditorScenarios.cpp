@@ -31,6 +31,17 @@
 
 using namespace quorvexhost;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVEX_HOST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUORVEX_HOST_SANITIZED 1
+#endif
+#endif
+#ifndef QUORVEX_HOST_SANITIZED
+#define QUORVEX_HOST_SANITIZED 0
+#endif
+
 namespace {
 
 constexpr int kCycles = 20;
@@ -515,7 +526,7 @@ TEST_F(HostEditorScenarios, ClosingWithTheHelpBoxTheEngineMenuOrAMessageBoxOpen)
 // long wait fails the cycle, and should it stall, a guard thread calms the
 // storm (so the run ends instead of hanging).
 TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if QUORVEX_HOST_SANITIZED
   // Instrumented, the editor's paints still hold the host's thread for
   // seconds at this rate: not yet passing there.
   GTEST_SKIP() << "the full storm is not yet met under the sanitizers";
