@@ -3,6 +3,7 @@
 #include "audio/AvxKernels.h"
 #include "audio/SameBits.h"
 #include "engines/dsplib/Float4.h"
+#include "engines/dsplib/StateVariableLanes.h"
 
 namespace tevra {
 
@@ -169,12 +170,7 @@ void ProcessGateGroups(const GateLane* lanes, int count, size_t size) {
       for (int q = 0; q < G; ++q) {
         gain4[q] = start4[q] + step4[q] * n;
         const Float4 x = Float4::Load(block[i] + 4 * q) * gain4[q];
-        // StateVariableFilter::Process, term for term.
-        const Float4 hp = (x - r4[q] * s14[q] - g4[q] * s14[q] - s24[q]) * h4[q];
-        const Float4 bp = g4[q] * hp + s14[q];
-        s14[q] = g4[q] * hp + bp;
-        const Float4 lp = g4[q] * bp + s24[q];
-        s24[q] = g4[q] * bp + lp;
+        const Float4 lp = dsplib::ProcessLanes(x, g4[q], r4[q], h4[q], s14[q], s24[q]).lp;
         (lp + (x - lp) * bleed4[q]).Store(block[i] + 4 * q);
       }
     }

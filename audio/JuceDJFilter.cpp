@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/AvxKernels.h"
+#include "audio/SameBits.h"
 #include "engines/dsplib/Float4.h"
 
 JuceDJFilter::JuceDJFilter() {
@@ -19,6 +20,7 @@ void JuceDJFilter::prepare(const juce::dsp::ProcessSpec& setup) {
   lowPass.prepare(setup.sampleRate);
   highPass.prepare(setup.sampleRate);
   position.reset(setup.sampleRate, static_cast<double>(0.1f));
+  positionValid = false;  // the cutoff's upper limit follows the rate
 }
 
 // Below 44.1 kHz the top of the sweep lies above Nyquist, where the section's
@@ -39,6 +41,10 @@ void JuceDJFilter::startBlock(bool gate) noexcept {
     if (section->getResonance() != q) section->setResonance(q);
   effectmath::retarget(position, target);
   const float v = position.getNextValue();
+  // A position at rest leaves the cutoffs and the mix where they are.
+  if (positionValid && tevra::SameBits(v, lastPosition)) return;
+  positionValid = true;
+  lastPosition = v;
 
   if (v <= 0.5f) setSectionCutoff(lowPass, cutoffForPosition(2.0f * v));
   if (v >= 0.5f) setSectionCutoff(highPass, cutoffForPosition(2.0f * (v - 0.5f)));

@@ -66,6 +66,8 @@ class JuceDJFilter {
   std::atomic<float> resonance{3.0f};
   float crossfade = 0.5f;
   float lowGain = 1.0f, highGain = 0.0f;  // this block's mix of the sections
+  float lastPosition = 0.0f;  // the position the cutoffs and the mix were set for
+  bool positionValid = false;
   double sampleRate = 44100.0;
   size_t channels = 2;  // the sections' state per channel
 };

@@ -7,9 +7,10 @@ namespace tevra {
 
 // What the on-screen keyboard shows of the render: the notes the note memory
 // holds, the channel each note last started on and every channel's smoothed
-// expression. Only the render writes it, once per block; the message thread
-// reads it without a lock. Every value is whole on its own; a reader may mix
-// two successive blocks, which misplaces a key or a ring for one frame.
+// expression. Only the render writes it, once per block (a note's channel
+// as the note starts); the message thread reads it without a lock. Every
+// value is whole on its own; a reader may mix two successive blocks, which
+// misplaces a key or a ring for one frame.
 struct KeyboardDisplayState {
   static constexpr int kNumSlots = 32;
   static constexpr int kNumChannels = 16;

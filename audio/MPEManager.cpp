@@ -128,10 +128,6 @@ void MPEManager::process() {
 
 const MPEDestinations& MPEManager::outputsFor(int channel) const noexcept { return outputs[channelIndex(channel)]; }
 
-float MPEManager::sourceValue(int channel, Source source) const noexcept {
-  return channels[channelIndex(channel)].values[source].getCurrentValue();
-}
-
 void MPEManager::setDepth(Destination destination, Source source, float depth) noexcept {
   if (destination < 0 || destination >= kNumDestinations || source < 0 || source >= kNumSources) return;
   depths[destination][source].store(depth, std::memory_order_relaxed);

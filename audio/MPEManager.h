@@ -51,7 +51,9 @@ class MPEManager {
   // The destinations of a MIDI channel; 0, -1 and anything below read
   // channel 1, anything above 16 channel 16.
   const MPEDestinations& outputsFor(int channel) const noexcept;
-  float sourceValue(int channel, Source source) const noexcept;
+  float sourceValue(int channel, Source source) const noexcept {
+    return channels[channelIndex(channel)].values[source].getCurrentValue();
+  }
 
   // ---- any thread ----
   void setDepth(Destination destination, Source source, float depth) noexcept;

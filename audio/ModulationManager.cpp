@@ -37,6 +37,20 @@ void xyWeights(float x, float y, const bool enabled[kNumSources], const float co
   for (int i = 0; i < kNumSources; ++i) weights[i] = sum > 0.0f ? weights[i] / sum : 0.0f;
 }
 
+const float* XyWeightMemo::weights(float x, float y, const bool enabled[kNumSources], const float cornerX[kNumSources],
+                                   const float cornerY[kNumSources]) noexcept {
+  bool same = valid && SameBits(x, lastX) && SameBits(y, lastY);
+  for (int i = 0; i < kNumSources; ++i) same = same && enabled[i] == lastEnabled[i];
+  if (!same) {
+    xyWeights(x, y, enabled, cornerX, cornerY, memo);
+    lastX = x;
+    lastY = y;
+    for (int i = 0; i < kNumSources; ++i) lastEnabled[i] = enabled[i];
+    valid = true;
+  }
+  return memo;
+}
+
 ModulationManager::ModulationManager() {
   for (auto& a : amounts) a.store(0.0f, std::memory_order_relaxed);
   for (auto& voice : lfos)
@@ -218,6 +232,17 @@ void ModulationManager::mix(const float weights[kNumDestinations][kNumSources]) 
     }
     destinationActive[d] = active;
   }
+}
+
+void ModulationManager::mixPads(const float x[kNumDestinations], const float y[kNumDestinations],
+                                const bool enabled[kNumSources], const float cornerX[kNumSources],
+                                const float cornerY[kNumSources]) noexcept {
+  float weights[kNumDestinations][kNumSources];
+  for (int d = 0; d < kNumDestinations; ++d) {
+    const float* w = padWeights[d].weights(x[d], y[d], enabled, cornerX, cornerY);
+    for (int i = 0; i < kNumSources; ++i) weights[d][i] = w[i];
+  }
+  mix(weights);
 }
 
 void ModulationManager::setLfo1RateModulation(int voice, float amount) noexcept {

@@ -39,6 +39,21 @@ inline constexpr float lfoSyncValues[kNumSyncFractions] = {
 void xyWeights(float x, float y, const bool enabled[kNumSources], const float cornerX[kNumSources],
                const float cornerY[kNumSources], float weights[kNumSources]) noexcept;
 
+// xyWeights of one pad, taken again only when its position or the set of
+// enabled LFOs changed: the pad rarely moves, the exponentials cost. The
+// corners must stay the same for the memo's lifetime.
+class XyWeightMemo {
+ public:
+  const float* weights(float x, float y, const bool enabled[kNumSources], const float cornerX[kNumSources],
+                       const float cornerY[kNumSources]) noexcept;
+
+ private:
+  bool valid = false;
+  float lastX = 0.0f, lastY = 0.0f;
+  bool lastEnabled[kNumSources] = {};
+  float memo[kNumSources] = {};
+};
+
 // What the editor's LFO views show of one LFO of one voice. Written only by
 // the render, once per internal block; readers may see fields of two blocks.
 struct LfoDisplayState {
@@ -77,6 +92,10 @@ class ModulationManager {
   // The destination depths from this host block's XY weights (per
   // destination, per LFO) and the amounts.
   void mix(const float weights[kNumDestinations][kNumSources]) noexcept;
+  // The same from the pads' positions (x and y per destination) and the
+  // enabled LFOs, the weights of an unmoved pad reused.
+  void mixPads(const float x[kNumDestinations], const float y[kNumDestinations], const bool enabled[kNumSources],
+               const float cornerX[kNumSources], const float cornerY[kNumSources]) noexcept;
   // MPE modulation of LFO 1's rate for one voice, -1..1 (0 for an idle voice).
   void setLfo1RateModulation(int voice, float amount) noexcept;
   // Advances all 32 LFOs by one internal block of 12 samples.
@@ -158,6 +177,7 @@ class ModulationManager {
   LfoState lfos[kNumVoices][kNumSources];
   float depths[kNumDestinations][kNumSources] = {};
   bool destinationActive[kNumDestinations] = {};
+  XyWeightMemo padWeights[kNumDestinations];
   LfoDisplayState displays[kNumVoices][kNumSources];
 };
 

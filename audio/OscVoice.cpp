@@ -418,19 +418,35 @@ void OscVoice::renderEngine() {
 }
 
 bool OscVoice::joinTogether(TogetherRender& together) {
-  if (engines[currentEngine] != &fm || together.fmCount >= kTogether) return false;
-  const int k = together.fmCount++;
-  together.fm[k] = &fm;
-  together.fmParameters[k] = &blockEngineParameters;
-  together.fmOut[k] = mainOut;
-  together.fmAux[k] = auxOut;
-  return true;
+  const osc::Engine* engine = engines[currentEngine];
+  if (engine == &fm && together.fmCount < kTogether) {
+    const int k = together.fmCount++;
+    together.fm[k] = &fm;
+    together.fmParameters[k] = &blockEngineParameters;
+    together.fmOut[k] = mainOut;
+    together.fmAux[k] = auxOut;
+    return true;
+  }
+  if (engine == &sixOp && !together.aloneBefore && together.sixOpCount < kTogether) {
+    const int k = together.sixOpCount++;
+    together.sixOp[k] = &sixOp;
+    together.sixOpParameters[k] = &blockEngineParameters;
+    together.sixOpOut[k] = mainOut;
+    together.sixOpAux[k] = auxOut;
+    return true;
+  }
+  together.aloneBefore = true;
+  return false;
 }
 
 void TogetherRender::render() {
-  slot_types::FMEngine::RenderTogether(fm, fmParameters, fmOut, fmAux, fmCount,
-                                       static_cast<size_t>(OscVoice::kBlockSize));
+  constexpr auto kSize = static_cast<size_t>(OscVoice::kBlockSize);
+  slot_types::FMEngine::RenderTogether(fm, fmParameters, fmOut, fmAux, fmCount, kSize);
+  slot_types::SixOpEngine::RenderTogether(sixOp, sixOpParameters, sixOpOut, sixOpAux, sixOpCount,
+                                          kSize);
   fmCount = 0;
+  sixOpCount = 0;
+  aloneBefore = false;
 }
 
 void OscVoice::afterEngine() {

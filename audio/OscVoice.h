@@ -32,6 +32,15 @@ struct TogetherRender {
   float* fmOut[kMax];
   float* fmAux[kMax];
   int fmCount = 0;
+  slot_types::SixOpEngine* sixOp[kMax];
+  const osc::EngineParameters* sixOpParameters[kMax];
+  float* sixOpOut[kMax];
+  float* sixOpAux[kMax];
+  int sixOpCount = 0;
+  // A voice before rendered its engine alone. The six-operator engines draw
+  // from the generator every engine shares: rendered here, ahead of the
+  // engines rendered alone, they would take other draws.
+  bool aloneBefore = false;
 
   void render();
 };

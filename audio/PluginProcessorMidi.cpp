@@ -17,7 +17,12 @@ void PluginProcessor::handleSingleMidiMessage(const juce::MidiMessage& message) 
   if (type == 0x90 && data2 > 0) {
     const int note = data1;
     const int velocity = data2;
-    if (note >= 0 && note < 128) noteChannels[static_cast<size_t>(note)] = channel;
+    if (note >= 0 && note < 128) {
+      // The display's copy follows here, the only place the channel changes,
+      // instead of all 128 every block.
+      noteChannels[static_cast<size_t>(note)] = channel;
+      keyboardDisplay.noteChannels[static_cast<size_t>(note)].store(channel, std::memory_order_relaxed);
+    }
 
     if (noteHoldOn.load()) {
       if (transportStopped) updateHoldState(false);

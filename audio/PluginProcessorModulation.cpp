@@ -32,11 +32,13 @@ void PluginProcessor::mixLfoDepths() {
     cornerX[i] = LFOUtils::lfoPositions[static_cast<size_t>(i)].x;
     cornerY[i] = LFOUtils::lfoPositions[static_cast<size_t>(i)].y;
   }
-  float weights[modulation::kNumDestinations][modulation::kNumSources];
-  for (int d = 0; d < modulation::kNumDestinations; ++d)
-    modulation::xyWeights(currentValue(kPadXRows[d]), currentValue(kPadYRows[d]), enabled, cornerX, cornerY,
-                          weights[d]);
-  modulationManager.mix(weights);
+  float x[modulation::kNumDestinations];
+  float y[modulation::kNumDestinations];
+  for (int d = 0; d < modulation::kNumDestinations; ++d) {
+    x[d] = currentValue(kPadXRows[d]);
+    y[d] = currentValue(kPadYRows[d]);
+  }
+  modulationManager.mixPads(x, y, enabled, cornerX, cornerY);
 }
 
 // Once per full internal block, after the block's MIDI.

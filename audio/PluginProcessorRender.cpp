@@ -30,7 +30,8 @@ bool runAutomation(PluginProcessor& p, int numSamples, bool playing, double time
   tevra::automation::processLanes(m, numLanes, numSamples);
   for (int k = 0; k < numLanes; ++k) {
     auto& lane = m.lanes[static_cast<size_t>(k)];
-    if (lane.parameterID.isEmpty() || lane.outputValue == lastPushed[static_cast<size_t>(k)]) continue;
+    // The value first: an unchanged one skips the read of the ID's text.
+    if (lane.outputValue == lastPushed[static_cast<size_t>(k)] || lane.parameterID.isEmpty()) continue;
     if (auto* twin = twins[static_cast<size_t>(k)]) setAndNotify(*twin, lane.outputValue);
     // Lane k belongs to the parameter at index k, so the dispatch takes the
     // index. A lane on "Global Automation Len" lands here too: the length
@@ -231,7 +232,6 @@ void PluginProcessor::publishKeyboardDisplay() noexcept {
   constexpr auto relaxed = std::memory_order_relaxed;
   for (int slot = 0; slot < NoteMemory::kNumSlots; ++slot)
     d.heldNotes[static_cast<size_t>(slot)].store(heldNotes.noteAt(slot), relaxed);
-  for (size_t note = 0; note < noteChannels.size(); ++note) d.noteChannels[note].store(noteChannels[note], relaxed);
   for (int c = 1; c <= tevra::KeyboardDisplayState::kNumChannels; ++c) {
     const auto i = static_cast<size_t>(c - 1);
     d.pitchBend[i].store(mpeManager.sourceValue(c, tevra::mpe::PitchBend), relaxed);

@@ -3,17 +3,57 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsplib/Float4.h"
 #include "dsplib/Pitch.h"
+#include "dsplib/StateVariableLanes.h"
 
 namespace osc {
 
-float Particle::FirstThreshold(bool sync, float density) {
-  const uint32_t word = dsplib::DrawWord();
-  return sync ? density : static_cast<float>(word) * (1.0f / 4294967296.0f);
-}
+namespace {
 
-Particle::Tuning Particle::DrawTuning(const Block& block) {
-  const float v = dsplib::DrawUnitFloat();
+// Draws from the shared generator, one after another.
+struct SharedDraws {
+  uint32_t Word() { return dsplib::DrawWord(); }
+};
+
+// Draws read from words computed ahead.
+struct BufferedDraws {
+  const uint32_t* next;
+  uint32_t Word() { return *next++; }
+};
+
+// The most words one interleaved call can draw: per particle the first
+// threshold, one per sample and one detuning.
+constexpr size_t kMaxDraws =
+    static_cast<size_t>(Particle::kMaxInterleavedParticles) * (Particle::kMaxInterleavedBlock + 2);
+
+// The generator's state n + 1 steps on is a[n] * state + c[n] (mod 2^32), so
+// every word of a call is one multiply-add away from the state instead of a
+// chain of them. Integer arithmetic: the words are exactly the chain's.
+struct Jumps {
+  uint32_t a[kMaxDraws];
+  uint32_t c[kMaxDraws];
+};
+constexpr Jumps MakeJumps() {
+  Jumps jumps{};
+  uint32_t a = 1u, c = 0u;
+  for (size_t n = 0; n < kMaxDraws; ++n) {
+    a = a * dsplib::Random::kMultiplier;
+    c = c * dsplib::Random::kMultiplier + dsplib::Random::kIncrement;
+    jumps.a[n] = a;
+    jumps.c[n] = c;
+  }
+  return jumps;
+}
+constexpr Jumps kJumps = MakeJumps();
+
+// Two vectors of four, one lane per particle.
+constexpr int kLanes = 8;
+static_assert(Particle::kMaxInterleavedParticles <= kLanes, "one lane per particle");
+
+}  // namespace
+
+Particle::Tuning Particle::DrawTuning(const Block& block, float v) {
   const float fp = std::min(
       0.25f, block.frequency * dsplib::PitchRatioFromSemitones(block.spread * (2.0f * v - 1.0f)));
   return {dsplib::FastTanPiCoarse(fp), 1.0f / block.q,
@@ -21,12 +61,13 @@ Particle::Tuning Particle::DrawTuning(const Block& block) {
 }
 
 void Particle::RenderBlock(bool sync, const Block& block, float* out, float* aux, size_t size) {
-  float threshold = FirstThreshold(sync, block.density);
+  SharedDraws draws;
+  float threshold = FirstThreshold(sync, block.density, draws);
   bool tuned = false;
   for (size_t i = 0; i < size; ++i) {
     const bool was_tuned = tuned;
     Tuning t;
-    const float amplitude = Fire(&threshold, &tuned, block, &t);
+    const float amplitude = Fire(&threshold, &tuned, block, &t, draws);
     if (tuned != was_tuned) Apply(t);
     aux[i] += amplitude;
     out[i] += Ring(amplitude);
@@ -37,29 +78,98 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
                          float frequency, float spread, float q, float* out, float* aux,
                          size_t size) {
   const Block block{density, gain, frequency, spread, q};
+  if (count <= 0) return;
   if (size > kMaxInterleavedBlock || count > kMaxInterleavedParticles) {
     for (int k = 0; k < count; ++k) particles[k].RenderBlock(sync, block, out, aux, size);
     return;
   }
-  float amplitudes[kMaxInterleavedParticles][kMaxInterleavedBlock];
-  size_t retune_at[kMaxInterleavedParticles];
+  uint32_t words[kMaxDraws];
+  const size_t most = static_cast<size_t>(count) * (size + 2);
+  const uint32_t state = dsplib::Random::rng_state_;
+  for (size_t n = 0; n < most; ++n) words[n] = kJumps.a[n] * state + kJumps.c[n];
+  BufferedDraws draws{words};
+
+  // One row per sample, one lane per particle (lanes past count stay silent).
+  alignas(16) float amplitudes[kMaxInterleavedBlock][kLanes];
+  uint32_t retunes[kMaxInterleavedBlock];
   Tuning tunings[kMaxInterleavedParticles];
+  for (size_t i = 0; i < size; ++i) {
+    retunes[i] = 0;
+    for (int k = count; k < kLanes; ++k) amplitudes[i][k] = 0.0f;
+  }
   for (int k = 0; k < count; ++k) {
-    float threshold = FirstThreshold(sync, block.density);
+    float threshold = FirstThreshold(sync, block.density, draws);
     bool tuned = false;
-    retune_at[k] = size;
     for (size_t i = 0; i < size; ++i) {
       const bool was_tuned = tuned;
-      amplitudes[k][i] = Fire(&threshold, &tuned, block, &tunings[k]);
-      if (tuned != was_tuned) retune_at[k] = i;
-      aux[i] += amplitudes[k][i];
+      const float amplitude = Fire(&threshold, &tuned, block, &tunings[k], draws);
+      if (tuned != was_tuned) retunes[i] |= 1u << k;
+      amplitudes[i][k] = amplitude;
+      aux[i] += amplitude;
     }
   }
-  for (size_t i = 0; i < size; ++i)
-    for (int k = 0; k < count; ++k) {
-      if (retune_at[k] == i) particles[k].Apply(tunings[k]);
-      out[i] += particles[k].Ring(amplitudes[k][i]);
+  dsplib::Random::rng_state_ = draws.next[-1];
+
+  // The filters ring as lanes, each doing its scalar steps in the same order.
+  using dsplib::Float4;
+  alignas(16) float g[kLanes], r[kLanes], h[kLanes], pre_gain[kLanes], s1[kLanes], s2[kLanes];
+  const auto take_tuning = [&](int k) {
+    const dsplib::StateVariableFilter& f = particles[k].filter_;
+    g[k] = f.g;
+    r[k] = f.r;
+    h[k] = f.h;
+    pre_gain[k] = particles[k].pre_gain_;
+  };
+  for (int k = 0; k < kLanes; ++k) {
+    if (k < count) {
+      take_tuning(k);
+      s1[k] = particles[k].filter_.s1;
+      s2[k] = particles[k].filter_.s2;
+    } else {
+      g[k] = r[k] = h[k] = pre_gain[k] = s1[k] = s2[k] = 0.0f;
     }
+  }
+  // Always both vectors: a fixed count keeps them in registers.
+  Float4 vg[2], vr[2], vh[2], vpre[2], vs1[2], vs2[2];
+  const auto load_tunings = [&] {
+    for (int j = 0; j < 2; ++j) {
+      vg[j] = Float4::Load(g + 4 * j);
+      vr[j] = Float4::Load(r + 4 * j);
+      vh[j] = Float4::Load(h + 4 * j);
+      vpre[j] = Float4::Load(pre_gain + 4 * j);
+    }
+  };
+  load_tunings();
+  for (int j = 0; j < 2; ++j) {
+    vs1[j] = Float4::Load(s1 + 4 * j);
+    vs2[j] = Float4::Load(s2 + 4 * j);
+  }
+  alignas(16) float rung[kLanes];
+  for (size_t i = 0; i < size; ++i) {
+    if (retunes[i] != 0) {
+      for (int k = 0; k < count; ++k)
+        if ((retunes[i] >> k) & 1u) {
+          particles[k].Apply(tunings[k]);
+          take_tuning(k);
+        }
+      load_tunings();
+    }
+    for (int j = 0; j < 2; ++j) {
+      const Float4 x = Float4::Load(amplitudes[i] + 4 * j) * vpre[j];
+      dsplib::ProcessLanes(x, vg[j], vr[j], vh[j], vs1[j], vs2[j]).bp.Store(rung + 4 * j);
+    }
+    float sum = out[i];
+    for (int k = 0; k < count; ++k) sum += rung[k];
+    out[i] = sum;
+  }
+  for (int j = 0; j < 2; ++j) {
+    vs1[j].Store(s1 + 4 * j);
+    vs2[j].Store(s2 + 4 * j);
+  }
+  for (int k = 0; k < count; ++k) {
+    particles[k].filter_.s1 = s1[k];
+    particles[k].filter_.s2 = s2[k];
+  }
 }
 
 }  // namespace osc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "dsplib/Random.h"
 #include "dsplib/StateVariableFilter.h"
@@ -38,7 +39,8 @@ class Particle {
 
   // Renders count particles in order, exactly as count calls of Render would.
   // The random draws do not depend on the filters, so for short blocks all
-  // impulses are drawn first and the filters then ring side by side instead
+  // impulses are drawn first (the words computed from the generator's state
+  // by jumps) and the filters then ring side by side as vector lanes instead
   // of one long dependency chain after another.
   static void RenderAll(Particle* particles, int count, bool sync, float density, float gain,
                         float frequency, float spread, float q, float* out, float* aux,
@@ -53,11 +55,18 @@ class Particle {
   };
 
   void RenderBlock(bool sync, const Block& block, float* out, float* aux, size_t size);
+  static float UnitFloat(uint32_t word) { return static_cast<float>(word) * (1.0f / 4294967296.0f); }
   // The first threshold of a call.
-  static float FirstThreshold(bool sync, float density);
+  template <typename Draws>
+  static float FirstThreshold(bool sync, float density, Draws& draws) {
+    const uint32_t word = draws.Word();
+    return sync ? density : UnitFloat(word);
+  }
   // This sample's impulse height, then the next sample's threshold. On the
   // call's first firing it also draws the detuning into *retune.
-  static float Fire(float* threshold, bool* tuned, const Block& block, Tuning* retune) {
+  template <typename Draws>
+  static float Fire(float* threshold, bool* tuned, const Block& block, Tuning* retune,
+                    Draws& draws) {
     float amplitude = 0.0f;
     const float s = *threshold;
     if (block.density >= s) {
@@ -65,13 +74,13 @@ class Particle {
       amplitude = s * block.gain;
       if (!*tuned) {
         *tuned = true;
-        *retune = DrawTuning(block);
+        *retune = DrawTuning(block, UnitFloat(draws.Word()));
       }
     }
-    *threshold = dsplib::DrawUnitFloat();
+    *threshold = UnitFloat(draws.Word());
     return amplitude;
   }
-  static Tuning DrawTuning(const Block& block);
+  static Tuning DrawTuning(const Block& block, float v);
   void Apply(const Tuning& t) {
     filter_.Set(t.g, t.r);
     pre_gain_ = t.pre_gain;

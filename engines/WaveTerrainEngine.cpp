@@ -67,9 +67,8 @@ float UserTerrain(float x, float y, const uint8_t* grid) {
   return (top + (bottom - top) * gy.fraction) / 128.0f;
 }
 
-}  // namespace
-
-float WaveTerrainEngine::Terrain(float x, float y, int k, const uint8_t* user_terrain) {
+// Terrain k at (x, y); inline, so that a constant k drops the switch.
+inline float TerrainAt(float x, float y, int k, const uint8_t* user_terrain) {
   const float q = x * y;
   switch (k) {
     case 0: {
@@ -94,11 +93,49 @@ float WaveTerrainEngine::Terrain(float x, float y, int k, const uint8_t* user_te
     case 6:
     case 7:
       return WaveGridTerrain(x, y, 64 * (7 - k));
-    case kUserTerrain:
+    case WaveTerrainEngine::kUserTerrain:
       return user_terrain != nullptr ? UserTerrain(x, y, user_terrain) : 0.0f;
     default:
       return 0.0f;
   }
+}
+
+// Heights along the orbit between terrains k and k + 1 at each sample's
+// position; K >= 0: every sample of the pass lies between K and K + 1.
+template <int K>
+void SampleTerrains(const float* orbit_x, const float* orbit_y, const float* offsets,
+                    const float* positions, const uint8_t* user, float* out, float* aux,
+                    size_t size) {
+  for (size_t s = 0; s < size; ++s) {
+    const float o = offsets[s];
+    const float t = positions[s];
+    const int i = K < 0 ? static_cast<int>(t) : K;
+    const float u = t - static_cast<float>(i);
+    const float spread = 1.0f - std::fabs(o);
+    float height[2];
+    for (size_t j = 0; j < 2; ++j) {
+      const size_t k = 2 * s + j;
+      const float px = orbit_x[k] * spread + o;
+      float a, b;
+      if (K < 0) {
+        a = WaveTerrainEngine::Terrain(px, orbit_y[k], i, user);
+        b = WaveTerrainEngine::Terrain(px, orbit_y[k], i + 1, user);
+      } else {
+        a = TerrainAt(px, orbit_y[k], K, user);
+        b = TerrainAt(px, orbit_y[k], K + 1, user);
+      }
+      height[j] = a + (b - a) * u;
+    }
+    out[s] = (height[0] + height[1]) * 0.5f;
+    const float phase = orbit_y[2 * s] + height[0] + orbit_y[2 * s + 1] + height[1];
+    aux[s] = dsplib::SineLookupWrapped(phase * 0.25f + 1.0f);
+  }
+}
+
+}  // namespace
+
+float WaveTerrainEngine::Terrain(float x, float y, int k, const uint8_t* user_terrain) {
+  return TerrainAt(x, y, k, user_terrain);
 }
 
 void WaveTerrainEngine::Init(dsplib::BufferAllocator* allocator) {
@@ -162,27 +199,30 @@ void WaveTerrainEngine::RenderPass(const EngineParameters& parameters, float* ou
   // Terrain sampling.
   const uint8_t* user = user_terrain_;
   const float positions = user != nullptr ? 7.9999f : 6.9999f;
-  dsplib::BlockRamp offset(&offset_, morph * 1.9f - 1.0f, size);
-  dsplib::BlockRamp position(&terrain_position_, std::min(harmonics * 1.05f, 1.0f) * positions,
-                             size);
-  for (size_t s = 0; s < size; ++s) {
-    const float o = offset.Next();
-    const float t = position.Next();
-    const int i = static_cast<int>(t);
-    const float u = t - static_cast<float>(i);
-    const float spread = 1.0f - std::fabs(o);
-    float height[2];
-    for (size_t j = 0; j < 2; ++j) {
-      const size_t k = 2 * s + j;
-      const float px = orbit_x[k] * spread + o;
-      const float a = Terrain(px, orbit_y[k], i, user);
-      const float b = Terrain(px, orbit_y[k], i + 1, user);
-      height[j] = a + (b - a) * u;
+  float offsets[kMaxPass], positions_at[kMaxPass];
+  bool one_pair = size > 0;
+  int first = 0;
+  {
+    dsplib::BlockRamp offset(&offset_, morph * 1.9f - 1.0f, size);
+    dsplib::BlockRamp position(&terrain_position_, std::min(harmonics * 1.05f, 1.0f) * positions,
+                               size);
+    for (size_t s = 0; s < size; ++s) {
+      offsets[s] = offset.Next();
+      positions_at[s] = position.Next();
+      const int pair = static_cast<int>(positions_at[s]);
+      if (s == 0) first = pair;
+      one_pair = one_pair && pair == first && pair >= 0 && pair < kUserTerrain;
     }
-    out[s] = (height[0] + height[1]) * 0.5f;
-    const float phase = orbit_y[2 * s] + height[0] + orbit_y[2 * s + 1] + height[1];
-    aux[s] = dsplib::SineLookupWrapped(phase * 0.25f + 1.0f);
   }
+  // Mostly the pass stays between one pair of terrains: then both are inline
+  // with the switch resolved.
+  using Sampler = void (*)(const float*, const float*, const float*, const float*,
+                           const uint8_t*, float*, float*, size_t);
+  static constexpr Sampler kPairs[] = {&SampleTerrains<0>, &SampleTerrains<1>, &SampleTerrains<2>,
+                                       &SampleTerrains<3>, &SampleTerrains<4>, &SampleTerrains<5>,
+                                       &SampleTerrains<6>, &SampleTerrains<7>};
+  const Sampler sample = one_pair ? kPairs[first] : &SampleTerrains<-1>;
+  sample(orbit_x, orbit_y, offsets, positions_at, user, out, aux, size);
 }
 
 }  // namespace osc

@@ -16,7 +16,8 @@ struct AutomationLane {
   bool hasData = false;
   bool recording = false;
   uint32_t recordedSteps = 0;
-  std::array<float, kMaxSteps> values{};
   float outputValue = 0.0f;
   bool justLoaded = false;
+  // Last, so that the fields every block reads share the lane's first cache line.
+  std::array<float, kMaxSteps> values{};
 };

@@ -95,17 +95,24 @@ void TimeBlocks(benchmark::State& state, int blocks, Prepare&& prepare, Block&& 
 
 constexpr int kBlocksPerSecond = 48000 / 12;
 
+// The sweep every engine bench plays: block b of one second, `offset`
+// semitones above the first engine's pitch.
+inline osc::EngineParameters MovingParameters(int b, float offset = 0.0f) {
+  osc::EngineParameters p;
+  const float x = static_cast<float>(b) / kBlocksPerSecond;
+  p.pitch = 36.0f + 48.0f * x + offset;
+  p.timbre = x;
+  p.morph = 1.0f - x;
+  p.harmonics = 0.5f + 0.5f * std::sin(6.2831853f * 3.0f * x);
+  return p;
+}
+
 template <typename E>
 void RenderOneSecond(benchmark::State& state, const uint8_t* user_data = nullptr,
                      int32_t trigger_every_blocks = 400) {
   BenchEngine<E> bench(user_data);
   TimeBlocks(state, kBlocksPerSecond, [] {}, [&](int b) {
-    osc::EngineParameters p;
-    const float x = static_cast<float>(b) / kBlocksPerSecond;
-    p.pitch = 36.0f + 48.0f * x;
-    p.timbre = x;
-    p.morph = 1.0f - x;
-    p.harmonics = 0.5f + 0.5f * std::sin(6.2831853f * 3.0f * x);
+    osc::EngineParameters p = MovingParameters(b);
     p.trigger_flags = (b % trigger_every_blocks == 0)
                           ? (osc::TriggerEdge | osc::TriggerGateHigh)
                           : osc::TriggerGateHigh;

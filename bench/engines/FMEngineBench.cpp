@@ -22,12 +22,8 @@ static void FMEngineTogether(benchmark::State& state) {
   enginebench::TimeBlocks(state, enginebench::kBlocksPerSecond, [] {}, [&](int b) {
     osc::EngineParameters p[kCount];
     const osc::EngineParameters* pointers[kCount];
-    const float x = static_cast<float>(b) / enginebench::kBlocksPerSecond;
     for (int e = 0; e < kCount; ++e) {
-      p[e].pitch = 36.0f + 48.0f * x + static_cast<float>(e);
-      p[e].timbre = x;
-      p[e].morph = 1.0f - x;
-      p[e].harmonics = 0.5f + 0.5f * std::sin(6.2831853f * 3.0f * x);
+      p[e] = enginebench::MovingParameters(b, static_cast<float>(e));
       pointers[e] = &p[e];
     }
     osc::FMEngine::RenderTogether(engines, pointers, outs, auxs, kCount, 12);

@@ -2,6 +2,7 @@
 // of its two FM voices for twice the block, so per output sample the engine
 // runs 12 operator samples.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -52,8 +53,41 @@ void BM_SixOpEngine(benchmark::State& state) {
   state.counters["ns_per_six_op_sample"] = state.counters["ns_per_sample"].value / 2.0;
 }
 
+// Eight engines rendered together as the voices render them; the cost is per
+// six-operator sample of one engine, to compare with the one above.
+void BM_SixOpEngineTogether(benchmark::State& state) {
+  const auto bank = BankOfAlgorithm(static_cast<int>(state.range(0)));
+  constexpr int kCount = osc::SixOpEngine::kMaxTogether;
+  std::vector<enginebench::BenchEngine<osc::SixOpEngine>> benches;
+  benches.reserve(kCount);
+  osc::SixOpEngine* engines[kCount];
+  float* outs[kCount];
+  float* auxs[kCount];
+  for (int e = 0; e < kCount; ++e) {
+    benches.emplace_back(bank.data());
+    engines[e] = benches.back().engine.get();
+    outs[e] = benches.back().out;
+    auxs[e] = benches.back().aux;
+  }
+  enginebench::TimeBlocks(state, enginebench::kBlocksPerSecond, [] {}, [&](int b) {
+    osc::EngineParameters p[kCount];
+    const osc::EngineParameters* pointers[kCount];
+    for (int e = 0; e < kCount; ++e) {
+      p[e] = enginebench::MovingParameters(b, static_cast<float>(e));
+      p[e].trigger_flags = b % 400 == 0 ? (osc::TriggerEdge | osc::TriggerGateHigh)
+                                        : osc::TriggerGateHigh;
+      pointers[e] = &p[e];
+    }
+    osc::SixOpEngine::RenderTogether(engines, pointers, outs, auxs, kCount, 12);
+    benchmark::DoNotOptimize(outs[0][0]);
+  });
+  state.counters["cycles_per_six_op_sample"] = state.counters["cycles_per_sample"].value / (2.0 * kCount);
+  state.counters["ns_per_six_op_sample"] = state.counters["ns_per_sample"].value / (2.0 * kCount);
+}
+
 }  // namespace
 
 // Algorithm 3 (index; the DX7's algorithm 4) runs a three-operator feedback
 // chain, the longest serial path; 31 has the most carriers; 0 is typical.
 BENCHMARK(BM_SixOpEngine)->Arg(3)->Arg(5)->Arg(0)->Arg(31)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixOpEngineTogether)->Arg(3)->Arg(5)->Arg(0)->Arg(31)->Unit(benchmark::kMicrosecond);

@@ -224,7 +224,7 @@ void BM_FullPatch(benchmark::State& state) {
   }
   state.SetLabel(osc::kEngineSlots[osc::UserToInternal(engine)].name);
 }
-BENCHMARK(BM_FullPatch)->Arg(2)->Arg(4)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FullPatch)->DenseRange(0, 23)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

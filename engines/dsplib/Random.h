@@ -9,10 +9,12 @@ namespace dsplib {
 // on it. Within one thread the sequence starts at 33 and is never reseeded.
 class Random {
  public:
+  static constexpr uint32_t kMultiplier = 1664525u;
+  static constexpr uint32_t kIncrement = 1013904223u;
   static inline thread_local uint32_t rng_state_ = 33;
 
   static uint32_t DrawWord() {
-    rng_state_ = rng_state_ * 1664525u + 1013904223u;
+    rng_state_ = rng_state_ * kMultiplier + kIncrement;
     return rng_state_;
   }
   static float DrawUnitFloat() {

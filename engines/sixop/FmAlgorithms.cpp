@@ -117,7 +117,7 @@ void Algorithms<6>::Compile(int algorithm) {
 
     RenderFn fn = FindRenderer(n, modulator, additive);
     if (fn != nullptr) {
-      row[i] = {fn, n, source, Destination(o[i + n - 1])};
+      row[i] = {fn, n, source, Destination(o[i + n - 1]), modulator >= 0, additive};
       i += n;
       continue;
     }
@@ -131,7 +131,7 @@ void Algorithms<6>::Compile(int algorithm) {
     }
     fn = FindRenderer(1, single_modulator, IsAdditive(o[i]));
     if (fn != nullptr) {
-      row[i] = {fn, 1, source, Destination(o[i])};
+      row[i] = {fn, 1, source, Destination(o[i]), single_modulator >= 0, IsAdditive(o[i])};
     }
     i += 1;
   }

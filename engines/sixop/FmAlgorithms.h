@@ -31,6 +31,10 @@ class Algorithms {
     int32_t n;
     int32_t input_index;
     int32_t output_index;
+    // The call is a chain closed by the feedback loop (RenderOperators with
+    // modulator n - 1): engines rendered together run these side by side.
+    bool feedback;
+    bool additive;
   };
 
   void Init() {

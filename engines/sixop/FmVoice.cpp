@@ -278,12 +278,16 @@ void FMVoice::DeriveAmplitudeModulation() {
 }
 
 void FMVoice::Render(float* const buses[4], size_t n) {
-  if (current_patch_ == nullptr) return;
+  if (Prepare(n)) RenderCalls(buses, n, nullptr);
+}
+
+bool FMVoice::Prepare(size_t n) {
+  if (current_patch_ == nullptr) return false;
   if (patch_changed_) {
     DeriveSettings();
     patch_changed_ = false;
     note_terms_valid_ = false;
-    return;
+    return false;
   }
   const Patch& patch = *patch_;
   const Parameters& p = parameters_;
@@ -337,8 +341,8 @@ void FMVoice::Render(float* const buses[4], size_t n) {
     am_source_ = lfo_amp_mod_;
     DeriveAmplitudeModulation();
   }
-  float frequency[6];
-  float amplitude[6];
+  float* const frequency = block_frequency_;
+  float* const amplitude = block_amplitude_;
   for (int i = 0; i < 6; ++i) {
     const Patch::Operator& o = patch.op[i];
     frequency[i] = ratios_[i] >= 0.0f ? ratios_[i] * f0 : -ratios_[i] * one_hz_;
@@ -364,16 +368,44 @@ void FMVoice::Render(float* const buses[4], size_t n) {
   }
 
   // The size-0 note-on call moves nothing: skip the renderers altogether.
-  if (n == 0) return;
+  return n > 0;
+}
+
+bool FMVoice::FindFeedbackCall(int* first, int* n) const {
+  const int algorithm = patch_->algorithm & 31;
   for (int i = 0; i < 6;) {
     const auto& call = algorithms_->render_call(algorithm, i);
     if (call.render_fn == nullptr || call.n <= 0) {
       ++i;
       continue;
     }
-    call.render_fn(&operator_[i], &frequency[i], &amplitude[i], feedback_state_,
-                   patch.feedback, buses[call.input_index & 3],
-                   buses[call.output_index & 3], n);
+    if (call.feedback) {
+      *first = i;
+      *n = call.n;
+      return true;
+    }
+    i += call.n;
+  }
+  return false;
+}
+
+void FMVoice::RenderCalls(float* const buses[4], size_t n, const float* feedback_out) {
+  const Patch& patch = *patch_;
+  const int algorithm = patch.algorithm & 31;
+  for (int i = 0; i < 6;) {
+    const auto& call = algorithms_->render_call(algorithm, i);
+    if (call.render_fn == nullptr || call.n <= 0) {
+      ++i;
+      continue;
+    }
+    float* const out = buses[call.output_index & 3];
+    if (call.feedback && feedback_out != nullptr) {
+      // The chain's own output, added where its renderer would add it.
+      for (size_t s = 0; s < n; ++s) out[s] = call.additive ? out[s] + feedback_out[s] : feedback_out[s];
+    } else {
+      call.render_fn(&operator_[i], &block_frequency_[i], &block_amplitude_[i], feedback_state_,
+                     patch.feedback, buses[call.input_index & 3], out, n);
+    }
     i += call.n;
   }
 }

@@ -106,6 +106,27 @@ class FMVoice {
   // happen, nothing moves). buses: the four sample buses of the turn.
   void Render(float* const buses[4], size_t n);
 
+  // Render in two steps, for voices of several engines rendered together:
+  // Prepare takes the turn's controls (false: no operator renders this
+  // turn), RenderCalls runs the operators. With feedback_out, the chain
+  // closed by the feedback loop is not run but its n samples are taken from
+  // there (rendered by BeginFeedback, FeedbackLanes and EndFeedback).
+  bool Prepare(size_t n);
+  void RenderCalls(float* const buses[4], size_t n, const float* feedback_out);
+
+  // The operator that starts the feedback chain of the current patch's
+  // algorithm, its length in n (1..3); false when there is none.
+  bool FindFeedbackCall(int* first, int* n) const;
+  template <int n>
+  void BeginFeedback(FeedbackChain<n>& chain, int first, size_t size) const {
+    chain.Begin(&operator_[first], &block_frequency_[first], &block_amplitude_[first],
+                feedback_state_, patch_->feedback, size);
+  }
+  template <int n>
+  void EndFeedback(const FeedbackChain<n>& chain, int first) {
+    chain.End(&operator_[first], feedback_state_);
+  }
+
   const Patch* patch() const { return current_patch_; }
   FMLfo& lfo() { return lfo_; }
   const FMLfo& lfo() const { return lfo_; }
@@ -168,6 +189,9 @@ class FMVoice {
   float am_by_sensitivity_[4] = {};
   float amplitude_exponent_[6] = {};
   float amplitude_[6] = {};
+  // The turn's operator frequencies and amplitudes, from Prepare.
+  float block_frequency_[6] = {};
+  float block_amplitude_[6] = {};
 };
 
 }  // namespace fm

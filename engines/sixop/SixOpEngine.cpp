@@ -1,11 +1,13 @@
 #include "sixop/SixOpEngine.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "RenderPasses.h"
 #include "dsplib/BaseRate.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Interpolation.h"
+#include "sixop/FeedbackLanes.h"
 
 namespace osc {
 
@@ -92,6 +94,21 @@ void SixOpEngine::Render(const EngineParameters& parameters, float* out, float* 
 
 void SixOpEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
                               size_t size) {
+  fm::FMVoice& voice = BeginBlock(p, size);
+  float* buses[4];
+  Buses(size, buses);
+  voice.Render(buses, 2 * size);
+  FinishBlock(out, aux, size);
+}
+
+void SixOpEngine::Buses(size_t size, float* buses[4]) const {
+  buses[0] = work_;
+  buses[1] = work_ + 2 * size;
+  buses[2] = work_ + 4 * size;
+  buses[3] = work_ + 4 * size;
+}
+
+fm::FMVoice& SixOpEngine::BeginBlock(const EngineParameters& p, size_t size) {
   const fm::Patch* patch = &patches_[quantizer_.Process(p.harmonics)];
   const float n = static_cast<float>(size);
 
@@ -149,15 +166,17 @@ void SixOpEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
   }
 
   float* bus0 = work_;
-  float* const buses[4] = {bus0, work_ + 2 * size, work_ + 4 * size, work_ + 4 * size};
   if (size > 0) {
     std::memcpy(bus0, carry_, size * sizeof(float));
     std::memset(bus0 + size, 0, size * sizeof(float));
   }
 
   render_turn_ = 1 - render_turn_;
-  voice_[render_turn_].Render(buses, 2 * size);
+  return voice_[render_turn_];
+}
 
+void SixOpEngine::FinishBlock(float* out, float* aux, size_t size) {
+  const float* bus0 = work_;
   size_t s = 0;
 #if defined(SIXOP_SSE2)
   // Four samples at a time: the same operations lane by lane, the branches
@@ -189,6 +208,73 @@ void SixOpEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
     out[s] = aux[s] = y;
   }
   if (size > 0) std::memcpy(carry_, bus0 + size, size * sizeof(float));
+}
+
+void SixOpEngine::RenderTogether(SixOpEngine* const* engines,
+                                 const EngineParameters* const* parameters, float* const* out,
+                                 float* const* aux, int count, size_t size) {
+  for (int first = 0; first < count; first += kMaxTogether) {
+    const int m = count - first < kMaxTogether ? count - first : kMaxTogether;
+    SixOpEngine* const* e = engines + first;
+    // The controls of every engine first, in the order the engines come:
+    // they alone draw from the shared random generator.
+    bool together[kMaxTogether] = {};
+    fm::FMVoice* voices[kMaxTogether] = {};
+    bool renders[kMaxTogether] = {};
+    int chain_first[kMaxTogether] = {};
+    int chain_length[kMaxTogether] = {};
+    for (int k = 0; k < m; ++k) {
+      SixOpEngine& engine = *e[k];
+      // What does not fit one block renders alone, as Render would.
+      together[k] = engine.patches_ != nullptr && engine.work_ != nullptr && size > 0 &&
+                    size <= kMaxBlockSize;
+      if (!together[k]) {
+        engine.Render(*parameters[first + k], out[first + k], aux[first + k], size, nullptr);
+        continue;
+      }
+      voices[k] = &engine.BeginBlock(*parameters[first + k], size);
+      renders[k] = voices[k]->Prepare(2 * size);
+      if (!renders[k] || !voices[k]->FindFeedbackCall(&chain_first[k], &chain_length[k])) {
+        chain_length[k] = 0;
+      }
+    }
+    // The feedback chains, side by side by length.
+    alignas(16) float chain_out[kMaxTogether][2 * kMaxBlockSize];
+    fm::FeedbackChain<1> chains1[kMaxTogether];
+    fm::FeedbackChain<2> chains2[kMaxTogether];
+    fm::FeedbackChain<3> chains3[kMaxTogether];
+    const auto run = [&](auto* chains, auto length) {
+      constexpr int n = decltype(length)::value;
+      fm::FeedbackChain<n>* lanes[kMaxTogether];
+      float* lane_out[kMaxTogether];
+      int owner[kMaxTogether];
+      int count_n = 0;
+      for (int k = 0; k < m; ++k) {
+        if (chain_length[k] != n) continue;
+        voices[k]->BeginFeedback(chains[k], chain_first[k], 2 * size);
+        lanes[count_n] = &chains[k];
+        lane_out[count_n] = chain_out[k];
+        owner[count_n] = k;
+        ++count_n;
+      }
+      if (count_n == 0) return;
+      fm::RunFeedbackChains<n>(lanes, lane_out, count_n, 2 * size);
+      for (int j = 0; j < count_n; ++j) voices[owner[j]]->EndFeedback(*lanes[j], chain_first[owner[j]]);
+    };
+    run(chains1, std::integral_constant<int, 1>());
+    run(chains2, std::integral_constant<int, 2>());
+    run(chains3, std::integral_constant<int, 3>());
+    for (int k = 0; k < m; ++k) {
+      if (!together[k]) continue;
+      SixOpEngine& engine = *e[k];
+      if (renders[k]) {
+        float* buses[4];
+        engine.Buses(size, buses);
+        voices[k]->RenderCalls(buses, 2 * size, chain_length[k] > 0 ? chain_out[k] : nullptr);
+      }
+      engine.FinishBlock(out[first + k], aux[first + k], size);
+    }
+  }
 }
 
 }  // namespace osc

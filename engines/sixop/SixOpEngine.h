@@ -37,6 +37,15 @@ class SixOpEngine final : public Engine {
               bool* already_enveloped) override;
   void SetSampleRate(float rate) override;
 
+  // Renders several engines (one per voice) together: the feedback loop
+  // makes every sample of its chain wait for the one before, so one engine
+  // alone leaves the processor idle; the chains of different engines run
+  // side by side. Each engine gets exactly what its own Render gives.
+  static constexpr int kMaxTogether = 8;
+  static void RenderTogether(SixOpEngine* const* engines,
+                             const EngineParameters* const* parameters, float* const* out,
+                             float* const* aux, int count, size_t size);
+
   // Read-outs for tests and tools.
   const fm::Algorithms<6>& algorithms() const { return algorithms_; }
   const fm::Patch* patch(int index) const { return patches_ ? &patches_[index & 31] : nullptr; }
@@ -48,6 +57,11 @@ class SixOpEngine final : public Engine {
 
  private:
   void RenderBlock(const EngineParameters& parameters, float* out, float* aux, size_t size);
+  // RenderBlock in steps: the controls and the buses (returns the voice
+  // whose turn it is), then the voice's operators, then the output.
+  fm::FMVoice& BeginBlock(const EngineParameters& parameters, size_t size);
+  void Buses(size_t size, float* buses[4]) const;
+  void FinishBlock(float* out, float* aux, size_t size);
 
   PatchQuantizer quantizer_;
   fm::Algorithms<6> algorithms_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "audio/ModulationManager.h"
@@ -242,6 +243,33 @@ TEST(ModulationManager, XYWeightsAtCornersCentreAndWithLfosOff) {
     float w[4];
     modulation::xyWeights(c.x, c.y, c.enabled, cx, cy, w);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(w[i], c.expected[i], 2e-5f) << c.name << ", LFO " << i + 1;
+  }
+}
+
+// A pad's memo gives the bits a fresh computation gives at every step: when
+// only the enabled set changes, when the position changes by its sign of
+// zero only, and when it returns to an earlier position.
+TEST(ModulationManager, XYWeightMemoMatchesFreshWeightsEveryStep) {
+  const float cx[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+  const float cy[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+  struct Step {
+    float x, y;
+    bool enabled[4];
+  };
+  const Step steps[] = {
+      {0.3f, 0.6f, {true, true, true, true}},   {0.3f, 0.6f, {true, true, true, true}},
+      {0.3f, 0.6f, {true, false, true, true}},  {0.3f, 0.6f, {false, false, false, false}},
+      {0.0f, 0.6f, {true, true, false, true}},  {-0.0f, 0.6f, {true, true, false, true}},
+      {-0.0f, 0.25f, {true, true, false, true}}, {0.3f, 0.6f, {true, true, true, true}},
+  };
+  modulation::XyWeightMemo memo;
+  int k = 0;
+  for (const auto& s : steps) {
+    float fresh[4];
+    modulation::xyWeights(s.x, s.y, s.enabled, cx, cy, fresh);
+    const float* w = memo.weights(s.x, s.y, s.enabled, cx, cy);
+    EXPECT_EQ(std::memcmp(w, fresh, sizeof(fresh)), 0) << "step " << k;
+    ++k;
   }
 }
 

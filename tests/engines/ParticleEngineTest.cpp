@@ -181,6 +181,7 @@ TEST(ParticleEngine, RendersAsSixParticlesThenThePostFilterThenTheReverb) {
         const uint32_t state = dsplib::Random::rng_state_;
         rig->Render(WithTrigger(Params(pitch, timbre, morph, harmonics), flags), out.data(),
                     aux.data(), size);
+        const uint32_t state_after = dsplib::Random::rng_state_;
         dsplib::Random::rng_state_ = state;
         const float f0 = dsplib::NoteToCyclesPerSample(pitch, 48000);
         const float density = ParticleEngine::Density(timbre, 48000);
@@ -194,6 +195,8 @@ TEST(ParticleEngine, RendersAsSixParticlesThenThePostFilterThenTheReverb) {
         reverb.Process(ParticleEngine::ReverbAmount(morph), ref_out.data(), size);
         ASSERT_EQ(out, ref_out) << "morph " << morph << " size " << size << " block " << b;
         ASSERT_EQ(aux, ref_aux) << "morph " << morph << " size " << size << " block " << b;
+        // The generator must end where the plain order leaves it.
+        ASSERT_EQ(state_after, dsplib::Random::rng_state_) << "size " << size << " block " << b;
       }
     }
 }

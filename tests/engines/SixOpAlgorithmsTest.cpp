@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsplib/Sine.h"
+#include "sixop/FeedbackLanes.h"
 #include "sixop/FmAlgorithms.h"
 #include "sixop/FmTables.h"
 
@@ -256,11 +257,12 @@ TEST(SixOpAlgorithms, FastRenderersMatchThePlainArithmetic) {
 // Bus modulations far outside what operators produce (and partial blocks
 // of every length): the four-sample path must give the plain bits.
 TEST(SixOpAlgorithms, BusRenderersMatchThePlainArithmeticAtExtremes) {
-  const float inf = std::numeric_limits<float>::infinity();
+  // Far beyond what a bus carries (a few cycles), up to values whose scaled
+  // form still fits the scalar path's 64-bit conversion (past it, and for
+  // NaN and infinities, that conversion is undefined).
   const float values[] = {0.0f,    -0.0f,   1e-40f,  -1e-40f, 31.9f,   -31.9f,  -32.0f,
                           -32.5f,  -40.0f,  100.0f,  -100.0f, 5e5f,    -5e5f,   3e7f,
-                          1.5e8f,  -2.1e9f, 2.2e9f,  1e30f,   -1e30f,  inf,     -inf,
-                          std::numeric_limits<float>::quiet_NaN(), 0.3f,  -7.25f};
+                          1.5e8f,  -2.1e9f, 2.2e9f,  1e11f,   -1e11f,  0.3f,    -7.25f};
   constexpr size_t kCount = sizeof(values) / sizeof(values[0]);
   const RenderFn fast[] = {&RenderOperators<1, -2, false>, &RenderOperators<1, -2, true>};
   const RenderFn plain[] = {&PlainRenderOperators<1, -2, false>,
@@ -312,3 +314,25 @@ TEST(SixOpAlgorithms, LookupTablesKnownValues) {
 }
 
 }  // namespace
+
+#if defined(SIXOP_SSE2)
+TEST(SixOpAlgorithms, SideBySideChainOffsetsMatchTheScalarOnes) {
+  // Every float from 2^31 - 2^28 to 2^31 + 2^28 (the modulations a chain
+  // carries, either side of the exponent step at 2^31), in steps of a few
+  // ulps, and the ends themselves.
+  uint32_t from, to;
+  const float lo = 2147483648.0f - 268435456.0f, hi = 2147483648.0f + 268435456.0f;
+  std::memcpy(&from, &lo, sizeof(from));
+  std::memcpy(&to, &hi, sizeof(to));
+  for (uint32_t bits = from;; bits = bits + 7 < to ? bits + 7 : to) {
+    float v;
+    std::memcpy(&v, &bits, sizeof(v));
+    alignas(16) uint32_t got[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(got),
+                    osc::fm::detail::PhaseOffsetNear2Pow31(_mm_set1_ps(v)));
+    ASSERT_EQ(got[0], osc::fm::detail::PhaseOffsetBounded(v)) << v;
+    ASSERT_EQ(got[0], osc::fm::detail::PhaseOffset(v)) << v;
+    if (bits == to) break;
+  }
+}
+#endif

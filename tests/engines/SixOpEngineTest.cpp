@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "EngineHarness.h"
 #include "SixOpTestBank.h"
+#include "dsplib/Random.h"
 #include "sixop/SixOpEngine.h"
 
 namespace {
@@ -336,3 +338,72 @@ TEST(SixOpEngineStandardWithBank, DeterministicInFreshThread) {
 // With no data the engine plays its built-in initial voice.
 using SixOpEngine = osc::SixOpEngine;
 QUORVEX_STANDARD_ENGINE_TESTS(SixOpEngine, 1.0f)
+
+TEST(SixOpEngine, RenderedTogetherEachEngineGetsWhatItGetsAlone) {
+  // Every algorithm (chains closed by feedback of one, two and three
+  // operators), a patch and a pitch of its own per engine, patch changes,
+  // retriggers and free-running turns; block sizes that fit one turn and one
+  // that does not (rendered alone inside the call).
+  const auto bank = sixoptest::RichBank();
+  // Patch k is wired by algorithm k: chains of three (3), two (5), one
+  // operator (31, 0, 16), and with other patches beside them.
+  constexpr int kPatches[] = {3, 5, 31, 0, 16, 13, 3, 6};
+  for (int count : {1, 2, 3, 4, 5, 6, 7, 8, SixOpEngine::kMaxTogether + 3}) {
+    for (size_t size : {size_t{12}, size_t{5}, size_t{1}, size_t{20}}) {
+      std::vector<std::unique_ptr<Rig<SixOpEngine>>> alone, together;
+      for (int e = 0; e < count; ++e) {
+        alone.push_back(std::make_unique<Rig<SixOpEngine>>(48000.0f, bank.data()));
+        together.push_back(std::make_unique<Rig<SixOpEngine>>(48000.0f, bank.data()));
+      }
+      std::vector<EngineParameters> p(static_cast<size_t>(count));
+      std::vector<const EngineParameters*> pointers(static_cast<size_t>(count));
+      std::vector<SixOpEngine*> engines(static_cast<size_t>(count));
+      std::vector<std::vector<float>> out(static_cast<size_t>(count), std::vector<float>(size)),
+          aux = out;
+      std::vector<float*> outs(static_cast<size_t>(count)), auxs(static_cast<size_t>(count));
+      std::vector<float> expected_out(size), expected_aux(size);
+      for (int block = 0; block < 160; ++block) {
+        for (int e = 0; e < count; ++e) {
+          const auto k = static_cast<size_t>(e);
+          const int patch = (kPatches[e % 8] + 8 * (block / 80)) % 32;
+          const int phase = (block + 11 * e) % 40;
+          const int32_t trigger = e % 5 == 4 && block % 60 < 20 ? osc::TriggerFreeRunning
+                                  : phase == 0                   ? kEdge
+                                  : phase < 30                   ? kHeld
+                                                                 : 0;
+          p[k] = Params(trigger, 36.0f + 5.0f * static_cast<float>(e) + 0.1f * static_cast<float>(block),
+                        (static_cast<float>(patch) + 0.5f) / 32.64f);
+          p[k].timbre = static_cast<float>((block + e) % 9) / 8.0f;
+          p[k].morph = static_cast<float>((block / 7 + 2 * e) % 5) / 4.0f;
+          pointers[k] = &p[k];
+          engines[k] = &together[k]->engine;
+          outs[k] = out[k].data();
+          auxs[k] = aux[k].data();
+        }
+        // The engines draw from one shared generator: the same draws in the
+        // same order for both.
+        const uint32_t rng = dsplib::Random::rng_state_;
+        SixOpEngine::RenderTogether(engines.data(), pointers.data(), outs.data(), auxs.data(),
+                                    count, size);
+        const uint32_t rng_after = dsplib::Random::rng_state_;
+        dsplib::Random::rng_state_ = rng;
+        for (int e = 0; e < count; ++e) {
+          const auto k = static_cast<size_t>(e);
+          alone[k]->Render(p[k], expected_out.data(), expected_aux.data(), size);
+          for (size_t i = 0; i < size; ++i) {
+            ASSERT_EQ(out[k][i], expected_out[i])
+                << count << " engines, size " << size << ", engine " << e << " block " << block;
+            ASSERT_EQ(aux[k][i], expected_aux[i])
+                << count << " engines, size " << size << ", engine " << e << " block " << block;
+          }
+        }
+        ASSERT_EQ(dsplib::Random::rng_state_, rng_after);
+      }
+      // The sound is there: some engine is not silent.
+      float peak = 0.0f;
+      for (const auto& o : out)
+        for (float v : o) peak = std::max(peak, std::fabs(v));
+      EXPECT_GT(peak, 0.01f) << count << " engines, size " << size;
+    }
+  }
+}
