@@ -48,7 +48,8 @@ SegmentsSlider::SegmentsSlider(const juce::String& parameterID, PluginProcessor&
   setSliderStyle(style);
   setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
   auto& tree = p.getValueTreeState();
-  attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(tree, paramID, *this);
+  if (auto* bound = tree.getParameter(paramID))
+    attachment = std::make_unique<MailboxSliderAttachment>(e.mailbox.get(), *bound, *this);
   addChoiceLabels(dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter(paramID)));
   if (isEngineSelector()) markerColour = colSynth;
   numSegments = static_cast<int>(juce::jmax(getMaximum(), getMinimum()) - getMinimum() + 1.0);

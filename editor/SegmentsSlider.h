@@ -2,6 +2,7 @@
 
 #include "ParameterIds.h"
 #include "AutomatedGUI.h"
+#include "MailboxAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -65,7 +66,7 @@ class SegmentsSlider : public juce::Slider, public AutomatedGUI, public ShownTim
   juce::String paramID;
   juce::String tooltip;
   float textSize = 12.0f;
-  std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+  std::unique_ptr<MailboxSliderAttachment> attachment;
   std::vector<std::unique_ptr<juce::Label>> labels;
   int numSegments = 0;
   int selectedIndex = -1;

@@ -69,7 +69,7 @@ void ShownTimer::startTimer(int intervalMs) {
   quiet = 0;
   if (onScreen(watched)) {
     parked = false;
-    ticker.startTimer(interval);
+    ticker.startTimer(currentInterval());
   } else {
     // Waits for the component to show; then refreshes at once.
     ticker.stopTimer();
@@ -87,10 +87,18 @@ void ShownTimer::stopTimer() {
   detach();
 }
 
+void ShownTimer::stretchInterval(int ms) {
+  if (ms == stretch) return;
+  stretch = juce::jmax(0, ms);
+  const bool slow = slowInterval > 0 && quiet >= quietLimit;
+  if (ticker.isTimerRunning() && !slow && ticker.getTimerInterval() != currentInterval())
+    ticker.startTimer(currentInterval());
+}
+
 void ShownTimer::tickFoundWork(bool work) {
   if (!ticker.isTimerRunning() || slowInterval <= 0) return;
   if (work) {
-    if (quiet >= quietLimit) ticker.startTimer(interval);
+    if (quiet >= quietLimit) ticker.startTimer(currentInterval());
     quiet = 0;
   } else if (++quiet == quietLimit) {
     ticker.startTimer(slowInterval);
@@ -103,7 +111,7 @@ void ShownTimer::recheck() {
   const bool shows = onScreen(watched);
   if (shows && !ticker.isTimerRunning()) {
     quiet = 0;
-    ticker.startTimer(interval);
+    ticker.startTimer(currentInterval());
     if (parked) {
       parked = false;
       shownAgain();

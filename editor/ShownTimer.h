@@ -41,6 +41,10 @@ class ShownTimer : private juce::ComponentListener {
     quietLimit = quietTicks;
   }
   void tickFoundWork(bool work);
+  // Ticks no more often than every `ms` (0: its own interval again), for an
+  // owner whose tick took too long to leave the message thread its share.
+  void stretchInterval(int ms);
+  bool isStretched() const noexcept { return stretch > interval; }
 
   // Looks again whether the component shows; the timers do this themselves
   // on every change of their parents' visibility or hierarchy.
@@ -98,7 +102,8 @@ class ShownTimer : private juce::ComponentListener {
   Ticker ticker{*this};
   std::vector<juce::Component::SafePointer<juce::Component>> listenedTo;
   int interval = 0;
-  int slowInterval = 0, quietLimit = 0, quiet = 0;
+  int currentInterval() const noexcept { return juce::jmax(interval, stretch); }
+  int slowInterval = 0, quietLimit = 0, quiet = 0, stretch = 0;
   bool wanted = false;
   bool parked = false;
   bool checking = false;

@@ -50,8 +50,8 @@ VeskoButton::VeskoButton(const juce::String& parameterID, const juce::String& ca
     : VeskoButton(caption, e, help, togglesState) {
   processor = &p;
   paramID = parameterID;
-  attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(p.getValueTreeState(),
-                                                                                      parameterID, *this);
+  if (auto* parameter = p.getValueTreeState().getParameter(parameterID))
+    attachment = std::make_unique<MailboxButtonAttachment>(editor->mailbox.get(), *parameter, *this);
 }
 
 VeskoButton::VeskoButton(const void* imageData, size_t dataSize, PluginProcessor& p, PluginEditor& e,
@@ -74,8 +74,8 @@ VeskoButton::VeskoButton(const void* imageData, size_t dataSize, PluginProcessor
   setWantsKeyboardFocus(false);
   if (parameterID.isNotEmpty()) {
     paramID = parameterID;
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(p.getValueTreeState(),
-                                                                                        parameterID, *this);
+    if (auto* parameter = p.getValueTreeState().getParameter(parameterID))
+      attachment = std::make_unique<MailboxButtonAttachment>(editor->mailbox.get(), *parameter, *this);
   }
 }
 

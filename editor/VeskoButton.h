@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MailboxAttachments.h"
 #include "ParameterMailbox.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -51,7 +52,7 @@ class VeskoButton : public juce::TextButton {
   juce::String paramID;
   juce::String title;
   juce::String tooltip;
-  std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+  std::unique_ptr<MailboxButtonAttachment> attachment;
   juce::AudioParameterChoice* boundChoice = nullptr;
   int state = 0;
   juce::Colour onColour, offColour;

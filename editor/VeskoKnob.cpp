@@ -73,8 +73,8 @@ void VeskoKnob::initialize() {
   setWantsKeyboardFocus(false);
   setBufferedToImage(true);
   attachment.reset();
-  attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.getValueTreeState(),
-                                                                                      paramID, *this);
+  if (auto* parameter = processor.getValueTreeState().getParameter(paramID))
+    attachment = std::make_unique<MailboxSliderAttachment>(editor.mailbox.get(), *parameter, *this);
 }
 
 void VeskoKnob::addLabel(const juce::String& text) {

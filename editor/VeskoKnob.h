@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "MailboxAttachments.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -61,7 +63,7 @@ class VeskoKnob : public juce::Slider, public juce::Slider::Listener {
   juce::String labelText;
   juce::String tooltip;
   juce::Label nameLabel;
-  std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+  std::unique_ptr<MailboxSliderAttachment> attachment;
   std::vector<VeskoKnobListener*> listeners;
   std::function<void()> onDoubleClick;
   int decimals = 2;

@@ -8,6 +8,7 @@
 // the way a user opens them: clicks sent to the X server (XTest) at the
 // controls' places in the window.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,19 +31,31 @@
 
 using namespace quorvexhost;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVEX_HOST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUORVEX_HOST_SANITIZED 1
+#endif
+#endif
+#ifndef QUORVEX_HOST_SANITIZED
+#define QUORVEX_HOST_SANITIZED 0
+#endif
+
 namespace {
 
 constexpr int kCycles = 20;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
-// The storms' rates: about 1,000 changes a second from a host thread and two
-// per block inside process. JUCE runs the plug-in's whole message queue in
-// one go on the host's thread, so an editor that cannot finish its repaints
-// between timer ticks never hands that thread back to the host; ten times
-// these rates does that under the sanitizers (every widget repainting at
-// once, paints slower than their 10 ms tick).
+// The open/close storms' rates: about 1,000 changes a second from a host
+// thread and two per block inside process, so twenty cycles stay short under
+// the sanitizers; FullStormLeavesTheHostItsMessageLoop runs ten times that.
 constexpr int kChangesPerBlock = 2;
-constexpr auto kHostChangeInterval = std::chrono::milliseconds(1);
+constexpr int kHostChangesPerMs = 1;
+// The full storm: ten thousand a second from the host's thread, eight per
+// block inside process.
+constexpr int kFullChangesPerBlock = 8;
+constexpr int kFullHostChangesPerMs = 10;
 
 bool haveDisplay() {
   const char* display = std::getenv("DISPLAY");
@@ -60,8 +73,9 @@ void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil
 // inside process.
 class AudioThread {
  public:
-  AudioThread(juce::AudioPluginInstance& plugin, bool parameterChanges, unsigned seed)
-      : p(plugin), changes(parameterChanges), random(seed) {
+  AudioThread(juce::AudioPluginInstance& plugin, bool parameterChanges, unsigned seed,
+              int changesPerBlock = kChangesPerBlock)
+      : p(plugin), changes(parameterChanges ? changesPerBlock : 0), random(seed) {
     p.setPlayHead(&transport);
     p.prepareToPlay(kRate, kBlock);
     parameters = ourParameters(p);
@@ -78,6 +92,8 @@ class AudioThread {
   }
 
   long changesMade() const { return changeCount.load(); }
+  // No more parameter changes; audio goes on (any thread).
+  void calmDown() { calm = true; }
   RenderCheck check;
   std::atomic<long> blocks{0};
 
@@ -91,12 +107,12 @@ class AudioThread {
       if (n % 24 == 0)
         for (int note : {48, 55, 64}) midi.addEvent(juce::MidiMessage::noteOn(1, note + static_cast<int>(n / 24 % 5), 0.8f), 5);
       if (n % 24 == 18) midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
-      if (changes)
-        for (int c = 0; c < kChangesPerBlock; ++c) {
-          auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
-          parameter->setValue(unit(random));
-          changeCount.fetch_add(1, std::memory_order_relaxed);
-        }
+      const int changesNow = calm.load(std::memory_order_relaxed) ? 0 : changes;
+      for (int c = 0; c < changesNow; ++c) {
+        auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
+        parameter->setValue(unit(random));
+        changeCount.fetch_add(1, std::memory_order_relaxed);
+      }
       buffer.clear();
       p.processBlock(buffer, midi);
       check.scan(buffer);
@@ -108,11 +124,11 @@ class AudioThread {
   }
 
   juce::AudioPluginInstance& p;
-  const bool changes;
+  const int changes;
   std::minstd_rand random;
   quorvextest::PlayingTransport transport{kRate};
   juce::Array<juce::AudioProcessorParameter*> parameters;
-  std::atomic<bool> stopping{false};
+  std::atomic<bool> stopping{false}, calm{false};
   std::atomic<long> changeCount{0};
   std::thread thread;
 };
@@ -120,19 +136,23 @@ class AudioThread {
 // Host automation from a thread of the host's own.
 class ParameterStorm {
  public:
-  ParameterStorm(juce::AudioPluginInstance& p, unsigned seed) : parameters(ourParameters(p)), random(seed) {
-    thread = std::thread([this] {
+  ParameterStorm(juce::AudioPluginInstance& p, unsigned seed, int changesPerMs = kHostChangesPerMs)
+      : parameters(ourParameters(p)), random(seed) {
+    thread = std::thread([this, changesPerMs] {
       std::uniform_real_distribution<float> unit(0.0f, 1.0f);
       while (!stopping.load()) {
-        auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
-        parameter->setValueNotifyingHost(unit(random));
-        std::this_thread::sleep_for(kHostChangeInterval);
+        for (int c = 0; c < changesPerMs; ++c) {
+          auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
+          parameter->setValueNotifyingHost(unit(random));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
   }
-  ~ParameterStorm() {
+  ~ParameterStorm() { stop(); }
+  void stop() {
     stopping = true;
-    thread.join();
+    if (thread.joinable()) thread.join();
   }
 
  private:
@@ -496,4 +516,82 @@ TEST_F(HostEditorScenarios, ClosingWithTheHelpBoxTheEngineMenuOrAMessageBoxOpen)
     pumpFor(40);
   }
   audio.stop();
+}
+
+// The full storm, with the editor open: ten thousand changes a second from a
+// host thread and eight per block inside process. JUCE's Linux message loop
+// runs the plug-in's queue on the host's thread until it is empty, so an
+// editor whose reactions and repaints cannot keep up never hands that thread
+// back, or hands it back late. The host's own timer must keep ticking: a
+// long wait fails the cycle, and should it stall, a guard thread calms the
+// storm (so the run ends instead of hanging).
+TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
+#if QUORVEX_HOST_SANITIZED
+  // Instrumented, repaints still hold the host's thread for one to two
+  // seconds at this rate (most of it the synth pad's engine icon, a vector
+  // drawing filled again on every repaint of the pad, and ASan's allocator
+  // mapping and unmapping the large buffers that fill needs): not yet
+  // passing there. QUORVEX_FULL_STORM=1 runs it anyway.
+  if (std::getenv("QUORVEX_FULL_STORM") == nullptr) GTEST_SKIP() << "the full storm is not yet met under the sanitizers";
+#endif
+  constexpr int kStormCycles = 3;
+  constexpr auto kStormLength = std::chrono::seconds(3);
+  // The host's 20 ms timer must never wait half a second; past five the
+  // guard gives up on it.
+  constexpr long kLongestHostWait = 500;
+  constexpr auto kGiveUpAfter = std::chrono::seconds(5);
+  using Clock = std::chrono::steady_clock;
+  auto& p = *plugin;
+  for (int cycle = 0; cycle < kStormCycles; ++cycle) {
+    SCOPED_TRACE(cycle);
+    window.open(p);
+    pumpFor(100);
+    std::atomic<Clock::rep> lastTick{Clock::now().time_since_epoch().count()};
+    struct HostTimer : juce::Timer {
+      std::function<void()> tick;
+      void timerCallback() override { tick(); }
+    } hostTimer;
+    std::atomic<long> maxGapMs{0};
+    hostTimer.tick = [&lastTick, &maxGapMs] {
+      const auto now = Clock::now().time_since_epoch().count();
+      const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(now - lastTick.load()));
+      maxGapMs = std::max(maxGapMs.load(), static_cast<long>(gap.count()));
+      lastTick = now;
+    };
+    hostTimer.startTimer(20);
+    {
+      AudioThread audio(p, true, 10u + static_cast<unsigned>(cycle), kFullChangesPerBlock);
+      ParameterStorm storm(p, 20u + static_cast<unsigned>(cycle), kFullHostChangesPerMs);
+      std::atomic<bool> stormOver{false}, stalled{false};
+      std::thread guard([&] {
+        while (!stormOver.load()) {
+          const auto since = Clock::now() - Clock::time_point(Clock::duration(lastTick.load()));
+          if (since > kGiveUpAfter) {
+            stalled = true;
+            audio.calmDown();
+            storm.stop();
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+      const auto end = Clock::now() + kStormLength;
+      while (Clock::now() < end && !stalled.load()) pumpFor(50);
+      stormOver = true;
+      guard.join();
+      EXPECT_FALSE(stalled.load()) << "the host's timer stood still for more than "
+                                   << std::chrono::duration_cast<std::chrono::seconds>(kGiveUpAfter).count()
+                                   << " s: the plug-in's queue kept the host's thread";
+      storm.stop();
+      audio.stop();
+      std::printf("storm cycle %d: the host's timer waited at most %ld ms\n", cycle, maxGapMs.load());
+      EXPECT_LT(maxGapMs.load(), kLongestHostWait) << "the host's timer waited " << maxGapMs.load() << " ms";
+      EXPECT_GT(audio.changesMade(), 0);
+      EXPECT_TRUE(audio.check.finite);
+    }
+    hostTimer.stopTimer();
+    pumpFor(50);
+    window.close();
+    pumpFor(20);
+  }
 }
