@@ -65,13 +65,14 @@ KeyboardComponent::KeyboardComponent(juce::MidiKeyboardState& state, juce::Keybo
                    "Modwheel, acts different as ussual: Sets the amount of Modulation, you recorded in the MOD "
                    "section. 1: full modulation, 0: zero modulation");
 
-  auto rangeSlider = [&](juce::Slider& slider, const char* id, std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>& attachment) {
+  auto rangeSlider = [&](juce::Slider& slider, const char* id, std::unique_ptr<MailboxSliderAttachment>& attachment) {
     slider.setRange(0.0, 12.0, 1.0);
     slider.setSliderStyle(juce::Slider::LinearVertical);
     slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     slider.setColour(juce::Slider::rotarySliderOutlineColourId, colCompoWhite);
     slider.addListener(this);
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(p.getValueTreeState(), id, slider);
+    if (auto* parameter = p.getValueTreeState().getParameter(id))
+      attachment = std::make_unique<MailboxSliderAttachment>(e.mailbox.get(), *parameter, slider);
     addAndMakeVisible(slider);
   };
   rangeSlider(pitchUpSlider, pid::KeybPitchBendRangeUp, pitchUpAttachment);

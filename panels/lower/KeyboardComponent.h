@@ -49,8 +49,8 @@ class KeyboardComponent : public juce::Component,
   std::unique_ptr<VeskoKnob> modWheel;
   juce::Slider pitchUpSlider;
   juce::Slider pitchDownSlider;
-  std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> pitchUpAttachment;
-  std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> pitchDownAttachment;
+  std::unique_ptr<MailboxSliderAttachment> pitchUpAttachment;
+  std::unique_ptr<MailboxSliderAttachment> pitchDownAttachment;
   std::unique_ptr<GradientComponent> gradientBackground;
   std::unique_ptr<VeskoButton> pitchRangeButton;
   std::unique_ptr<VeskoButton> octaveDownButton;

@@ -23,8 +23,8 @@ VeskoHSlider::VeskoHSlider(const juce::String& parameterID, const juce::String& 
       decimals = interval >= 1.0f ? 0 : interval >= 0.1f ? 1 : 2;
     }
   }
-  attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(processor.parameters, paramID,
-                                                                                      slider);
+  if (auto* param = parameter())
+    attachment = std::make_unique<MailboxSliderAttachment>(editor.mailbox.get(), *param, slider);
 
   valueLabel.setText(valueText(), juce::dontSendNotification);
   valueLabel.setJustificationType(juce::Justification::centred);

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/MailboxAttachments.h"
+
 #include <memory>
 
 class PluginEditor;
@@ -45,7 +47,7 @@ class VeskoHSlider : public juce::Component, public juce::Slider::Listener {
   bool isDragging = false;
   bool isMouseDown = false;
   int decimals = 2;
-  std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+  std::unique_ptr<MailboxSliderAttachment> attachment;
 
  private:
   juce::RangedAudioParameter* parameter() const;

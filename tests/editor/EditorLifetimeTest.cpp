@@ -12,6 +12,7 @@
 #include "editor/ParameterIds.h"
 #include "panels/presets/MPESettingsComponent.h"
 #include "processor/PresetManager.h"
+#include "editor/ShownTimer.h"
 
 #include <atomic>
 #include <thread>
@@ -223,7 +224,10 @@ TEST(EditorLifetime, AProcessorOutlivesManyEditors) {
 // ---- closing at awkward moments ----
 
 // Open and close in quick succession, with parameter changes arriving from
-// another thread meanwhile; no editor leaves anything ticking behind.
+// another thread meanwhile; no editor leaves anything ticking behind. The
+// processor's own timers (its hand-off's every 50 ms, the parameter tree's
+// flush, down to every 20 ms) tick on with no editor open, so messages still
+// arrive; none may be an editor's timer, nor one that keeps posting itself.
 TEST(EditorLifetime, QuickOpenAndCloseCyclesUnderParameterChanges) {
   PluginProcessor p;
   std::atomic<bool> running{true};
@@ -247,7 +251,17 @@ TEST(EditorLifetime, QuickOpenAndCloseCyclesUnderParameterChanges) {
   running.store(false);
   host.join();
   guitest::pump(100);
-  EXPECT_FALSE(juce::dispatchNextMessageOnSystemQueue(true)) << "a message still arrives with no editor open";
+  constexpr int kWindowMs = 300;
+  const auto ticks = ShownTimer::tickCount();
+  int messages = 0;
+  for (const auto end = juce::Time::getMillisecondCounter() + kWindowMs; juce::Time::getMillisecondCounter() < end;) {
+    if (juce::dispatchNextMessageOnSystemQueue(true))
+      ++messages;
+    else
+      juce::Thread::sleep(1);
+  }
+  EXPECT_EQ(ShownTimer::tickCount(), ticks) << "an editor's timer ticks with no editor open";
+  EXPECT_LE(messages, kWindowMs / 50 + kWindowMs / 20 + 2) << "more messages than the processor's timers post";
 }
 
 // A file chooser answered after its editor has gone does nothing.

@@ -26,6 +26,7 @@
 #include "editor/VeskoButton.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/lower/KeyboardComponent.h"
+#include "panels/presets/VeskoHSlider.h"
 #include "panels/synth/SynthComponent.h"
 
 using guitest::OpenEditor;
@@ -143,17 +144,25 @@ void collectBoundWidgets(juce::Component& c, std::vector<std::pair<juce::Compone
     out.emplace_back(segments, segments->paramID);
   if (auto* button = dynamic_cast<VeskoButton*>(&c); button != nullptr && button->attachment != nullptr)
     out.emplace_back(button, button->paramID);
+  // Their sliders are hidden value models, no children.
+  if (auto* depth = dynamic_cast<VeskoHSlider*>(&c); depth != nullptr && depth->attachment != nullptr)
+    out.emplace_back(&depth->slider, depth->paramID);
+  if (auto* keyboard = dynamic_cast<KeyboardComponent*>(&c)) {
+    if (keyboard->pitchUpAttachment != nullptr) out.emplace_back(&keyboard->pitchUpSlider, pid::KeybPitchBendRangeUp);
+    if (keyboard->pitchDownAttachment != nullptr)
+      out.emplace_back(&keyboard->pitchDownSlider, pid::KeybPitchBendRangeDown);
+  }
   for (auto* child : c.getChildren()) collectBoundWidgets(*child, out);
 }
 
 }  // namespace
 
 // Host automation delivered on the audio thread, 100,000 changes with the
-// editor open and the message thread held up meanwhile: what waits in the
-// message queue afterwards does not grow with the number of changes (our
-// listeners only store into the mailbox; JUCE's attachments post once each
-// until delivered), the heap stays flat, and once the message thread runs
-// every bound widget shows its parameter's last value.
+// editor open and the message thread held up meanwhile: nothing of ours
+// waits in the message queue afterwards (our listeners only store into the
+// mailbox; JUCE's attachments would post once each), the heap stays flat,
+// and once the message thread runs every bound widget shows its parameter's
+// last value.
 TEST(EditorThreads, AStormFromTheAudioThreadQueuesNothingPerChangeAndEndsOnTheLastValues) {
   OpenEditor e;
   e.settle();
@@ -164,8 +173,15 @@ TEST(EditorThreads, AStormFromTheAudioThreadQueuesNothingPerChangeAndEndsOnTheLa
     if (parameter->isAutomatable()) stormed.push_back(parameter);
   ASSERT_GT(stormed.size(), 100u);
 
-  // Returns how many messages were waiting once the storm was over.
+  // How many messages were waiting once the storm was over, and how many of
+  // them JUCE's timer thread may have posted: one left from before, its
+  // next, and two more for every 300 ms that one waits undelivered.
+  struct Waiting {
+    int messages;
+    int timerPosts;
+  };
   auto storm = [&](int changes, unsigned seed) {
+    const auto started = juce::Time::getMillisecondCounter();
     std::thread audio([&] {
       std::minstd_rand random(seed);
       std::uniform_real_distribution<float> unit(0.0f, 1.0f);
@@ -184,16 +200,19 @@ TEST(EditorThreads, AStormFromTheAudioThreadQueuesNothingPerChangeAndEndsOnTheLa
       }
     });
     audio.join();
-    return quorvextest::drainMessages();
+    const auto held = static_cast<int>(juce::Time::getMillisecondCounter() - started);
+    return Waiting{quorvextest::drainMessages(), 2 + 2 * (held / 300)};
   };
 
-  const int small = storm(1000, 1);
+  const auto small = storm(1000, 1);
+  EXPECT_LE(small.messages, small.timerPosts) << "posted from the audio thread after 1,000 changes";
   e.settle(100);
   const size_t heapBefore = heapInUse();
-  const int large = storm(100000, 2);
-  EXPECT_LT(large, 1000);
-  EXPECT_LE(large, small + 16) << "messages grow with the number of changes: " << small << " after 1,000, " << large
-                               << " after 100,000";
+  const auto large = storm(100000, 2);
+  EXPECT_LE(large.messages, large.timerPosts) << "posted from the audio thread after 100,000 changes";
+  EXPECT_LT(large.messages, 1000);
+  EXPECT_LE(large.messages, small.messages + 16) << "messages grow with the number of changes: " << small.messages
+                                                 << " after 1,000, " << large.messages << " after 100,000";
   e.settle(200);
   const auto heapAfter = heapInUse();
   EXPECT_LT(heapAfter, heapBefore + 256 * 1024) << "heap grew by " << (heapAfter - heapBefore) << " bytes";
