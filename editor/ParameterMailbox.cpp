@@ -59,19 +59,39 @@ void ParameterMailbox::store(int index, float value) noexcept {
   if (juce::Thread::getCurrentThreadId() == messageThread) triggerAsyncUpdate();
 }
 
-bool ParameterMailbox::deliver() {
+int ParameterMailbox::handOver(int limit) {
   JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-  if (delivering) return true;  // a reaction that changes a parameter is handed over next turn
+  if (delivering) return -1;  // a reaction that changes a parameter is handed over next turn
+  if (words == 0) return 0;
   delivering = true;
-  bool any = false;
-  for (size_t w = 0; w < words; ++w) {
-    uint64_t bits = dirty[w].exchange(0, std::memory_order_acquire);
-    any = any || bits != 0;
-    const uint64_t fromLoad = loaded[w].load(std::memory_order_relaxed);
-    while (bits != 0) {
-      const int b = __builtin_ctzll(bits);
+  int handed = 0;
+  // Everything goes in parameter order; a part goes on from the slot after
+  // the last one handed over, round every word once, the first word's bits
+  // below that slot last.
+  const size_t from = limit < kEverything && nextSlot < slots.size() ? nextSlot : 0;
+  const size_t firstWord = from / 64;
+  const auto firstBit = static_cast<unsigned>(from % 64);
+  for (size_t step = 0; step <= words && handed < limit; ++step) {
+    const size_t w = (firstWord + step) % words;
+    uint64_t mask = ~uint64_t{0};
+    if (step == 0)
+      mask <<= firstBit;
+    else if (step == words)
+      mask = firstBit == 0 ? 0 : ~(~uint64_t{0} << firstBit);
+    uint64_t bits = dirty[w].load(std::memory_order_acquire) & mask;
+    uint64_t taken = 0;
+    for (; bits != 0 && handed < limit; ++handed) {
+      taken |= bits & (~bits + 1);
       bits &= bits - 1;
+    }
+    if (taken == 0) continue;
+    dirty[w].fetch_and(~taken, std::memory_order_acquire);
+    const uint64_t fromLoad = loaded[w].load(std::memory_order_relaxed);
+    while (taken != 0) {
+      const int b = __builtin_ctzll(taken);
+      taken &= taken - 1;
       const size_t i = w * 64 + static_cast<size_t>(b);
+      nextSlot = i + 1;
       const auto& slot = *slots[i];
       const float value = slot.value.load(std::memory_order_relaxed);
       if (reaction) reaction({slot.index, slot.id, value, ((fromLoad >> b) & 1u) != 0});
@@ -85,6 +105,8 @@ bool ParameterMailbox::deliver() {
       }
     }
   }
+  // Everything handed over: the next partial hand-over starts at the top.
+  if (limit >= kEverything) nextSlot = 0;
   delivering = false;
   if (needsCompaction) {
     for (auto& list : subscribers)
@@ -92,7 +114,7 @@ bool ParameterMailbox::deliver() {
                  list.end());
     needsCompaction = false;
   }
-  return any;
+  return handed;
 }
 
 void ParameterMailbox::start(int intervalMs, juce::Component& shownWith) {
@@ -108,14 +130,22 @@ void ParameterMailbox::stop() { timer.reset(); }
 
 void ParameterMailbox::tick() {
   constexpr int kLongestInterval = 200;
+  constexpr int kFewest = 4;
   const double started = juce::Time::getMillisecondCounterHiRes();
-  const bool changes = deliver();
+  const int handed = handOver(tickLimit);
+  const bool changes = handed != 0;
   if (tickWork) tickWork();
   // The repaint the hand-over caused is part of its cost: done now, it is
   // measured, and what the window's next frame finds is nothing.
   if (changes && shown != nullptr)
     if (auto* peer = shown->getPeer()) peer->performAnyPendingRepaintsNow();
   const auto took = juce::roundToInt(juce::Time::getMillisecondCounterHiRes() - started);
+  if (handed == 0)
+    tickLimit = kEverything;
+  else if (took > 2 * baseInterval)
+    tickLimit = juce::jmax(kFewest, handed / 2);
+  else if (handed >= tickLimit && 2 * took < baseInterval)
+    tickLimit = tickLimit >= size() ? kEverything : 2 * tickLimit;
   timer->stretchInterval(4 * took > baseInterval ? juce::jmin(kLongestInterval, 4 * took) : 0);
   timer->tickFoundWork(changes);
 }

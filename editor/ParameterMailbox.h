@@ -26,7 +26,13 @@
 // interval (a storm of automation, a slow machine), the interval stretches
 // to four times that, up to a fifth of a second, so the message thread, and
 // a host that runs the plug-in's queue on its own, always get most of their
-// time back; changes made meanwhile coalesce into the next hand-over.
+// time back; changes made meanwhile coalesce into the next hand-over. When
+// one tick takes longer than two intervals (a repaint of nearly the whole
+// window on a slow or instrumented build), the next ones hand over half as
+// many parameters each, going on where the last stopped, so no single turn
+// of the loop holds the host's thread for long; the rest stay raised for
+// the ticks after. A tick that finds nothing raised hands over everything
+// again.
 //
 // A widget that must follow a parameter subscribes once and keeps the token:
 //
@@ -79,7 +85,7 @@ class ParameterMailbox : private juce::AsyncUpdater {
 
   // Hands over everything raised so far; message thread. Returns whether
   // anything was raised.
-  bool deliver();
+  bool deliver() { return handOver(kEverything) != 0; }
 
   // A state or preset load is under way (any thread; may nest).
   void beginLoad() noexcept { loadDepth.fetch_add(1); }
@@ -108,8 +114,12 @@ class ParameterMailbox : private juce::AsyncUpdater {
     std::function<void(float)> callback;
   };
 
+  static constexpr int kEverything = 1 << 30;
   void handleAsyncUpdate() override;
   void tick();
+  // Hands over at most `limit` raised parameters, going on after the last
+  // one handed over; returns how many (-1 while a hand-over is under way).
+  int handOver(int limit);
   void unsubscribe(int slot, uint64_t key);
 
   juce::AudioProcessorValueTreeState& tree;
@@ -131,6 +141,8 @@ class ParameterMailbox : private juce::AsyncUpdater {
   std::unique_ptr<ShownTimerFunction> timer;
   juce::Component::SafePointer<juce::Component> shown;
   int baseInterval = 1;
+  int tickLimit = kEverything;
+  size_t nextSlot = 0;
   std::vector<std::vector<Subscriber>> subscribers;
   uint64_t nextKey = 1;
   bool delivering = false;

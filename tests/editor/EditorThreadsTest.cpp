@@ -238,3 +238,59 @@ TEST(EditorThreads, AStormFromTheAudioThreadQueuesNothingPerChangeAndEndsOnTheLa
   }
   p.releaseResources();
 }
+
+// A tick whose hand-over and repaint run past two intervals (a storm on a
+// slow or instrumented build) makes the next ones hand over fewer
+// parameters, the rest following in later ticks; nothing is lost and every
+// parameter ends on its last value; once a tick finds nothing raised,
+// everything goes in one tick again.
+TEST(EditorThreads, ALongTickHandsOverLessAndTheRestFollows) {
+  PluginProcessor p;
+  ParameterMailbox mailbox(p.getValueTreeState());
+  const int n = mailbox.size();
+  ASSERT_GT(n, 100);
+  juce::Component shown;
+  shown.setVisible(true);
+  std::vector<int> perTick{0};
+  std::vector<float> last(static_cast<size_t>(n), -1.0f);
+  mailbox.setReaction([&](const ParameterMailbox::Change& c) {
+    ++perTick.back();
+    last[static_cast<size_t>(c.index)] = c.value;
+  });
+  // From another thread, as automation arrives: nothing is posted.
+  auto raiseAll = [&](float value) {
+    std::thread([&] {
+      for (int i = 0; i < n; ++i) mailbox.store(i, value);
+    }).join();
+  };
+  int slowTicks = 3;
+  bool quietTick = false;
+  mailbox.setTickWork([&] {
+    if (perTick.back() == 0) {
+      quietTick = true;
+      return;
+    }
+    if (slowTicks > 0) {
+      --slowTicks;
+      juce::Thread::sleep(60);
+      raiseAll(static_cast<float>(slowTicks));
+    }
+    perTick.push_back(0);
+  });
+  raiseAll(9.0f);
+  mailbox.start(20, shown);
+  for (int i = 0; i < 400 && !(slowTicks == 0 && quietTick); ++i) guitest::pump(10);
+  ASSERT_TRUE(quietTick) << "the raised parameters never all arrived";
+  ASSERT_GE(perTick.size(), 4u);
+  EXPECT_EQ(perTick[0], n);
+  EXPECT_LE(perTick[1], n / 2);
+  EXPECT_LE(perTick[2], perTick[1] / 2);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(last[static_cast<size_t>(i)], 0.0f) << mailbox.idAt(i);
+
+  perTick.assign(1, 0);
+  raiseAll(5.0f);
+  for (int i = 0; i < 100 && perTick.size() < 2; ++i) guitest::pump(10);
+  ASSERT_GE(perTick.size(), 2u);
+  EXPECT_EQ(perTick[0], n) << "a quiet tick did not restore the whole hand-over";
+  mailbox.stop();
+}

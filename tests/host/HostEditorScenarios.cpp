@@ -527,9 +527,12 @@ TEST_F(HostEditorScenarios, ClosingWithTheHelpBoxTheEngineMenuOrAMessageBoxOpen)
 // storm (so the run ends instead of hanging).
 TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
 #if QUORVEX_HOST_SANITIZED
-  // Instrumented, the editor's paints still hold the host's thread for
-  // seconds at this rate: not yet passing there.
-  GTEST_SKIP() << "the full storm is not yet met under the sanitizers";
+  // Instrumented, repaints still hold the host's thread for one to two
+  // seconds at this rate (most of it the synth pad's engine icon, a vector
+  // drawing filled again on every repaint of the pad, and ASan's allocator
+  // mapping and unmapping the large buffers that fill needs): not yet
+  // passing there. QUORVEX_FULL_STORM=1 runs it anyway.
+  if (std::getenv("QUORVEX_FULL_STORM") == nullptr) GTEST_SKIP() << "the full storm is not yet met under the sanitizers";
 #endif
   constexpr int kStormCycles = 3;
   constexpr auto kStormLength = std::chrono::seconds(3);
@@ -581,6 +584,7 @@ TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
                                    << " s: the plug-in's queue kept the host's thread";
       storm.stop();
       audio.stop();
+      std::printf("storm cycle %d: the host's timer waited at most %ld ms\n", cycle, maxGapMs.load());
       EXPECT_LT(maxGapMs.load(), kLongestHostWait) << "the host's timer waited " << maxGapMs.load() << " ms";
       EXPECT_GT(audio.changesMade(), 0);
       EXPECT_TRUE(audio.check.finite);
