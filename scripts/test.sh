@@ -66,7 +66,7 @@ stage "Fuzzers (about a minute each)"
 bash scripts/fuzz.sh 60
 passed=$((passed + 4))
 
-stage "ThreadSanitizer stress"
+stage "ThreadSanitizer stress (the editor in a real window under Xvfb)"
 bash scripts/tsan.sh 30
 passed=$((passed + 1))
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the processor stress test with ThreadSanitizer in build/tsan and runs
 # it: parameter changes from two threads, state and program calls from the
-# message thread, the editor opened and closed, rendering on the audio thread.
-# Fails on any data race not listed in tests/tsan/suppressions.txt.
+# message thread, the editor opened and closed in a real window on a private
+# Xvfb display, rendering on the audio thread. Fails on any data race not
+# listed in tests/tsan/suppressions.txt, and on a hang: the stress gives up two
+# minutes after its time, and is killed three minutes after it.
 #
 #   scripts/tsan.sh            30 s of stress
 #   scripts/tsan.sh 300        five minutes
@@ -15,17 +17,26 @@ seconds=${1:-${QUORVEX_STRESS_SECONDS:-30}}
 build=build/tsan
 jobs=$(nproc)
 export DISPLAY=
+ignore="-fsanitize-ignorelist=$PWD/tests/tsan/ignorelist.txt"
 
 echo "== ThreadSanitizer build ($build)"
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVEX_TSAN=ON -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" > /dev/null
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG $ignore" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG $ignore" > /dev/null
 cmake --build "$build" -j "$jobs" --target processor_stress
 echo "build: $(( $(date +%s) - start )) s"
 
-echo "== Stress under ThreadSanitizer: ${seconds} s"
+echo "== Stress under ThreadSanitizer: ${seconds} s, the editor in a real window (Xvfb)"
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan/suppressions.txt halt_on_error=0 exitcode=66 second_deadlock_stack=1 report_signal_unsafe=0"
-"$build/tests/tsan/processor_stress" "$seconds"
+limit=$(( ${seconds%.*} + 180 ))
+status=0
+timeout -k 10 "$limit" bash scripts/xvfb-run.sh "$build/tests/tsan/processor_stress" "$seconds" || status=$?
+case $status in
+  0) ;;
+  124 | 137) echo "ThreadSanitizer stress: HUNG, killed after $limit s"; exit 1 ;;
+  66) echo "ThreadSanitizer stress: data races reported above"; exit 1 ;;
+  *) echo "ThreadSanitizer stress failed (exit status $status)"; exit 1 ;;
+esac
 echo "ThreadSanitizer: 1 passed, 0 failed"

@@ -19,7 +19,9 @@
 //                   message box or a file chooser open in turn
 //                   (QUORVEX_STRESS_EDITOR=0 leaves it closed)
 //
-// At the end the message queue must drain: nothing keeps posting.
+// At the end the message queue must drain: nothing keeps posting. A run
+// that has not ended two minutes after its stress time is a hang: it is
+// reported with what the message thread was doing, and fails.
 //
 //   processor_stress [seconds]     (default 10; QUORVEX_STRESS_SECONDS too)
 
@@ -27,14 +29,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "MessagePump.h"
 #include "PlayingTransport.h"
@@ -65,6 +72,7 @@ struct Counters {
   long restores = 0;
   long programQueries = 0;
   long editorOpenings = 0;
+  long editorsShown = 0;
   long overlaysOpen = 0;
   long recordings = 0;
 };
@@ -114,17 +122,93 @@ void loadLanes(PluginProcessor& p) {
 
 using quorvextest::drainMessages;
 
+// What the message thread is doing, for the hang report.
+std::atomic<const char*> phase{"starting"};
+// The longest single turn of the message loop, in ms. On Linux one turn runs
+// the queue until it is empty, so a queue that keeps filling shows here.
+std::atomic<double> longestTurnMs{0.0};
+// When the turn under way began (steady-clock ticks), 0 between turns.
+std::atomic<Clock::rep> turnStarted{0};
+
+// The storm pauses while set: see Watchdog.
+std::atomic<bool> calm{false};
+std::atomic<long> calmings{0};
+
+// The storm's threads yield to the message thread, as a host's background
+// threads do to its UI; ThreadSanitizer slows the editor's paints that much.
+void yieldToMessageThread() { (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10); }
+
+void waitWhileCalm(const std::atomic<bool>& stop) {
+  while (calm.load(std::memory_order_relaxed) && !stop.load(std::memory_order_relaxed))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // Runs posted messages for at most `ms`: with the editor in a real window and
 // two threads changing parameters, the queue is seldom empty for long.
 void pumpMessages(int ms) {
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < end && juce::dispatchNextMessageOnSystemQueue(true)) {
+  phase = "running posted messages";
+  for (auto turn = Clock::now(); turn < end; turn = Clock::now()) {
+    turnStarted = turn.time_since_epoch().count();
+    const bool ran = juce::dispatchNextMessageOnSystemQueue(true);
+    turnStarted = 0;
+    calm = false;
+    const double took = std::chrono::duration<double, std::milli>(Clock::now() - turn).count();
+    if (took > longestTurnMs.load()) longestTurnMs = took;
+    if (!ran) break;
   }
 }
+
+// Ends a run that hangs with a clear message instead of eating CI's time.
+// On Linux a turn of the message loop runs the queue until it is empty, and
+// JUCE's timer thread posts again whenever its timers are due, or when one
+// round of them outlasts 300 ms. Under ThreadSanitizer the storm keeps the
+// editor's paints that slow and the turn may never end: a turn longer than
+// two seconds calms the storm until it ends, and the run counts it.
+class Watchdog {
+ public:
+  explicit Watchdog(double limitSeconds)
+      : thread([this, limitSeconds] {
+          const auto giveUp = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(limitSeconds));
+          std::unique_lock<std::mutex> lock(mutex);
+          while (!done.wait_for(lock, std::chrono::milliseconds(100), [this] { return finished; })) {
+            const auto now = Clock::now();
+            const auto started = turnStarted.load();
+            const auto turn = now - Clock::time_point(Clock::duration(started));
+            if (started != 0 && !calm.load() && turn > std::chrono::seconds(2)) {
+              calm = true;
+              ++calmings;
+            }
+            if (now < giveUp) continue;
+            std::fprintf(stderr,
+                         "processor_stress: HUNG: not finished %.0f s after starting; the message thread is %s "
+                         "(longest turn of the message loop so far %.0f ms)\n",
+                         limitSeconds, phase.load(), longestTurnMs.load());
+            std::fflush(stderr);
+            std::_Exit(3);
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      finished = true;
+    }
+    done.notify_all();
+    thread.join();
+  }
+
+ private:
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::thread thread;
+};
 
 void audioThread(PluginProcessor& p, Transport& transport, const std::atomic<bool>& stop, Counters& counters) {
   juce::AudioBuffer<float> buffer(p.getTotalNumOutputChannels(), kMaxBlock);
   juce::MidiBuffer midi;
+  yieldToMessageThread();
   std::minstd_rand random(1);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   const auto& parameters = p.getParameters();
@@ -152,7 +236,7 @@ void audioThread(PluginProcessor& p, Transport& transport, const std::atomic<boo
     {
       const juce::ScopedLock lock(p.getCallbackLock());
       // Automation inside process, as the VST3 wrapper delivers it.
-      if (block % 3 == 0 && !parameters.isEmpty()) {
+      if (block % 3 == 0 && !parameters.isEmpty() && !calm.load(std::memory_order_relaxed)) {
         auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
         const float v = unit(random);
         parameter->setValue(v);
@@ -175,9 +259,11 @@ void audioThread(PluginProcessor& p, Transport& transport, const std::atomic<boo
 void hostThread(PluginProcessor& p, const std::atomic<bool>& stop, Counters& counters) {
   const auto& parameters = p.getParameters();
   if (parameters.isEmpty()) return;
+  yieldToMessageThread();
   std::minstd_rand random(2);
   std::uniform_real_distribution<float> value(0.0f, 1.0f);
   while (!stop.load(std::memory_order_relaxed)) {
+    waitWhileCalm(stop);
     auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
     const float v = value(random);
     parameter->setValue(v);
@@ -191,9 +277,11 @@ void hostThread(PluginProcessor& p, const std::atomic<bool>& stop, Counters& cou
 void editorThread(PluginProcessor& p, const std::atomic<bool>& stop, Counters& counters) {
   const auto& parameters = p.getParameters();
   if (parameters.isEmpty()) return;
+  yieldToMessageThread();
   std::minstd_rand random(3);
   std::uniform_real_distribution<float> value(0.0f, 1.0f);
   while (!stop.load(std::memory_order_relaxed)) {
+    waitWhileCalm(stop);
     auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
     parameter->beginChangeGesture();
     for (int move = 0; move < 5; ++move) {
@@ -237,6 +325,7 @@ std::vector<juce::MemoryBlock> makeStates(PluginProcessor& p) {
 
 int main(int argc, char** argv) {
   const double seconds = argumentSeconds(argc, argv);
+  const Watchdog watchdog(seconds + 120.0);
 
   // Presets and settings must never reach the real user's files.
   char home[] = "/tmp/quorvex-stress-XXXXXX";
@@ -246,6 +335,7 @@ int main(int argc, char** argv) {
 
   int result = 0;
   {
+    phase = "setting up";
     juce::ScopedJuceInitialiser_GUI juceInit;
     auto processor = std::make_unique<PluginProcessor>();
     auto& p = *processor;
@@ -275,6 +365,7 @@ int main(int argc, char** argv) {
     for (long round = 0; Clock::now() < deadline; ++round) {
       pumpMessages(5);
 
+      phase = "saving and restoring state";
       juce::MemoryBlock saved;
       p.getStateInformation(saved);
       ++counters.saves;
@@ -293,6 +384,7 @@ int main(int argc, char** argv) {
         ++counters.restores;
       }
 
+      phase = "querying programs and parameters";
       const int programs = p.getNumPrograms();
       for (int i = 0; i < programs; ++i) (void)p.getProgramName(i);
       (void)p.getCurrentProgram();
@@ -325,15 +417,22 @@ int main(int argc, char** argv) {
       if (withEditor && Clock::now() >= nextEditorToggle) {
         nextEditorToggle = Clock::now() + std::chrono::milliseconds(300);
         if (editor == nullptr) {
+          phase = "opening the editor";
           editor.reset(p.createEditorIfNeeded());
           if (editor != nullptr) {
             ++counters.editorOpenings;
             if (window) {
+              // The smallest size: under ThreadSanitizer a paint of the whole
+              // editor at its usual size outlasts the 300 ms after which
+              // JUCE's timer thread posts again, and the queue never empties.
+              editor->setSize(PluginEditor::kMinWidth, PluginEditor::kMinHeight);
               editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
               editor->setVisible(true);
+              if (editor->isShowing()) ++counters.editorsShown;
             }
           }
         } else {
+          phase = "closing the editor with an overlay open";
           // Closed with one of its overlays open, in turn.
           if (auto* e = dynamic_cast<PluginEditor*>(editor.get())) {
             switch (counters.editorOpenings % 5) {
@@ -356,6 +455,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    phase = "stopping the stress threads";
     stop = true;
     audio.join();
     host.join();
@@ -365,6 +465,7 @@ int main(int argc, char** argv) {
       editor.reset();
     }
     answers.answerAll();
+    phase = "draining the message queue at the end";
     drainMessages();
     p.setPlayHead(nullptr);
     p.releaseResources();
@@ -378,16 +479,22 @@ int main(int argc, char** argv) {
     std::printf(
         "processor_stress: %.1f s, %ld blocks, %ld host and %ld editor parameter changes, "
         "%ld saves, %ld restores, %ld program query rounds, %ld lane recordings, editor opened %ld times "
-        "(%s, %ld closed with an overlay open), %d messages at the end\n",
+        "(%s, %ld shown, %ld closed with an overlay open), %d messages at the end, "
+        "longest turn of the message loop %.0f ms, storm calmed %ld times\n",
         elapsed, counters.blocks.load(), counters.hostChanges.load(), counters.editorChanges.load(),
         counters.saves, counters.restores, counters.programQueries, counters.recordings, counters.editorOpenings,
-        window ? "real window" : "no display", counters.overlaysOpen, lingering);
+        window ? "real window" : "no display", counters.editorsShown, counters.overlaysOpen, lingering,
+        longestTurnMs.load(), calmings.load());
     if (lingering >= 10000) {
       std::printf("processor_stress: the message queue does not drain: something keeps posting\n");
       result = 1;
     }
     if (counters.nonFinite.load() > 0) {
       std::printf("processor_stress: %ld blocks held samples that are not finite\n", counters.nonFinite.load());
+      result = 1;
+    }
+    if (window && counters.editorsShown < counters.editorOpenings) {
+      std::printf("processor_stress: the editor did not show in its window\n");
       result = 1;
     }
     if (counters.blocks.load() == 0) {
