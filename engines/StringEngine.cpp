@@ -80,13 +80,34 @@ void StringEngine::RenderBlock(const EngineParameters& p, float* out, float* aux
                                    voice_frequency_[v], Clamp01(p.harmonics), timbre * timbre,
                                    Clamp01(p.morph), excitation_, jitter[v], size);
     std::copy(excitation_, excitation_ + size, excitation[v]);
-    strings[v] = &voices_[v];
-    excitation_lanes[v] = excitation[v];
-    jitter_lanes[v] = jitter[v];
   }
-  if (rendered)
-    StringVoice::RenderPrepared<kNumVoices>(strings, excitation_lanes, jitter_lanes, out, aux,
-                                            size);
+  if (!rendered) return;
+  // A silent string would add +0 to every sample, which changes nothing:
+  // only the others run their loops.
+  int sounding = 0;
+  for (int v = 0; v < kNumVoices; ++v) {
+    if (skip_idle_strings_ && voices_[v].idle()) {
+      voices_[v].AdvanceIdle(jitter[v], size);
+      continue;
+    }
+    strings[sounding] = &voices_[v];
+    excitation_lanes[sounding] = excitation[v];
+    jitter_lanes[sounding] = jitter[v];
+    ++sounding;
+  }
+  switch (sounding) {
+    case 3:
+      StringVoice::RenderPrepared<3>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      break;
+    case 2:
+      StringVoice::RenderPrepared<2>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      break;
+    case 1:
+      StringVoice::RenderPrepared<1>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace osc

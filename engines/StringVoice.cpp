@@ -31,6 +31,12 @@ inline float ReadHermite(const float* line, int32_t write, float position) {
                                   line[(i + 1) & kStringMask], line[(i + 2) & kStringMask], t);
 }
 
+inline uint32_t BitsOf(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof(bits));
+  return bits;
+}
+
 }  // namespace
 
 void StringVoice::Init(dsplib::BufferAllocator* allocator, float rate) {
@@ -58,6 +64,8 @@ void StringVoice::Reset() {
   s.clock_phase = 0.0f;
   s.current_sample = 0.0f;
   s.previous_sample = 0.0f;
+  s.quiet_string_writes = kStringLength;
+  s.quiet_dispersion_writes = kDispersionLength;
 }
 
 void StringVoice::Render(bool sustain, bool trigger, float accent, float f0, float structure,
@@ -73,14 +81,78 @@ void StringVoice::Render(bool sustain, bool trigger, float accent, float f0, flo
   RenderPrepared<1>(&self, &e, &j, out, aux, size);
 }
 
-bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, float structure,
-                          float brightness, float damping, float* excitation, float* jitter,
-                          size_t size) {
-  State& st = state_;
+void StringVoice::UpdateCoefficients(float accent, float f0, float structure, float brightness,
+                                     float damping) {
+  Coefficients& k = coefficients_;
+  const float key[6] = {accent, f0, structure, brightness, damping, state_.rate};
+  if (k.valid && std::memcmp(key, k.key, sizeof(key)) == 0) return;
+  std::memcpy(k.key, key, sizeof(key));
+  k.valid = true;
+
   // The accent brightens and lengthens the note.
   const float a = accent * 0.25f;
   float bright = brightness + a * (1.0f - brightness);
   const float damp = damping + a * (1.0f - damping);
+  k.bright = bright;
+
+  float nonlinearity = 0.0f;
+  if (structure < 0.24f) {
+    nonlinearity = (structure - 0.24f) * 4.166f;
+  } else if (structure > 0.26f) {
+    nonlinearity = (structure - 0.26f) * 1.35135f;
+  }
+
+  // Below 1/1020 cycles per sample the string runs on a slower clock and the
+  // output is interpolated.
+  const float delay = Clamp(1.0f / f0, 4.0f, 1020.0f);
+  k.delay = delay;
+  k.clock = delay * f0;
+
+  float c = std::min(12.0f + 60.0f * damp * damp + 24.0f * bright, 84.0f);
+  float cutoff = std::min(f0 * dsplib::PitchRatioFromSemitones(c), 0.499f);
+  if (damp >= 0.95f) {
+    // Towards full damping the loop filter opens: the string rings on.
+    const float t = (damp - 0.95f) * 20.0f;
+    bright += t * (1.0f - bright);
+    cutoff += t * (0.4999f - cutoff);
+    c += t * (128.0f - c);
+  }
+  dsplib::StateVariableFilter loop;
+  loop.Set(dsplib::FastTanPiFine(cutoff), 2.0f);
+  k.loop_g = loop.g;
+  k.loop_r = loop.r;
+  k.loop_h = loop.h;
+
+  // The loop filter delays the fundamental; the line is shortened to match.
+  k.delay_target = delay * dsplib::TableLerp(lut_svf_shift, c);
+
+  BlockSetup& b = k.block;
+  b.dispersion = nonlinearity > 0.0f;
+  b.clock = k.clock >= 0.9999f ? 1.0f : k.clock;
+  // Dispersion: part of the loop runs through an all-pass delay whose length
+  // jitters with low-passed noise when the stiffness is high.
+  const float d = nonlinearity;
+  b.stretch_point = 0.225f * d * (2.0f - d);
+  b.noise_amount = 0.0f;
+  if (d > 0.75f) {
+    const float x = 4.0f * (d - 0.75f);
+    b.noise_amount = 0.1f * x * x;
+  }
+  b.noise_coefficient = 0.06f + 0.94f * bright * bright;
+  b.allpass = -0.618f * d / (std::fabs(d) + 0.15f);
+  b.correction = 0.408f - 0.308f * b.stretch_point;
+  b.stretch = Clamp(delay * 160.0f / state_.rate, 1.0f, 2.1f);
+  // Curved bridge: large amplitudes shorten the loop.
+  b.bridge_amount = 0.01f * nonlinearity * nonlinearity;
+}
+
+bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, float structure,
+                          float brightness, float damping, float* excitation, float* jitter,
+                          size_t size) {
+  State& st = state_;
+  UpdateCoefficients(accent, f0, structure, brightness, damping);
+  const Coefficients& k = coefficients_;
+  const float bright = k.bright;
 
   if (sustain || trigger) {
     const float cutoff = std::min(
@@ -103,55 +175,14 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
     std::fill(excitation + n, excitation + size, 0.0f);
   }
 
-  float nonlinearity = 0.0f;
-  if (structure < 0.24f) {
-    nonlinearity = (structure - 0.24f) * 4.166f;
-  } else if (structure > 0.26f) {
-    nonlinearity = (structure - 0.26f) * 1.35135f;
-  }
-
-  // Below 1/1020 cycles per sample the string runs on a slower clock and the
-  // output is interpolated.
-  const float delay = Clamp(1.0f / f0, 4.0f, 1020.0f);
-  float clock = delay * f0;
-  if (clock >= 0.9999f) {
-    clock = 1.0f;
-    st.clock_phase = 1.0f;
-  }
-
-  float c = std::min(12.0f + 60.0f * damp * damp + 24.0f * bright, 84.0f);
-  float cutoff = std::min(f0 * dsplib::PitchRatioFromSemitones(c), 0.499f);
-  if (damp >= 0.95f) {
-    // Towards full damping the loop filter opens: the string rings on.
-    const float t = (damp - 0.95f) * 20.0f;
-    bright += t * (1.0f - bright);
-    cutoff += t * (0.4999f - cutoff);
-    c += t * (128.0f - c);
-  }
-  st.loop_filter.Set(dsplib::FastTanPiFine(cutoff), 2.0f);
-
-  // The loop filter delays the fundamental; the line is shortened to match.
-  const float delay_target = delay * dsplib::TableLerp(lut_svf_shift, c);
+  if (k.clock >= 0.9999f) st.clock_phase = 1.0f;
+  st.loop_filter.g = k.loop_g;
+  st.loop_filter.r = k.loop_r;
+  st.loop_filter.h = k.loop_h;
 
   BlockSetup& b = block_;
-  b.dispersion = nonlinearity > 0.0f;
-  b.clock = clock;
-  b.delay_step = (delay_target - st.delay) / static_cast<float>(size);
-  // Dispersion: part of the loop runs through an all-pass delay whose length
-  // jitters with low-passed noise when the stiffness is high.
-  const float d = nonlinearity;
-  b.stretch_point = 0.225f * d * (2.0f - d);
-  b.noise_amount = 0.0f;
-  if (d > 0.75f) {
-    const float x = 4.0f * (d - 0.75f);
-    b.noise_amount = 0.1f * x * x;
-  }
-  b.noise_coefficient = 0.06f + 0.94f * bright * bright;
-  b.allpass = -0.618f * d / (std::fabs(d) + 0.15f);
-  b.correction = 0.408f - 0.308f * b.stretch_point;
-  b.stretch = Clamp(delay * 160.0f / st.rate, 1.0f, 2.1f);
-  // Curved bridge: large amplitudes shorten the loop.
-  b.bridge_amount = 0.01f * nonlinearity * nonlinearity;
+  b = k.block;
+  b.delay_step = (k.delay_target - st.delay) / static_cast<float>(size);
 
   if (b.dispersion) {
     // One draw per string step, taken now so that the random sequence is
@@ -159,14 +190,34 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
     float phase = st.clock_phase;
     size_t steps = 0;
     for (size_t s = 0; s < size; ++s) {
-      phase += clock;
+      phase += b.clock;
       if (phase > 1.0f) {
         phase -= 1.0f;
         jitter[steps++] = dsplib::DrawUnitFloat();
       }
     }
   }
+
+  uint32_t excitation_bits = 0;
+  for (size_t s = 0; s < size; ++s) excitation_bits |= BitsOf(excitation[s]);
+  b.idle = excitation_bits == 0 && Silent();
   return true;
+}
+
+// The dispersion's part of a string step: the jittered loop length and its
+// split between the all-pass and the main line.
+struct StringVoice::DispersionSplit {
+  float length, stretched, main;
+  bool through_allpass;
+};
+
+inline StringVoice::DispersionSplit StringVoice::SplitLoop(State& v, const BlockSetup& b,
+                                                           float jitter) {
+  v.dispersion_noise += b.noise_coefficient * (jitter - 0.5f - v.dispersion_noise);
+  const float length = v.delay * (1.0f + v.dispersion_noise * b.noise_amount);
+  const float stretched = b.stretch_point * length;
+  const float main = length - stretched * b.correction * b.stretch;
+  return {length, stretched, main, stretched >= 4.0f && main >= 4.0f};
 }
 
 // One string's state, held in locals through a block.
@@ -177,6 +228,9 @@ struct StringVoice::Lane {
   const float* excitation;
   const float* jitter;
   BlockSetup b;
+  // Everything written into the lines this block, or-ed together.
+  uint32_t written_bits;
+  uint32_t stored_bits;
 
   void Load(const StringVoice& string, const float* e, const float* j) {
     v = string.state_;
@@ -185,6 +239,8 @@ struct StringVoice::Lane {
     excitation = e;
     jitter = j;
     b = string.block_;
+    written_bits = 0;
+    stored_bits = 0;
   }
 
   // Adds this string's sample s to the running sums of out and aux.
@@ -199,11 +255,11 @@ struct StringVoice::Lane {
       float* const line = v.string_line;
       float result;
       if (kDispersion) {
-        v.dispersion_noise += b.noise_coefficient * (*jitter++ - 0.5f - v.dispersion_noise);
-        const float length = v.delay * (1.0f + v.dispersion_noise * b.noise_amount);
-        const float stretched = b.stretch_point * length;
-        const float main = length - stretched * b.correction * b.stretch;
-        if (stretched >= 4.0f && main >= 4.0f) {
+        const DispersionSplit split = SplitLoop(v, b, *jitter++);
+        const float length = split.length;
+        const float stretched = split.stretched;
+        const float main = split.main;
+        if (split.through_allpass) {
           const int32_t whole = static_cast<int32_t>(main);
           const float t = main - static_cast<float>(whole);
           const float x0 = line[(v.string_write + whole) & kStringMask];
@@ -213,7 +269,9 @@ struct StringVoice::Lane {
           const float w =
               dispersion[(v.dispersion_write + static_cast<int32_t>(stretched)) & kDispersionMask];
           const float stored = a + b.allpass * w;
-          dispersion[v.dispersion_write] = dsplib::FlushQuiet(stored);
+          const float kept = dsplib::FlushQuiet(stored);
+          stored_bits |= BitsOf(kept);
+          dispersion[v.dispersion_write] = kept;
           v.dispersion_write = (v.dispersion_write - 1) & kDispersionMask;
           result = w - b.allpass * stored;
         } else {
@@ -231,6 +289,7 @@ struct StringVoice::Lane {
       v.dc_input = x;
       v.dc_output = y;
       const float sample = dsplib::FlushQuiet(FoldedLowPass(v.loop_filter, loop_r_plus_g, y));
+      written_bits |= BitsOf(sample);
       line[v.string_write] = sample;
       v.string_write = (v.string_write - 1) & kStringMask;
       v.previous_sample = v.current_sample;
@@ -263,9 +322,58 @@ void StringVoice::RenderLanes(StringVoice* const* strings, const float* const* e
   for (size_t s = 0; s < size; ++s)
     StepLanes<kDispersion>(lanes, s, out, aux, std::make_index_sequence<N>());
   for (int v = 0; v < N; ++v) {
+    const State before = strings[v]->state_;
     strings[v]->state_ = lanes[v].v;
+    strings[v]->TrackQuiet(before.string_write, before.dispersion_write, lanes[v].written_bits,
+                           lanes[v].stored_bits);
     strings[v]->FlushQuietState();
   }
+}
+
+void StringVoice::TrackQuiet(int32_t string_write, int32_t dispersion_write,
+                             uint32_t written_bits, uint32_t stored_bits) {
+  State& s = state_;
+  // The write positions move down by one per write; a block holds far fewer
+  // writes than either line is long.
+  const int32_t writes = (string_write - s.string_write) & kStringMask;
+  const int32_t stores = (dispersion_write - s.dispersion_write) & kDispersionMask;
+  s.quiet_string_writes =
+      written_bits == 0 ? std::min(s.quiet_string_writes + writes, kStringLength) : 0;
+  s.quiet_dispersion_writes =
+      stored_bits == 0 ? std::min(s.quiet_dispersion_writes + stores, kDispersionLength) : 0;
+}
+
+bool StringVoice::Silent() const {
+  const State& s = state_;
+  uint32_t bits = 0;
+  for (float x : {s.excitation_filter.s1, s.excitation_filter.s2, s.loop_filter.s1,
+                  s.loop_filter.s2, s.dc_input, s.dc_output, s.current_sample, s.previous_sample})
+    bits |= BitsOf(x);
+  return bits == 0 && s.quiet_string_writes >= kStringLength &&
+         s.quiet_dispersion_writes >= kDispersionLength;
+}
+
+void StringVoice::AdvanceIdle(const float* jitter, size_t size) {
+  State& v = state_;
+  const BlockSetup& b = block_;
+  const int32_t string_write = v.string_write;
+  const int32_t dispersion_write = v.dispersion_write;
+  for (size_t s = 0; s < size; ++s) {
+    v.clock_phase += b.clock;
+    if (v.clock_phase > 1.0f) {
+      v.clock_phase -= 1.0f;
+      v.delay += b.delay_step;
+      if (b.dispersion) {
+        if (SplitLoop(v, b, *jitter++).through_allpass)
+          v.dispersion_write = (v.dispersion_write - 1) & kDispersionMask;
+      } else {
+        // What the bridge makes of a silent line.
+        v.curved_bridge = -0.0f;
+      }
+      v.string_write = (v.string_write - 1) & kStringMask;
+    }
+  }
+  TrackQuiet(string_write, dispersion_write, 0, 0);
 }
 
 template <int N>
@@ -279,6 +387,8 @@ void StringVoice::RenderPrepared(StringVoice* const* strings, const float* const
 }
 
 template void StringVoice::RenderPrepared<1>(StringVoice* const*, const float* const*,
+                                             const float* const*, float*, float*, size_t);
+template void StringVoice::RenderPrepared<2>(StringVoice* const*, const float* const*,
                                              const float* const*, float*, float*, size_t);
 template void StringVoice::RenderPrepared<3>(StringVoice* const*, const float* const*,
                                              const float* const*, float*, float*, size_t);

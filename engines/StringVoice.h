@@ -49,6 +49,14 @@ class StringVoice {
   static void RenderPrepared(StringVoice* const* strings, const float* const* excitation,
                              const float* const* jitter, float* out, float* aux, size_t size);
 
+  // True after Prepare when the string is silent through and through (its
+  // lines, filters and this block's excitation all exactly 0): rendering it
+  // would add +0 to every sample, so AdvanceIdle can stand in for it.
+  bool idle() const { return block_.idle; }
+  // Moves an idle string through the prepared block without its audio: the
+  // loop length, the jitter and the write positions advance as in a render.
+  void AdvanceIdle(const float* jitter, size_t size);
+
   bool ready() const { return state_.string_line != nullptr && state_.dispersion_line != nullptr; }
   uint64_t burst_remaining() const { return state_.burst_remaining; }
   float delay() const { return state_.delay; }
@@ -59,10 +67,19 @@ class StringVoice {
 
  private:
   struct Lane;
+  struct DispersionSplit;
   template <int N, bool kDispersion>
   static void RenderLanes(StringVoice* const* strings, const float* const* excitation,
                           const float* const* jitter, float* out, float* aux, size_t size);
   void FlushQuietState();
+  bool Silent() const;
+  // Counts the steps since a line last received anything but +0.
+  void TrackQuiet(int32_t string_write, int32_t dispersion_write, uint32_t written_bits,
+                  uint32_t stored_bits);
+  // The block's settings that depend only on the controls, kept while the
+  // controls keep their bits.
+  void UpdateCoefficients(float accent, float f0, float structure, float brightness,
+                          float damping);
 
   struct State {
     dsplib::StateVariableFilter excitation_filter;
@@ -82,6 +99,9 @@ class StringVoice {
     float current_sample = 0.0f;
     float previous_sample = 0.0f;
     uint64_t burst_remaining = 0;
+    // Consecutive writes of +0 into each line, up to its length.
+    int32_t quiet_string_writes = kStringLength;
+    int32_t quiet_dispersion_writes = kDispersionLength;
   } state_;
 
   // Set by Prepare for the block being rendered.
@@ -96,10 +116,26 @@ class StringVoice {
     float correction = 0.0f;
     float stretch = 1.0f;
     float bridge_amount = 0.0f;
+    bool idle = false;
   } block_;
+
+  static DispersionSplit SplitLoop(State& v, const BlockSetup& b, float jitter);
+
+  struct Coefficients {
+    float key[6] = {};
+    bool valid = false;
+    float bright = 0.0f;  // after the accent
+    float delay = 0.0f;
+    float clock = 1.0f;
+    float loop_g = 0.0f, loop_r = 0.0f, loop_h = 0.0f;
+    float delay_target = 0.0f;
+    BlockSetup block;  // all but delay_step and idle
+  } coefficients_;
 };
 
 extern template void StringVoice::RenderPrepared<1>(StringVoice* const*, const float* const*,
+                                                    const float* const*, float*, float*, size_t);
+extern template void StringVoice::RenderPrepared<2>(StringVoice* const*, const float* const*,
                                                     const float* const*, float*, float*, size_t);
 extern template void StringVoice::RenderPrepared<3>(StringVoice* const*, const float* const*,
                                                     const float* const*, float*, float*, size_t);
