@@ -43,6 +43,7 @@ class StringEngine final : public Engine {
   int32_t active_voice_ = 2;
   float* excitation_ = nullptr;
   bool skip_idle_strings_ = true;
+  StringVoice::Controls controls_;
 };
 
 }  // namespace osc

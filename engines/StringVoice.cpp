@@ -64,36 +64,41 @@ void StringVoice::Reset() {
   s.clock_phase = 0.0f;
   s.current_sample = 0.0f;
   s.previous_sample = 0.0f;
-  s.quiet_string_writes = kStringLength;
-  s.quiet_dispersion_writes = kDispersionLength;
+  lines_silent_ = true;
+  scan_wait_ = 0;
+  // The loop filter's coefficients were put back to their defaults.
+  settings_.valid = false;
 }
 
 void StringVoice::Render(bool sustain, bool trigger, float accent, float f0, float structure,
                          float brightness, float damping, float* excitation, float* out, float* aux,
                          size_t size) {
   float jitter[kMaxBlock];
-  if (!Prepare(sustain, trigger, accent, f0, structure, brightness, damping, excitation, jitter,
-               size))
-    return;
+  controls_.Set(accent, structure, brightness, damping);
+  if (!Prepare(controls_, sustain, trigger, f0, excitation, jitter, size)) return;
   StringVoice* self = this;
   const float* e = excitation;
   const float* j = jitter;
   RenderPrepared<1>(&self, &e, &j, out, aux, size);
 }
 
-void StringVoice::UpdateCoefficients(float accent, float f0, float structure, float brightness,
-                                     float damping) {
-  Coefficients& k = coefficients_;
-  const float key[6] = {accent, f0, structure, brightness, damping, state_.rate};
-  if (k.valid && std::memcmp(key, k.key, sizeof(key)) == 0) return;
-  std::memcpy(k.key, key, sizeof(key));
-  k.valid = true;
+void StringVoice::Controls::Set(float accent_level, float structure, float raw_brightness,
+                                float damping) {
+  const uint32_t key[4] = {BitsOf(structure), BitsOf(raw_brightness), BitsOf(damping),
+                           BitsOf(accent_level)};
+  if (valid_ && key[0] == key_[0] && key[1] == key_[1] && key[2] == key_[2] && key[3] == key_[3])
+    return;
+  std::memcpy(key_, key, sizeof(key));
+  valid_ = true;
+  ++generation;
+  accent = accent_level;
+  brightness = raw_brightness;
 
   // The accent brightens and lengthens the note.
   const float a = accent * 0.25f;
-  float bright = brightness + a * (1.0f - brightness);
+  float b = brightness + a * (1.0f - brightness);
   const float damp = damping + a * (1.0f - damping);
-  k.bright = bright;
+  bright = b;
 
   float nonlinearity = 0.0f;
   if (structure < 0.24f) {
@@ -102,57 +107,71 @@ void StringVoice::UpdateCoefficients(float accent, float f0, float structure, fl
     nonlinearity = (structure - 0.26f) * 1.35135f;
   }
 
-  // Below 1/1020 cycles per sample the string runs on a slower clock and the
-  // output is interpolated.
-  const float delay = Clamp(1.0f / f0, 4.0f, 1020.0f);
-  k.delay = delay;
-  k.clock = delay * f0;
-
-  float c = std::min(12.0f + 60.0f * damp * damp + 24.0f * bright, 84.0f);
-  float cutoff = std::min(f0 * dsplib::PitchRatioFromSemitones(c), 0.499f);
-  if (damp >= 0.95f) {
+  float c = std::min(12.0f + 60.0f * damp * damp + 24.0f * b, 84.0f);
+  cutoff_ratio = dsplib::PitchRatioFromSemitones(c);
+  opening = 0.0f;
+  open = damp >= 0.95f;
+  if (open) {
     // Towards full damping the loop filter opens: the string rings on.
-    const float t = (damp - 0.95f) * 20.0f;
-    bright += t * (1.0f - bright);
-    cutoff += t * (0.4999f - cutoff);
-    c += t * (128.0f - c);
+    opening = (damp - 0.95f) * 20.0f;
+    b += opening * (1.0f - b);
+    c += opening * (128.0f - c);
   }
-  dsplib::StateVariableFilter loop;
-  loop.Set(dsplib::FastTanPiFine(cutoff), 2.0f);
-  k.loop_g = loop.g;
-  k.loop_r = loop.r;
-  k.loop_h = loop.h;
-
   // The loop filter delays the fundamental; the line is shortened to match.
-  k.delay_target = delay * dsplib::TableLerp(lut_svf_shift, c);
+  delay_shift = dsplib::TableLerp(lut_svf_shift, c);
 
-  BlockSetup& b = k.block;
-  b.dispersion = nonlinearity > 0.0f;
-  b.clock = k.clock >= 0.9999f ? 1.0f : k.clock;
+  LoopShape& l = shape;
+  l.dispersion = nonlinearity > 0.0f;
   // Dispersion: part of the loop runs through an all-pass delay whose length
   // jitters with low-passed noise when the stiffness is high.
   const float d = nonlinearity;
-  b.stretch_point = 0.225f * d * (2.0f - d);
-  b.noise_amount = 0.0f;
+  l.stretch_point = 0.225f * d * (2.0f - d);
+  l.noise_amount = 0.0f;
   if (d > 0.75f) {
     const float x = 4.0f * (d - 0.75f);
-    b.noise_amount = 0.1f * x * x;
+    l.noise_amount = 0.1f * x * x;
   }
-  b.noise_coefficient = 0.06f + 0.94f * bright * bright;
-  b.allpass = -0.618f * d / (std::fabs(d) + 0.15f);
-  b.correction = 0.408f - 0.308f * b.stretch_point;
-  b.stretch = Clamp(delay * 160.0f / state_.rate, 1.0f, 2.1f);
+  l.noise_coefficient = 0.06f + 0.94f * b * b;
+  l.allpass = -0.618f * d / (std::fabs(d) + 0.15f);
+  l.correction = 0.408f - 0.308f * l.stretch_point;
   // Curved bridge: large amplitudes shorten the loop.
-  b.bridge_amount = 0.01f * nonlinearity * nonlinearity;
+  l.bridge_amount = 0.01f * nonlinearity * nonlinearity;
 }
 
-bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, float structure,
-                          float brightness, float damping, float* excitation, float* jitter,
-                          size_t size) {
+void StringVoice::UpdateCoefficients(const Controls& c, float f0) {
+  Settings& k = settings_;
+  k.controls = &c;
+  k.generation = c.generation;
+  k.f0 = BitsOf(f0);
+  k.valid = true;
+
+  // Below 1/1020 cycles per sample the string runs on a slower clock and the
+  // output is interpolated.
+  const float delay = Clamp(1.0f / f0, 4.0f, 1020.0f);
+  k.clock = delay * f0;
+  float cutoff = std::min(f0 * c.cutoff_ratio, 0.499f);
+  if (c.open) cutoff += c.opening * (0.4999f - cutoff);
+  state_.loop_filter.Set(dsplib::FastTanPiFine(cutoff), 2.0f);
+  k.delay_target = delay * c.delay_shift;
+
+  BlockSetup& b = block_;
+  static_cast<LoopShape&>(b) = c.shape;
+  b.clock = k.clock >= 0.9999f ? 1.0f : k.clock;
+  b.stretch = Clamp(delay * 160.0f / state_.rate, 1.0f, 2.1f);
+}
+
+bool StringVoice::Prepare(const Controls& controls, bool sustain, bool trigger, float f0,
+                          float* excitation, float* jitter, size_t size) {
   State& st = state_;
-  UpdateCoefficients(accent, f0, structure, brightness, damping);
-  const Coefficients& k = coefficients_;
-  const float bright = k.bright;
+  // The settings stay in block_ and the loop filter while the controls and
+  // f0 keep their bits.
+  const Settings& k = settings_;
+  if (!k.valid || k.generation != controls.generation || k.f0 != BitsOf(f0) ||
+      k.controls != &controls)
+    UpdateCoefficients(controls, f0);
+  const float bright = controls.bright;
+  const float accent = controls.accent;
+  const float brightness = controls.brightness;
 
   if (sustain || trigger) {
     const float cutoff = std::min(
@@ -176,12 +195,8 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
   }
 
   if (k.clock >= 0.9999f) st.clock_phase = 1.0f;
-  st.loop_filter.g = k.loop_g;
-  st.loop_filter.r = k.loop_r;
-  st.loop_filter.h = k.loop_h;
 
   BlockSetup& b = block_;
-  b = k.block;
   b.delay_step = (k.delay_target - st.delay) / static_cast<float>(size);
 
   if (b.dispersion) {
@@ -198,9 +213,8 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
     }
   }
 
-  uint32_t excitation_bits = 0;
-  for (size_t s = 0; s < size; ++s) excitation_bits |= BitsOf(excitation[s]);
-  b.idle = excitation_bits == 0 && Silent();
+  // A sounding string fails the first test.
+  b.idle = BitsOf(st.current_sample) == 0 && Silent(excitation, size);
   return true;
 }
 
@@ -228,9 +242,6 @@ struct StringVoice::Lane {
   const float* excitation;
   const float* jitter;
   BlockSetup b;
-  // Everything written into the lines this block, or-ed together.
-  uint32_t written_bits;
-  uint32_t stored_bits;
 
   void Load(const StringVoice& string, const float* e, const float* j) {
     v = string.state_;
@@ -239,8 +250,6 @@ struct StringVoice::Lane {
     excitation = e;
     jitter = j;
     b = string.block_;
-    written_bits = 0;
-    stored_bits = 0;
   }
 
   // Adds this string's sample s to the running sums of out and aux.
@@ -269,9 +278,7 @@ struct StringVoice::Lane {
           const float w =
               dispersion[(v.dispersion_write + static_cast<int32_t>(stretched)) & kDispersionMask];
           const float stored = a + b.allpass * w;
-          const float kept = dsplib::FlushQuiet(stored);
-          stored_bits |= BitsOf(kept);
-          dispersion[v.dispersion_write] = kept;
+          dispersion[v.dispersion_write] = dsplib::FlushQuiet(stored);
           v.dispersion_write = (v.dispersion_write - 1) & kDispersionMask;
           result = w - b.allpass * stored;
         } else {
@@ -289,7 +296,6 @@ struct StringVoice::Lane {
       v.dc_input = x;
       v.dc_output = y;
       const float sample = dsplib::FlushQuiet(FoldedLowPass(v.loop_filter, loop_r_plus_g, y));
-      written_bits |= BitsOf(sample);
       line[v.string_write] = sample;
       v.string_write = (v.string_write - 1) & kStringMask;
       v.previous_sample = v.current_sample;
@@ -322,42 +328,49 @@ void StringVoice::RenderLanes(StringVoice* const* strings, const float* const* e
   for (size_t s = 0; s < size; ++s)
     StepLanes<kDispersion>(lanes, s, out, aux, std::make_index_sequence<N>());
   for (int v = 0; v < N; ++v) {
-    const State before = strings[v]->state_;
-    strings[v]->state_ = lanes[v].v;
-    strings[v]->TrackQuiet(before.string_write, before.dispersion_write, lanes[v].written_bits,
-                           lanes[v].stored_bits);
-    strings[v]->FlushQuietState();
+    StringVoice& string = *strings[v];
+    // The write position moves down by one per write; a block holds far
+    // fewer writes than the line is long.
+    const int32_t writes = (string.state_.string_write - lanes[v].v.string_write) & kStringMask;
+    string.state_ = lanes[v].v;
+    string.lines_silent_ = false;
+    string.scan_wait_ = std::max(string.scan_wait_ - writes, 0);
+    string.FlushQuietState();
   }
 }
 
-void StringVoice::TrackQuiet(int32_t string_write, int32_t dispersion_write,
-                             uint32_t written_bits, uint32_t stored_bits) {
-  State& s = state_;
-  // The write positions move down by one per write; a block holds far fewer
-  // writes than either line is long.
-  const int32_t writes = (string_write - s.string_write) & kStringMask;
-  const int32_t stores = (dispersion_write - s.dispersion_write) & kDispersionMask;
-  s.quiet_string_writes =
-      written_bits == 0 ? std::min(s.quiet_string_writes + writes, kStringLength) : 0;
-  s.quiet_dispersion_writes =
-      stored_bits == 0 ? std::min(s.quiet_dispersion_writes + stores, kDispersionLength) : 0;
-}
-
-bool StringVoice::Silent() const {
-  const State& s = state_;
+bool StringVoice::Silent(const float* excitation, size_t size) {
+  const State& q = state_;
   uint32_t bits = 0;
-  for (float x : {s.excitation_filter.s1, s.excitation_filter.s2, s.loop_filter.s1,
-                  s.loop_filter.s2, s.dc_input, s.dc_output, s.current_sample, s.previous_sample})
+  for (float x : {q.loop_filter.s1, q.loop_filter.s2, q.dc_input, q.dc_output, q.current_sample,
+                  q.previous_sample, q.excitation_filter.s1, q.excitation_filter.s2})
     bits |= BitsOf(x);
-  return bits == 0 && s.quiet_string_writes >= kStringLength &&
-         s.quiet_dispersion_writes >= kDispersionLength;
+  for (size_t s = 0; s < size; ++s) bits |= BitsOf(excitation[s]);
+  if (bits != 0) return false;
+  if (lines_silent_) return true;
+  if (scan_wait_ > 0) return false;
+  // The loop has gone quiet: a look through the lines tells whether they
+  // have too. Until the last sound in them is overwritten, they stay unread.
+  for (int32_t i = 0; i < kStringLength; ++i) bits |= BitsOf(q.string_line[i]);
+  for (int32_t i = 0; i < kDispersionLength; ++i) bits |= BitsOf(q.dispersion_line[i]);
+  if (bits == 0) {
+    lines_silent_ = true;
+    return true;
+  }
+  // The d-th write from now lands d - 1 places below the write position.
+  scan_wait_ = kDispersionLength;
+  for (int32_t d = kStringLength; d > 0; --d) {
+    if (BitsOf(q.string_line[(q.string_write - d + 1) & kStringMask]) != 0) {
+      scan_wait_ = d;
+      break;
+    }
+  }
+  return false;
 }
 
 void StringVoice::AdvanceIdle(const float* jitter, size_t size) {
   State& v = state_;
   const BlockSetup& b = block_;
-  const int32_t string_write = v.string_write;
-  const int32_t dispersion_write = v.dispersion_write;
   for (size_t s = 0; s < size; ++s) {
     v.clock_phase += b.clock;
     if (v.clock_phase > 1.0f) {
@@ -373,7 +386,6 @@ void StringVoice::AdvanceIdle(const float* jitter, size_t size) {
       v.string_write = (v.string_write - 1) & kStringMask;
     }
   }
-  TrackQuiet(string_write, dispersion_write, 0, 0);
 }
 
 template <int N>

@@ -293,20 +293,24 @@ TEST(StringEngine, LongBlockRendersAsChunks) {
 TEST(StringEngine, SkippingSilentStringsKeepsEveryBit) {
   struct Case {
     float pitch, morph, harmonics;
-    int32_t held;  // the trigger flags between note starts
+    int32_t held;    // the trigger flags between note starts
+    bool rings_out;  // the first two strings fall silent before the third note
   };
   const Case cases[] = {
-      {60.0f, 0.0f, 0.5f, osc::TriggerGateHigh},   // dispersion
-      {43.0f, 0.0f, 0.1f, osc::TriggerGateHigh},   // curved bridge
-      {50.0f, 0.0f, 0.25f, osc::TriggerGateHigh},  // plain string
-      {70.0f, 0.0f, 0.97f, osc::TriggerGateHigh},  // jittering dispersion
-      {-10.0f, 0.2f, 0.5f, osc::TriggerGateHigh},  // slow string clock
-      {55.0f, 0.3f, 0.6f, osc::TriggerFreeRunning},
+      {60.0f, 0.0f, 0.5f, osc::TriggerGateHigh, true},     // dispersion
+      {43.0f, 0.0f, 0.1f, osc::TriggerGateHigh, true},     // curved bridge
+      {50.0f, 0.0f, 0.25f, osc::TriggerGateHigh, true},    // plain string
+      {70.0f, 0.0f, 0.97f, osc::TriggerGateHigh, true},    // jittering dispersion
+      {-10.0f, 0.2f, 0.5f, osc::TriggerGateHigh, false},   // slow string clock
+      {55.0f, 0.3f, 0.6f, osc::TriggerFreeRunning, false},
   };
   for (const Case& c : cases) {
-    const auto render = [&c](bool skip) {
+    // Blocks in which each string was found silent: the skipping must
+    // really happen, and both renders must find the same blocks.
+    int idle_blocks[2][StringEngine::kNumVoices] = {};
+    const auto render = [&c, &idle_blocks](bool skip) {
       return enginetest::RenderWithFlushToZero<StringEngine>(
-          false, 48000.0f, [&c, skip](Rig& rig, std::vector<float>& samples) {
+          false, 48000.0f, [&c, skip, &idle_blocks](Rig& rig, std::vector<float>& samples) {
             rig.engine.set_skip_idle_strings(skip);
             float out[24], aux[24];
             // A note, a second one a little later, a long silence, a third.
@@ -317,6 +321,8 @@ TEST(StringEngine, SkippingSilentStringsKeepsEveryBit) {
               auto p = Params(c.pitch + static_cast<float>(b % 5), 0.6f, c.morph, c.harmonics);
               p.trigger_flags = start ? (c.held | osc::TriggerEdge) : (b < 30000 ? c.held : 0);
               rig.Render(p, out, aux, size);
+              for (int v = 0; v < StringEngine::kNumVoices; ++v)
+                idle_blocks[skip][v] += rig.engine.voice(v).idle() ? 1 : 0;
               if (b < 2000 || b >= 39900) {
                 samples.insert(samples.end(), out, out + size);
                 samples.insert(samples.end(), aux, aux + size);
@@ -337,5 +343,11 @@ TEST(StringEngine, SkippingSilentStringsKeepsEveryBit) {
     ASSERT_EQ(all.size(), skipping.size());
     EXPECT_EQ(0, std::memcmp(all.data(), skipping.data(), all.size() * sizeof(float)))
         << "pitch " << c.pitch << " structure " << c.harmonics;
+    for (int v = 0; v < StringEngine::kNumVoices; ++v) {
+      EXPECT_EQ(idle_blocks[0][v], idle_blocks[1][v]) << "pitch " << c.pitch << " string " << v;
+      if (c.rings_out && v < 2) {
+        EXPECT_GT(idle_blocks[1][v], 5000) << "pitch " << c.pitch;
+      }
+    }
   }
 }
