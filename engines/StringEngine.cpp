@@ -65,28 +65,50 @@ void StringEngine::RenderBlock(const EngineParameters& p, float* out, float* aux
   history_[history_index_] = f0;
   history_index_ = (history_index_ + kHistoryLength - 1) % kHistoryLength;
 
-  // Each string draws its excitation into the shared buffer in turn and keeps
-  // a copy: the three loops then run side by side.
+  // The strings draw their excitations into buffers of their own, the last
+  // one into the shared buffer: the three loops then run side by side.
   const float timbre = Clamp01(p.timbre);
-  float excitation[kNumVoices][kMaxBlock];
+  float own_excitation[kNumVoices - 1][kMaxBlock];
+  float* excitation[kNumVoices];
   float jitter[kNumVoices][kMaxBlock];
   StringVoice* strings[kNumVoices];
   const float* excitation_lanes[kNumVoices];
   const float* jitter_lanes[kNumVoices];
+  controls_.Set(Clamp01(p.accent_level), Clamp01(p.harmonics), timbre * timbre, Clamp01(p.morph));
   bool rendered = true;
   for (int v = 0; v < kNumVoices; ++v) {
     const bool active = v == active_voice_;
-    rendered &= voices_[v].Prepare(free_running && active, edge && active, Clamp01(p.accent_level),
-                                   voice_frequency_[v], Clamp01(p.harmonics), timbre * timbre,
-                                   Clamp01(p.morph), excitation_, jitter[v], size);
-    std::copy(excitation_, excitation_ + size, excitation[v]);
-    strings[v] = &voices_[v];
-    excitation_lanes[v] = excitation[v];
-    jitter_lanes[v] = jitter[v];
+    excitation[v] = v < kNumVoices - 1 ? own_excitation[v] : excitation_;
+    rendered &= voices_[v].Prepare(controls_, free_running && active, edge && active,
+                                   voice_frequency_[v], excitation[v], jitter[v], size);
   }
-  if (rendered)
-    StringVoice::RenderPrepared<kNumVoices>(strings, excitation_lanes, jitter_lanes, out, aux,
-                                            size);
+  if (!rendered) return;
+  // A silent string would add +0 to every sample, which changes nothing:
+  // only the others run their loops.
+  int sounding = 0;
+  for (int v = 0; v < kNumVoices; ++v) {
+    if (skip_idle_strings_ && voices_[v].idle()) {
+      voices_[v].AdvanceIdle(jitter[v], size);
+      continue;
+    }
+    strings[sounding] = &voices_[v];
+    excitation_lanes[sounding] = excitation[v];
+    jitter_lanes[sounding] = jitter[v];
+    ++sounding;
+  }
+  switch (sounding) {
+    case 3:
+      StringVoice::RenderPrepared<3>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      break;
+    case 2:
+      StringVoice::RenderPrepared<2>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      break;
+    case 1:
+      StringVoice::RenderPrepared<1>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace osc

@@ -30,6 +30,8 @@ class StringEngine final : public Engine {
   float voice_frequency(int index) const { return voice_frequency_[index]; }
   const float* excitation_buffer() const { return excitation_; }
   const float* frequency_history() const { return history_; }
+  // Off renders silent strings too (the same sound, for comparing).
+  void set_skip_idle_strings(bool skip) { skip_idle_strings_ = skip; }
 
  private:
   void RenderBlock(const EngineParameters& parameters, float* out, float* aux, size_t size);
@@ -40,6 +42,8 @@ class StringEngine final : public Engine {
   float* history_ = nullptr;
   int32_t active_voice_ = 2;
   float* excitation_ = nullptr;
+  bool skip_idle_strings_ = true;
+  StringVoice::Controls controls_;
 };
 
 }  // namespace osc

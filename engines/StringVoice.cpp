@@ -31,6 +31,12 @@ inline float ReadHermite(const float* line, int32_t write, float position) {
                                   line[(i + 1) & kStringMask], line[(i + 2) & kStringMask], t);
 }
 
+inline uint32_t BitsOf(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof(bits));
+  return bits;
+}
+
 }  // namespace
 
 void StringVoice::Init(dsplib::BufferAllocator* allocator, float rate) {
@@ -58,29 +64,114 @@ void StringVoice::Reset() {
   s.clock_phase = 0.0f;
   s.current_sample = 0.0f;
   s.previous_sample = 0.0f;
+  lines_silent_ = true;
+  scan_wait_ = 0;
+  // The loop filter's coefficients were put back to their defaults.
+  settings_.valid = false;
 }
 
 void StringVoice::Render(bool sustain, bool trigger, float accent, float f0, float structure,
                          float brightness, float damping, float* excitation, float* out, float* aux,
                          size_t size) {
   float jitter[kMaxBlock];
-  if (!Prepare(sustain, trigger, accent, f0, structure, brightness, damping, excitation, jitter,
-               size))
-    return;
+  controls_.Set(accent, structure, brightness, damping);
+  if (!Prepare(controls_, sustain, trigger, f0, excitation, jitter, size)) return;
   StringVoice* self = this;
   const float* e = excitation;
   const float* j = jitter;
   RenderPrepared<1>(&self, &e, &j, out, aux, size);
 }
 
-bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, float structure,
-                          float brightness, float damping, float* excitation, float* jitter,
-                          size_t size) {
-  State& st = state_;
+void StringVoice::Controls::Set(float accent_level, float structure, float raw_brightness,
+                                float damping) {
+  const uint32_t key[4] = {BitsOf(structure), BitsOf(raw_brightness), BitsOf(damping),
+                           BitsOf(accent_level)};
+  if (valid_ && key[0] == key_[0] && key[1] == key_[1] && key[2] == key_[2] && key[3] == key_[3])
+    return;
+  std::memcpy(key_, key, sizeof(key));
+  valid_ = true;
+  ++generation;
+  accent = accent_level;
+  brightness = raw_brightness;
+
   // The accent brightens and lengthens the note.
   const float a = accent * 0.25f;
-  float bright = brightness + a * (1.0f - brightness);
+  float b = brightness + a * (1.0f - brightness);
   const float damp = damping + a * (1.0f - damping);
+  bright = b;
+
+  float nonlinearity = 0.0f;
+  if (structure < 0.24f) {
+    nonlinearity = (structure - 0.24f) * 4.166f;
+  } else if (structure > 0.26f) {
+    nonlinearity = (structure - 0.26f) * 1.35135f;
+  }
+
+  float c = std::min(12.0f + 60.0f * damp * damp + 24.0f * b, 84.0f);
+  cutoff_ratio = dsplib::PitchRatioFromSemitones(c);
+  opening = 0.0f;
+  open = damp >= 0.95f;
+  if (open) {
+    // Towards full damping the loop filter opens: the string rings on.
+    opening = (damp - 0.95f) * 20.0f;
+    b += opening * (1.0f - b);
+    c += opening * (128.0f - c);
+  }
+  // The loop filter delays the fundamental; the line is shortened to match.
+  delay_shift = dsplib::TableLerp(lut_svf_shift, c);
+
+  LoopShape& l = shape;
+  l.dispersion = nonlinearity > 0.0f;
+  // Dispersion: part of the loop runs through an all-pass delay whose length
+  // jitters with low-passed noise when the stiffness is high.
+  const float d = nonlinearity;
+  l.stretch_point = 0.225f * d * (2.0f - d);
+  l.noise_amount = 0.0f;
+  if (d > 0.75f) {
+    const float x = 4.0f * (d - 0.75f);
+    l.noise_amount = 0.1f * x * x;
+  }
+  l.noise_coefficient = 0.06f + 0.94f * b * b;
+  l.allpass = -0.618f * d / (std::fabs(d) + 0.15f);
+  l.correction = 0.408f - 0.308f * l.stretch_point;
+  // Curved bridge: large amplitudes shorten the loop.
+  l.bridge_amount = 0.01f * nonlinearity * nonlinearity;
+}
+
+void StringVoice::UpdateCoefficients(const Controls& c, float f0) {
+  Settings& k = settings_;
+  k.controls = &c;
+  k.generation = c.generation;
+  k.f0 = BitsOf(f0);
+  k.valid = true;
+
+  // Below 1/1020 cycles per sample the string runs on a slower clock and the
+  // output is interpolated.
+  const float delay = Clamp(1.0f / f0, 4.0f, 1020.0f);
+  k.clock = delay * f0;
+  float cutoff = std::min(f0 * c.cutoff_ratio, 0.499f);
+  if (c.open) cutoff += c.opening * (0.4999f - cutoff);
+  state_.loop_filter.Set(dsplib::FastTanPiFine(cutoff), 2.0f);
+  k.delay_target = delay * c.delay_shift;
+
+  BlockSetup& b = block_;
+  static_cast<LoopShape&>(b) = c.shape;
+  b.clock = k.clock >= 0.9999f ? 1.0f : k.clock;
+  b.stretch = Clamp(delay * 160.0f / state_.rate, 1.0f, 2.1f);
+}
+
+bool StringVoice::Prepare(const Controls& controls, bool sustain, bool trigger, float f0,
+                          float* excitation, float* jitter, size_t size) {
+  State& st = state_;
+  // The settings stay in block_ and the loop filter while the controls and
+  // f0 keep their bits.
+  const Settings& k = settings_;
+  if (!k.valid || k.generation != controls.generation || k.f0 != BitsOf(f0) ||
+      k.controls != &controls)
+    UpdateCoefficients(controls, f0);
+  const float bright = controls.bright;
+  const float accent = controls.accent;
+  const float brightness = controls.brightness;
 
   if (sustain || trigger) {
     const float cutoff = std::min(
@@ -103,55 +194,10 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
     std::fill(excitation + n, excitation + size, 0.0f);
   }
 
-  float nonlinearity = 0.0f;
-  if (structure < 0.24f) {
-    nonlinearity = (structure - 0.24f) * 4.166f;
-  } else if (structure > 0.26f) {
-    nonlinearity = (structure - 0.26f) * 1.35135f;
-  }
-
-  // Below 1/1020 cycles per sample the string runs on a slower clock and the
-  // output is interpolated.
-  const float delay = Clamp(1.0f / f0, 4.0f, 1020.0f);
-  float clock = delay * f0;
-  if (clock >= 0.9999f) {
-    clock = 1.0f;
-    st.clock_phase = 1.0f;
-  }
-
-  float c = std::min(12.0f + 60.0f * damp * damp + 24.0f * bright, 84.0f);
-  float cutoff = std::min(f0 * dsplib::PitchRatioFromSemitones(c), 0.499f);
-  if (damp >= 0.95f) {
-    // Towards full damping the loop filter opens: the string rings on.
-    const float t = (damp - 0.95f) * 20.0f;
-    bright += t * (1.0f - bright);
-    cutoff += t * (0.4999f - cutoff);
-    c += t * (128.0f - c);
-  }
-  st.loop_filter.Set(dsplib::FastTanPiFine(cutoff), 2.0f);
-
-  // The loop filter delays the fundamental; the line is shortened to match.
-  const float delay_target = delay * dsplib::TableLerp(lut_svf_shift, c);
+  if (k.clock >= 0.9999f) st.clock_phase = 1.0f;
 
   BlockSetup& b = block_;
-  b.dispersion = nonlinearity > 0.0f;
-  b.clock = clock;
-  b.delay_step = (delay_target - st.delay) / static_cast<float>(size);
-  // Dispersion: part of the loop runs through an all-pass delay whose length
-  // jitters with low-passed noise when the stiffness is high.
-  const float d = nonlinearity;
-  b.stretch_point = 0.225f * d * (2.0f - d);
-  b.noise_amount = 0.0f;
-  if (d > 0.75f) {
-    const float x = 4.0f * (d - 0.75f);
-    b.noise_amount = 0.1f * x * x;
-  }
-  b.noise_coefficient = 0.06f + 0.94f * bright * bright;
-  b.allpass = -0.618f * d / (std::fabs(d) + 0.15f);
-  b.correction = 0.408f - 0.308f * b.stretch_point;
-  b.stretch = Clamp(delay * 160.0f / st.rate, 1.0f, 2.1f);
-  // Curved bridge: large amplitudes shorten the loop.
-  b.bridge_amount = 0.01f * nonlinearity * nonlinearity;
+  b.delay_step = (k.delay_target - st.delay) / static_cast<float>(size);
 
   if (b.dispersion) {
     // One draw per string step, taken now so that the random sequence is
@@ -159,14 +205,33 @@ bool StringVoice::Prepare(bool sustain, bool trigger, float accent, float f0, fl
     float phase = st.clock_phase;
     size_t steps = 0;
     for (size_t s = 0; s < size; ++s) {
-      phase += clock;
+      phase += b.clock;
       if (phase > 1.0f) {
         phase -= 1.0f;
         jitter[steps++] = dsplib::DrawUnitFloat();
       }
     }
   }
+
+  // A sounding string fails the first test.
+  b.idle = BitsOf(st.current_sample) == 0 && Silent(excitation, size);
   return true;
+}
+
+// The dispersion's part of a string step: the jittered loop length and its
+// split between the all-pass and the main line.
+struct StringVoice::DispersionSplit {
+  float length, stretched, main;
+  bool through_allpass;
+};
+
+inline StringVoice::DispersionSplit StringVoice::SplitLoop(State& v, const BlockSetup& b,
+                                                           float jitter) {
+  v.dispersion_noise += b.noise_coefficient * (jitter - 0.5f - v.dispersion_noise);
+  const float length = v.delay * (1.0f + v.dispersion_noise * b.noise_amount);
+  const float stretched = b.stretch_point * length;
+  const float main = length - stretched * b.correction * b.stretch;
+  return {length, stretched, main, stretched >= 4.0f && main >= 4.0f};
 }
 
 // One string's state, held in locals through a block.
@@ -199,11 +264,11 @@ struct StringVoice::Lane {
       float* const line = v.string_line;
       float result;
       if (kDispersion) {
-        v.dispersion_noise += b.noise_coefficient * (*jitter++ - 0.5f - v.dispersion_noise);
-        const float length = v.delay * (1.0f + v.dispersion_noise * b.noise_amount);
-        const float stretched = b.stretch_point * length;
-        const float main = length - stretched * b.correction * b.stretch;
-        if (stretched >= 4.0f && main >= 4.0f) {
+        const DispersionSplit split = SplitLoop(v, b, *jitter++);
+        const float length = split.length;
+        const float stretched = split.stretched;
+        const float main = split.main;
+        if (split.through_allpass) {
           const int32_t whole = static_cast<int32_t>(main);
           const float t = main - static_cast<float>(whole);
           const float x0 = line[(v.string_write + whole) & kStringMask];
@@ -263,8 +328,63 @@ void StringVoice::RenderLanes(StringVoice* const* strings, const float* const* e
   for (size_t s = 0; s < size; ++s)
     StepLanes<kDispersion>(lanes, s, out, aux, std::make_index_sequence<N>());
   for (int v = 0; v < N; ++v) {
-    strings[v]->state_ = lanes[v].v;
-    strings[v]->FlushQuietState();
+    StringVoice& string = *strings[v];
+    // The write position moves down by one per write; a block holds far
+    // fewer writes than the line is long.
+    const int32_t writes = (string.state_.string_write - lanes[v].v.string_write) & kStringMask;
+    string.state_ = lanes[v].v;
+    string.lines_silent_ = false;
+    string.scan_wait_ = std::max(string.scan_wait_ - writes, 0);
+    string.FlushQuietState();
+  }
+}
+
+bool StringVoice::Silent(const float* excitation, size_t size) {
+  const State& q = state_;
+  uint32_t bits = 0;
+  for (float x : {q.loop_filter.s1, q.loop_filter.s2, q.dc_input, q.dc_output, q.current_sample,
+                  q.previous_sample, q.excitation_filter.s1, q.excitation_filter.s2})
+    bits |= BitsOf(x);
+  for (size_t s = 0; s < size; ++s) bits |= BitsOf(excitation[s]);
+  if (bits != 0) return false;
+  if (lines_silent_) return true;
+  if (scan_wait_ > 0) return false;
+  // The loop has gone quiet: a look through the lines tells whether they
+  // have too. Until the last sound in them is overwritten, they stay unread.
+  for (int32_t i = 0; i < kStringLength; ++i) bits |= BitsOf(q.string_line[i]);
+  for (int32_t i = 0; i < kDispersionLength; ++i) bits |= BitsOf(q.dispersion_line[i]);
+  if (bits == 0) {
+    lines_silent_ = true;
+    return true;
+  }
+  // The d-th write from now lands d - 1 places below the write position.
+  scan_wait_ = kDispersionLength;
+  for (int32_t d = kStringLength; d > 0; --d) {
+    if (BitsOf(q.string_line[(q.string_write - d + 1) & kStringMask]) != 0) {
+      scan_wait_ = d;
+      break;
+    }
+  }
+  return false;
+}
+
+void StringVoice::AdvanceIdle(const float* jitter, size_t size) {
+  State& v = state_;
+  const BlockSetup& b = block_;
+  for (size_t s = 0; s < size; ++s) {
+    v.clock_phase += b.clock;
+    if (v.clock_phase > 1.0f) {
+      v.clock_phase -= 1.0f;
+      v.delay += b.delay_step;
+      if (b.dispersion) {
+        if (SplitLoop(v, b, *jitter++).through_allpass)
+          v.dispersion_write = (v.dispersion_write - 1) & kDispersionMask;
+      } else {
+        // What the bridge makes of a silent line.
+        v.curved_bridge = -0.0f;
+      }
+      v.string_write = (v.string_write - 1) & kStringMask;
+    }
   }
 }
 
@@ -279,6 +399,8 @@ void StringVoice::RenderPrepared(StringVoice* const* strings, const float* const
 }
 
 template void StringVoice::RenderPrepared<1>(StringVoice* const*, const float* const*,
+                                             const float* const*, float*, float*, size_t);
+template void StringVoice::RenderPrepared<2>(StringVoice* const*, const float* const*,
                                              const float* const*, float*, float*, size_t);
 template void StringVoice::RenderPrepared<3>(StringVoice* const*, const float* const*,
                                              const float* const*, float*, float*, size_t);

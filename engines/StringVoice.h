@@ -28,7 +28,10 @@ class StringVoice {
   // Clears the lines and the loop; keeps the excitation filter, the delay
   // ramp and the burst count, so a note glides on from where it was.
   void Reset();
-  void SetRate(float rate) { state_.rate = rate; }
+  void SetRate(float rate) {
+    state_.rate = rate;
+    settings_.valid = false;
+  }
 
   // Adds size samples (at most kMaxBlock) of the string to out and of its
   // filtered excitation to aux. The excitation buffer (size floats, shared
@@ -36,18 +39,59 @@ class StringVoice {
   void Render(bool sustain, bool trigger, float accent, float f0, float structure, float brightness,
               float damping, float* excitation, float* out, float* aux, size_t size);
 
+  // The loop's shape, the same for every string of a block.
+  struct LoopShape {
+    bool dispersion = false;
+    float stretch_point = 0.0f;
+    float noise_amount = 0.0f;
+    float noise_coefficient = 0.0f;
+    float allpass = 0.0f;
+    float correction = 0.0f;
+    float bridge_amount = 0.0f;
+  };
+
+  // What a block's settings take from the controls alone, the same for
+  // every string; worked out again only when the controls change their bits.
+  struct Controls {
+    void Set(float accent, float structure, float brightness, float damping);
+
+    // Counts the changes, so that a string knows when its settings are stale.
+    uint32_t generation = 0;
+    float accent = 0.0f;
+    float brightness = 0.0f;  // as given
+    float bright = 0.0f;      // after the accent
+    float cutoff_ratio = 1.0f;  // loop cutoff over f0
+    bool open = false;          // near full damping the loop filter opens,
+    float opening = 0.0f;       // by this much
+    float delay_shift = 1.0f;   // the loop filter's delay, per loop length
+    LoopShape shape;
+
+   private:
+    uint32_t key_[4] = {};
+    bool valid_ = false;
+  };
+
   // The same work split in two, so that several strings can run their
   // loops together: Prepare draws the block's excitation into `excitation`
   // and the dispersion jitter into `jitter` (kMaxBlock floats each) and
-  // sets up the filters; it returns false when nothing is to be rendered.
-  bool Prepare(bool sustain, bool trigger, float accent, float f0, float structure,
-               float brightness, float damping, float* excitation, float* jitter, size_t size);
+  // sets up the filters for `controls`, set for this block; it returns false
+  // when nothing is to be rendered.
+  bool Prepare(const Controls& controls, bool sustain, bool trigger, float f0, float* excitation,
+               float* jitter, size_t size);
   // Runs the prepared strings sample by sample side by side (their
   // recursions then overlap in the processor) and adds their outputs to out
   // and aux in string order. The strings share one structure.
   template <int N>
   static void RenderPrepared(StringVoice* const* strings, const float* const* excitation,
                              const float* const* jitter, float* out, float* aux, size_t size);
+
+  // True after Prepare when the string is silent through and through (its
+  // lines, filters and this block's excitation all exactly 0): rendering it
+  // would add +0 to every sample, so AdvanceIdle can stand in for it.
+  bool idle() const { return block_.idle; }
+  // Moves an idle string through the prepared block without its audio: the
+  // loop length, the jitter and the write positions advance as in a render.
+  void AdvanceIdle(const float* jitter, size_t size);
 
   bool ready() const { return state_.string_line != nullptr && state_.dispersion_line != nullptr; }
   uint64_t burst_remaining() const { return state_.burst_remaining; }
@@ -59,10 +103,16 @@ class StringVoice {
 
  private:
   struct Lane;
+  struct DispersionSplit;
   template <int N, bool kDispersion>
   static void RenderLanes(StringVoice* const* strings, const float* const* excitation,
                           const float* const* jitter, float* out, float* aux, size_t size);
+  // True when the filters, the lines and this block's excitation are all
+  // exactly +0.
+  bool Silent(const float* excitation, size_t size);
   void FlushQuietState();
+  // The settings of a string for the controls and f0.
+  void UpdateCoefficients(const Controls& controls, float f0);
 
   struct State {
     dsplib::StateVariableFilter excitation_filter;
@@ -84,22 +134,39 @@ class StringVoice {
     uint64_t burst_remaining = 0;
   } state_;
 
+  // Both lines hold only +0: set when a look through them found so, kept
+  // while the string is skipped, dropped when its loop runs again.
+  bool lines_silent_ = true;
+  // Writes to wait before the lines are looked through again.
+  int32_t scan_wait_ = 0;
+
   // Set by Prepare for the block being rendered.
-  struct BlockSetup {
-    bool dispersion = false;
+  struct BlockSetup : LoopShape {
     float clock = 1.0f;
     float delay_step = 0.0f;
-    float stretch_point = 0.0f;
-    float noise_amount = 0.0f;
-    float noise_coefficient = 0.0f;
-    float allpass = 0.0f;
-    float correction = 0.0f;
     float stretch = 1.0f;
-    float bridge_amount = 0.0f;
+    bool idle = false;
   } block_;
+
+  static DispersionSplit SplitLoop(State& v, const BlockSetup& b, float jitter);
+
+  // What UpdateCoefficients keeps besides block_ and the loop filter's
+  // coefficients, and the controls and f0 they were worked out for.
+  struct Settings {
+    const Controls* controls = nullptr;
+    uint32_t generation = 0;
+    uint32_t f0 = 0;
+    bool valid = false;
+    float clock = 1.0f;
+    float delay_target = 0.0f;
+  } settings_;
+  // The controls of Render.
+  Controls controls_;
 };
 
 extern template void StringVoice::RenderPrepared<1>(StringVoice* const*, const float* const*,
+                                                    const float* const*, float*, float*, size_t);
+extern template void StringVoice::RenderPrepared<2>(StringVoice* const*, const float* const*,
                                                     const float* const*, float*, float*, size_t);
 extern template void StringVoice::RenderPrepared<3>(StringVoice* const*, const float* const*,
                                                     const float* const*, float*, float*, size_t);

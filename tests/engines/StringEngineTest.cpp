@@ -285,3 +285,69 @@ TEST(StringEngine, LongBlockRendersAsChunks) {
   EXPECT_TRUE(enginetest::LongBlockRendersAsChunks<StringEngine>(
       WithTrigger(Params(60.0f, 0.7f, 0.3f, 0.8f), osc::TriggerFreeRunning), 24));
 }
+
+// Strings that are silent through and through only advance their positions
+// instead of running their loops; the sound and every string's state must be
+// the bits of rendering them all, for each kind of loop, from the first pluck
+// to a string falling silent and being plucked again.
+TEST(StringEngine, SkippingSilentStringsKeepsEveryBit) {
+  struct Case {
+    float pitch, morph, harmonics;
+    int32_t held;    // the trigger flags between note starts
+    bool rings_out;  // the first two strings fall silent before the third note
+  };
+  const Case cases[] = {
+      {60.0f, 0.0f, 0.5f, osc::TriggerGateHigh, true},     // dispersion
+      {43.0f, 0.0f, 0.1f, osc::TriggerGateHigh, true},     // curved bridge
+      {50.0f, 0.0f, 0.25f, osc::TriggerGateHigh, true},    // plain string
+      {70.0f, 0.0f, 0.97f, osc::TriggerGateHigh, true},    // jittering dispersion
+      {-10.0f, 0.2f, 0.5f, osc::TriggerGateHigh, false},   // slow string clock
+      {55.0f, 0.3f, 0.6f, osc::TriggerFreeRunning, false},
+  };
+  for (const Case& c : cases) {
+    // Blocks in which each string was found silent: the skipping must
+    // really happen, and both renders must find the same blocks.
+    int idle_blocks[2][StringEngine::kNumVoices] = {};
+    const auto render = [&c, &idle_blocks](bool skip) {
+      return enginetest::RenderWithFlushToZero<StringEngine>(
+          false, 48000.0f, [&c, skip, &idle_blocks](Rig& rig, std::vector<float>& samples) {
+            rig.engine.set_skip_idle_strings(skip);
+            float out[24], aux[24];
+            // A note, a second one a little later, a long silence, a third.
+            const int starts[] = {0, 40, 40000};
+            for (int b = 0; b < 40400; ++b) {
+              const bool start = b == starts[0] || b == starts[1] || b == starts[2];
+              const size_t size = b % 3 == 0 ? 24 : 7;
+              auto p = Params(c.pitch + static_cast<float>(b % 5), 0.6f, c.morph, c.harmonics);
+              p.trigger_flags = start ? (c.held | osc::TriggerEdge) : (b < 30000 ? c.held : 0);
+              rig.Render(p, out, aux, size);
+              for (int v = 0; v < StringEngine::kNumVoices; ++v)
+                idle_blocks[skip][v] += rig.engine.voice(v).idle() ? 1 : 0;
+              if (b < 2000 || b >= 39900) {
+                samples.insert(samples.end(), out, out + size);
+                samples.insert(samples.end(), aux, aux + size);
+              }
+            }
+            for (int v = 0; v < StringEngine::kNumVoices; ++v) {
+              const StringVoice& string = rig.engine.voice(v);
+              samples.push_back(string.delay());
+              samples.insert(samples.end(), string.string_line(),
+                             string.string_line() + StringVoice::kStringLength);
+              samples.insert(samples.end(), string.dispersion_line(),
+                             string.dispersion_line() + StringVoice::kDispersionLength);
+            }
+          });
+    };
+    const auto all = render(false);
+    const auto skipping = render(true);
+    ASSERT_EQ(all.size(), skipping.size());
+    EXPECT_EQ(0, std::memcmp(all.data(), skipping.data(), all.size() * sizeof(float)))
+        << "pitch " << c.pitch << " structure " << c.harmonics;
+    for (int v = 0; v < StringEngine::kNumVoices; ++v) {
+      EXPECT_EQ(idle_blocks[0][v], idle_blocks[1][v]) << "pitch " << c.pitch << " string " << v;
+      if (c.rings_out && v < 2) {
+        EXPECT_GT(idle_blocks[1][v], 5000) << "pitch " << c.pitch;
+      }
+    }
+  }
+}
