@@ -221,6 +221,7 @@ void VeskoXYControl::setEngineIcon(const void* data, size_t size) {
   if (parsed == nullptr) return;
   engineIcon = parsed->createCopy();
   engineIconData = data;
+  engineIconImage = {};
   repaint();
 }
 
@@ -362,8 +363,22 @@ void VeskoXYControl::mouseUp(const juce::MouseEvent& e) { dragger->mouseUp(e.get
 
 void VeskoXYControl::paint(juce::Graphics& g) {
   paintPadFrame(g, getLocalBounds(), editor.uiScale);
-  if (engineIcon != nullptr && backgroundComponent == nullptr)
-    engineIcon->drawWithin(g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 0.35f);
+  if (engineIcon == nullptr || backgroundComponent != nullptr || getLocalBounds().isEmpty()) return;
+  const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+  if (engineIconImage.isNull() || engineIconImageBounds != getLocalBounds() || engineIconImageScale != scale) {
+    engineIconImage = juce::Image(juce::Image::ARGB, juce::jmax(1, juce::roundToInt(static_cast<float>(getWidth()) * scale)),
+                                  juce::jmax(1, juce::roundToInt(static_cast<float>(getHeight()) * scale)), true);
+    juce::Graphics ig(engineIconImage);
+    ig.addTransform(juce::AffineTransform::scale(scale));
+    engineIcon->drawWithin(ig, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+    engineIconImageBounds = getLocalBounds();
+    engineIconImageScale = scale;
+  }
+  // Laid on at the icon's opacity the way a drawable lays on its
+  // transparency layer, so the pad looks as when the icon was drawn directly.
+  const juce::Graphics::ScopedSaveState state(g);
+  g.setOpacity(0.35f);
+  g.drawImageTransformed(engineIconImage, juce::AffineTransform::scale(1.0f / scale));
 }
 
 void VeskoXYControl::resized() {

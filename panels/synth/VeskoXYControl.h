@@ -114,6 +114,12 @@ class VeskoXYControl : public juce::Component, public AutomatedGUI, public Shown
   // Icons parsed so far, by their image data: a lane or a host playing
   // "Osc Engine" switches them often, and parsing the SVG is the cost.
   std::map<const void*, std::unique_ptr<juce::Drawable>> parsedIcons;
+  // The icon as drawn at the pad's size and the screen's pixel scale: filling
+  // its paths again on every repaint of the pad was most of what a parameter
+  // storm cost the message thread. Empty until painted, and after a change.
+  juce::Image engineIconImage;
+  juce::Rectangle<int> engineIconImageBounds;
+  float engineIconImageScale = 0.0f;
   std::unique_ptr<VeskoButton> enableButton;
   int margin = 10, labelHeight = 20;
   juce::Label xLabel, yLabel, engineLabel;

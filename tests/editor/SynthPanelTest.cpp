@@ -340,6 +340,55 @@ TEST(XYPad, WithPlaybackAndRecordADragWritesTheTwinsButGesturesStayOnTheParamete
   pad.setAutomationPlaybackState(false);
 }
 
+// The pad keeps its engine icon drawn in an image of its own: every paint,
+// the first after a change and the next, must look as the icon drawn directly
+// over the pad, through a change of engine, of the pad's size and of the
+// screen's pixel scale.
+TEST(XYPad, CachedEngineIconLooksAsDrawnDirectlyAfterEveryChange) {
+  struct Step {
+    int w, h;
+    float scale;
+    const char* icon;
+    int size;
+  };
+  const Step steps[] = {
+      {300, 200, 1.0f, EditorData::m01_svg, EditorData::m01_svgSize},
+      {300, 200, 1.0f, EditorData::m22_svg, EditorData::m22_svgSize},  // another engine
+      {420, 260, 1.0f, EditorData::m22_svg, EditorData::m22_svgSize},  // the window resized
+      {420, 260, 2.0f, EditorData::m22_svg, EditorData::m22_svgSize},  // moved to a denser screen
+      {420, 260, 1.25f, EditorData::m05_svg, EditorData::m05_svgSize},
+  };
+  Synth s;
+  VeskoXYControl pad(*s.e.processor, *s.e.editor, colFX);
+  const auto render = [](const Step& step, const std::function<void(juce::Graphics&)>& paint) {
+    juce::Image image(juce::Image::ARGB, juce::roundToInt(static_cast<float>(step.w) * step.scale),
+                      juce::roundToInt(static_cast<float>(step.h) * step.scale), true);
+    juce::Graphics g(image);
+    g.addTransform(juce::AffineTransform::scale(step.scale));
+    paint(g);
+    return image;
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(juce::String(step.w) + "x" + juce::String(step.h) + " at " + juce::String(step.scale));
+    pad.setSize(step.w, step.h);
+    pad.setEngineIcon(step.icon, static_cast<size_t>(step.size));
+    const auto icon = juce::Drawable::createFromImageData(step.icon, static_cast<size_t>(step.size));
+    ASSERT_NE(icon, nullptr);
+    const auto expected = render(step, [&](juce::Graphics& g) {
+      paintPadFrame(g, pad.getLocalBounds(), s.e->uiScale);
+      icon->drawWithin(g, pad.getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 0.35f);
+    });
+    for (int paint = 0; paint < 2; ++paint) {
+      const auto drawn = render(step, [&](juce::Graphics& g) { pad.paint(g); });
+      int differing = 0;
+      for (int y = 0; y < expected.getHeight(); ++y)
+        for (int x = 0; x < expected.getWidth(); ++x)
+          if (drawn.getPixelAt(x, y) != expected.getPixelAt(x, y)) ++differing;
+      EXPECT_EQ(differing, 0) << "paint " << paint;
+    }
+  }
+}
+
 TEST(XYPad, SyncedDelayTimeShowsItsChoiceWhileDragging) {
   Synth s;
   VeskoXYControl pad(*s.e.processor, *s.e.editor, colFX);

@@ -527,11 +527,9 @@ TEST_F(HostEditorScenarios, ClosingWithTheHelpBoxTheEngineMenuOrAMessageBoxOpen)
 // storm (so the run ends instead of hanging).
 TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
 #if QUORVEX_HOST_SANITIZED
-  // Instrumented, repaints still hold the host's thread for one to two
-  // seconds at this rate (most of it the synth pad's engine icon, a vector
-  // drawing filled again on every repaint of the pad, and ASan's allocator
-  // mapping and unmapping the large buffers that fill needs): not yet
-  // passing there. QUORVEX_FULL_STORM=1 runs it anyway.
+  // Instrumented, repaints still hold the host's thread for up to about
+  // 600 ms at this rate, now and then past the rule: not yet passing there.
+  // QUORVEX_FULL_STORM=1 runs it anyway.
   if (std::getenv("QUORVEX_FULL_STORM") == nullptr) GTEST_SKIP() << "the full storm is not yet met under the sanitizers";
 #endif
   constexpr int kStormCycles = 3;
