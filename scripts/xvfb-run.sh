@@ -9,15 +9,21 @@
 # hand X an empty atom and be killed with BadAtom.
 set -euo pipefail
 
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-
-Xvfb "$display" -screen 0 2400x1700x24 -noreset -nolisten tcp > /dev/null 2>&1 &
+# Xvfb picks a free display number itself and reports it (-displayfd):
+# two runs started at the same moment (ctest -j) cannot take the same one.
+number_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 2400x1700x24 -noreset -nolisten tcp 3> "$number_file" > /dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true' EXIT
+trap 'kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true; rm -f "$number_file"' EXIT
+
+for _ in $(seq 1 200); do
+  [ -s "$number_file" ] && break
+  kill -0 "$xvfb_pid" 2> /dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.05
+done
+number=$(head -n 1 "$number_file" | tr -d '[:space:]')
+[ -n "$number" ] || { echo "Xvfb reported no display number" >&2; exit 1; }
+display=":$number"
 
 for _ in $(seq 1 100); do
   DISPLAY="$display" xprop -root > /dev/null 2>&1 && break
