@@ -4,7 +4,8 @@
 # crashing input is kept in build/fuzz/artifacts/<target>/.
 #
 #   scripts/fuzz.sh                         every target, 60 s each
-#   QUORVEX_JOBS=3 scripts/fuzz.sh          builds with three jobs (default: all cores)
+#   QUORVEX_JOBS=3 scripts/fuzz.sh          builds with three jobs and runs three
+#                                           targets at a time (default: all cores)
 #   scripts/fuzz.sh 600                     every target, 10 minutes each
 #   QUORVEX_FUZZ_SECONDS=3600 scripts/fuzz.sh fuzz_state
 #   build/fuzz/tests/fuzz/fuzz_state <input>    replays one input
@@ -49,13 +50,13 @@ rm -rf "$generated"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-failed=()
-for target in "${targets[@]}"; do
-  name=${target#fuzz_}
-  corpus="$build/corpus/$name"
-  artifacts="$build/artifacts/$name"
+# One target per core at a time: each is single-threaded and runs for its
+# fixed time whatever runs beside it.
+run_target() {
+  local target=$1 name=${1#fuzz_}
+  local corpus="$build/corpus/$name" artifacts="$build/artifacts/$name"
   mkdir -p "$corpus" "$artifacts"
-  seeds=()
+  local seeds=() dir
   for dir in "tests/fuzz/corpus/$name" "$generated/$name"; do
     [[ -d $dir ]] && seeds+=("$dir")
   done
@@ -66,19 +67,33 @@ for target in "${targets[@]}"; do
   # the run, with the allocation's stack; `-detect_leaks=1` on a replay of the
   # corpus names the input. Nothing else writes the corpus while a target
   # runs, so it is not reread every second.
-  options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
-           -detect_leaks=0 -reload=0 -artifact_prefix="$artifacts/")
+  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
+                 -detect_leaks=0 -reload=0 -artifact_prefix="$artifacts/")
   case $name in
     state|preset) options+=(-max_len=65536 -dict=tests/fuzz/state.dict) ;;
     userdata|import) options+=(-max_len=8192) ;;
   esac
+  local status=0
+  "$build/tests/fuzz/$target" "${options[@]}" "$corpus" "${seeds[@]}" > "$build/$target.log" 2>&1 || status=$?
+  echo "$status" > "$build/$target.status"
+}
+
+for target in "${targets[@]}"; do
+  while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do wait -n || true; done
   echo "== $target: ${seconds} s"
+  rm -f "$build/$target.status"
+  run_target "$target" &
+done
+wait
+
+failed=()
+for target in "${targets[@]}"; do
   log="$build/$target.log"
-  if "$build/tests/fuzz/$target" "${options[@]}" "$corpus" "${seeds[@]}" > "$log" 2>&1; then
+  if [[ $(cat "$build/$target.status" 2>/dev/null) == 0 ]]; then
     grep -E '^(fuzz_|stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$log" || true
   else
     tail -n 60 "$log"
-    echo "!! $target failed; inputs in $artifacts, full log in $log"
+    echo "!! $target failed; inputs in $build/artifacts/${target#fuzz_}, full log in $log"
     failed+=("$target")
   fi
 done

@@ -2,7 +2,8 @@
 # Builds and runs every test: the Release build with all tests and the
 # conformance suite against the built VST3, Ardour playing the VST3, the
 # engine tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# fuzzers and the ThreadSanitizer stress. Build folders are reused.
+# fuzzers, and the ThreadSanitizer stress and host scenarios. Build folders
+# are reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -66,9 +67,9 @@ stage "Fuzzers (about a minute each)"
 bash scripts/fuzz.sh 60
 passed=$((passed + 4))
 
-stage "ThreadSanitizer stress (the editor in a real window under Xvfb)"
+stage "ThreadSanitizer: the stress and the host's editor scenarios (real windows under Xvfb)"
 bash scripts/tsan.sh 30
-passed=$((passed + 1))
+passed=$((passed + 2))
 
 echo "Took $(( $(date +%s) - started )) s"
 echo "All suites: $passed passed, 0 failed"

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Builds the processor stress test with ThreadSanitizer in build/tsan and runs
-# it: parameter changes from two threads, state and program calls from the
-# message thread, the editor opened and closed in a real window on a private
-# Xvfb display, rendering on the audio thread. Fails on any data race not
-# listed in tests/tsan/suppressions.txt, and on a hang: the stress gives up two
-# minutes after its time, and is killed three minutes after it.
+# Builds the processor stress test, the VST3 and the test host with
+# ThreadSanitizer in build/tsan and runs them. The stress: parameter changes
+# from two threads, state and program calls from the message thread, the
+# editor opened and closed in a real window on a private Xvfb display,
+# rendering on the audio thread. Then the host's editor scenarios: the VST3
+# built here loaded by the test host in a real window while its audio thread
+# renders (the host's JUCE outside juce_core and juce_events is not
+# instrumented: only the plug-in is under test). Fails on any data race not
+# listed in tests/tsan/suppressions.txt, on a failed scenario, and on a hang:
+# the stress gives up two minutes after its time, and each run is killed
+# three minutes after its budget.
 #
-#   scripts/tsan.sh            30 s of stress
-#   scripts/tsan.sh 300        five minutes
+#   scripts/tsan.sh            30 s of stress, then the scenarios
+#   scripts/tsan.sh 300        five minutes of stress
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -22,10 +27,10 @@ ignore="-fsanitize-ignorelist=$PWD/tests/tsan/ignorelist.txt"
 echo "== ThreadSanitizer build ($build)"
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEX_TSAN=ON -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF \
+  -DQUORVEX_TSAN=ON -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG $ignore" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG $ignore" > /dev/null
-cmake --build "$build" -j "$jobs" --target processor_stress
+cmake --build "$build" -j "$jobs" --target processor_stress quorvex_host_tests
 echo "build: $(( $(date +%s) - start )) s"
 
 echo "== Stress under ThreadSanitizer: ${seconds} s, the editor in a real window (Xvfb)"
@@ -39,4 +44,15 @@ case $status in
   66) echo "ThreadSanitizer stress: data races reported above"; exit 1 ;;
   *) echo "ThreadSanitizer stress failed (exit status $status)"; exit 1 ;;
 esac
-echo "ThreadSanitizer: 1 passed, 0 failed"
+
+echo "== The host's editor scenarios under ThreadSanitizer (Xvfb)"
+host="$build/tests/host/quorvex_host_tests_artefacts/RelWithDebInfo/quorvex_host_tests"
+status=0
+timeout -k 10 600 bash scripts/xvfb-run.sh "$host" --gtest_filter='HostEditorScenarios.*' || status=$?
+case $status in
+  0) ;;
+  124 | 137) echo "Host scenarios under ThreadSanitizer: HUNG, killed after 600 s"; exit 1 ;;
+  66) echo "Host scenarios under ThreadSanitizer: data races reported above"; exit 1 ;;
+  *) echo "Host scenarios under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
+esac
+echo "ThreadSanitizer: 2 passed, 0 failed"

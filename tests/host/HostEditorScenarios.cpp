@@ -510,6 +510,8 @@ TEST_F(HostEditorScenarios, ClosingWithTheHelpBoxTheEngineMenuOrAMessageBoxOpen)
     user.click(placeIn(window, c.place), c.button);
     pumpFor(80);
     if (c.opensWindow) {
+      // Instrumented builds take longer to map the box: wait up to 2 s for it.
+      for (int waited = 0; waited < 2000 && user.topLevelWindows() <= before; waited += 50) pumpFor(50);
       EXPECT_GT(user.topLevelWindows(), before) << "the click opened nothing";
     }
     window.close();
