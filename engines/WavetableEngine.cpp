@@ -22,14 +22,16 @@ constexpr float kPositionScale = 6.9999f;
 
 using dsplib::Clamp;
 
+using dsplib::Float4;
+
+#if !defined(DSPLIB_FLOAT4_SSE2)
 // A user wave may start at an odd address, so samples are read bytewise.
 inline float Sample(const uint8_t* wave, int n) {
   int16_t v;
   std::memcpy(&v, wave + 2 * n, sizeof(v));
   return static_cast<float>(v);
 }
-
-using dsplib::Float4;
+#endif
 
 // Samples n..n+3 of a wave (exact: every 16-bit sample is a float).
 inline Float4 FourSamples(const uint8_t* wave, int n) {

@@ -55,6 +55,7 @@ class PresetListComponent : public juce::Component,
   void listBoxItemClicked(int row, const juce::MouseEvent&) override;
 
   void sliderValueChanged(juce::Slider* slider) override;
+  using juce::Component::keyPressed;
   bool keyPressed(const juce::KeyPress& key, juce::Component* originatingComponent) override;
   // The snapshot 200 ms after a load; it waits while the editor is hidden
   // and, shown again, follows 200 ms later.
