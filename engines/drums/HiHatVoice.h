@@ -115,7 +115,9 @@ class HiHatVoice {
           level_(&voice.free_running_level_, p.accent_level * p.morph, size),
           envelope_(voice.envelope_),
           band_pass_(voice.band_pass_),
-          high_pass_(voice.high_pass_) {}
+          high_pass_(voice.high_pass_),
+          at_rest_(!free_running_ && envelope_ == 0.0f && high_pass_.s1 == 0.0f &&
+                   high_pass_.s2 == 0.0f) {}
     ~Pass() {
       voice_.envelope_ = envelope_;
       voice_.band_pass_ = band_pass_;
@@ -140,6 +142,9 @@ class HiHatVoice {
       } else {
         x *= gain;
       }
+      // A rung-out amplifier feeds the high-pass a signed zero, which it
+      // passes on unchanged, staying at rest itself.
+      if (at_rest_) return x;
       return high_pass_.Process(x).hp;
     }
 
@@ -153,6 +158,7 @@ class HiHatVoice {
     float envelope_;
     dsplib::StateVariableFilter band_pass_;
     dsplib::StateVariableFilter high_pass_;
+    const bool at_rest_;
   };
 
   float envelope() const { return envelope_; }
