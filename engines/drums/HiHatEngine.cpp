@@ -28,8 +28,20 @@ void HiHatEngine::Render(const EngineParameters& parameters, float* out, float* 
   const float f0 = dsplib::NoteToCyclesPerSample(p.pitch, sample_rate);
   RenderInPasses(p, out, aux, size, kMaxPass,
                  [this, f0](const EngineParameters& q, float* o, float* a, size_t n) {
-                   out_voice_.Render(q, f0, scratch_, scratch_ + kMaxPass, o, n);
-                   aux_voice_.Render(q, f0, scratch_, scratch_ + kMaxPass, a, n);
+                   // Both voices in one sample loop: their filter chains
+                   // overlap instead of running one after the other.
+                   float* held_out = scratch_;
+                   float* held_aux = scratch_ + kMaxPass;
+                   out_voice_.Begin(q, f0, held_out, held_aux, o, n);
+                   aux_voice_.Begin(q, f0, held_out, held_aux, a, n);
+                   out_voice_.DrawHeldNoise(held_out, n);
+                   aux_voice_.DrawHeldNoise(held_aux, n);
+                   OutVoice::Pass out_pass(out_voice_, q, n);
+                   AuxVoice::Pass aux_pass(aux_voice_, q, n);
+                   for (size_t i = 0; i < n; ++i) {
+                     o[i] = out_pass.Step(o[i], held_out[i]);
+                     a[i] = aux_pass.Step(a[i], held_aux[i]);
+                   }
                  });
 }
 

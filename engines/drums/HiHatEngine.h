@@ -12,8 +12,8 @@ namespace osc {
 // the ring modulator on the auxiliary one. Both shape their own amplitude.
 class HiHatEngine : public Engine {
  public:
-  // Samples per pass through the ring modulator's temporaries; longer calls
-  // render in passes.
+  // Samples per pass through the ring modulator's temporaries (then the
+  // clocked noise); longer calls render in passes.
   static constexpr size_t kMaxPass = 24;
 
   void Init(dsplib::BufferAllocator* allocator) override;
@@ -22,13 +22,16 @@ class HiHatEngine : public Engine {
   void Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
               bool* already_enveloped) override;
 
-  const HiHatVoice<HiHatStyle::kSquareCluster>& out_voice() const { return out_voice_; }
-  const HiHatVoice<HiHatStyle::kRingMod>& aux_voice() const { return aux_voice_; }
+  using OutVoice = HiHatVoice<HiHatStyle::kSquareCluster>;
+  using AuxVoice = HiHatVoice<HiHatStyle::kRingMod>;
+
+  const OutVoice& out_voice() const { return out_voice_; }
+  const AuxVoice& aux_voice() const { return aux_voice_; }
   const float* scratch() const { return scratch_; }
 
  private:
-  HiHatVoice<HiHatStyle::kSquareCluster> out_voice_;
-  HiHatVoice<HiHatStyle::kRingMod> aux_voice_;
+  OutVoice out_voice_;
+  AuxVoice aux_voice_;
   float* scratch_ = nullptr;
 };
 

@@ -6,12 +6,12 @@
 
 #include "Engine.h"
 #include "drums/DrumControls.h"
+#include "drums/DrumRandom.h"
 #include "drums/RingModNoise.h"
 #include "drums/SquareClusterNoise.h"
 #include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
-#include "dsplib/Random.h"
 #include "dsplib/StateVariableFilter.h"
 
 namespace osc {
@@ -54,6 +54,18 @@ class HiHatVoice {
   // size floats for the ring modulator.
   void Render(const EngineParameters& p, float f0, float* temporary_1, float* temporary_2,
               float* out, size_t size) {
+    Begin(p, f0, temporary_1, temporary_2, out, size);
+    DrawHeldNoise(temporary_1, size);
+    Pass pass(*this, p, size);
+    for (size_t i = 0; i < size; ++i) out[i] = pass.Step(out[i], temporary_1[i]);
+  }
+
+  // A render in three steps, so that two voices can share one sample loop:
+  // the metallic noise into out and the filters tuned, then the clocked
+  // noise of every sample into held (the shared generator's draws, in the
+  // order a whole render makes them), then a Pass over the samples.
+  void Begin(const EngineParameters& p, float f0, float* temporary_1, float* temporary_2,
+             float* out, size_t size) {
     dsplib::FlushQuietInPlace(envelope_, free_running_level_, band_pass_.s1, band_pass_.s2,
                               high_pass_.s1, high_pass_.s2);
     if (drums::IsTriggered(p)) envelope_ = StartLevel(p.accent_level, p.morph);
@@ -70,37 +82,84 @@ class HiHatVoice {
     band_pass_.Set(g, damping);
     high_pass_.Set(g, 2.0f);
 
-    const float h2 = p.harmonics * p.harmonics;
-    const float clock = drums::Clamp((32.0f - 16.0f * h2) * f0, 0.0f, 0.5f);
-    const float fast_decay = 1.0f - 0.003f * dsplib::PitchRatioFromSemitones(-84.0f * p.morph);
-    const float slow_decay = 1.0f - 0.0025f * dsplib::PitchRatioFromSemitones(-36.0f * p.morph);
-    const bool free_running = drums::IsFreeRunning(p);
-    dsplib::BlockRamp level(&free_running_level_, p.accent_level * p.morph, size);
+    h2_ = p.harmonics * p.harmonics;
+    clock_ = drums::Clamp((32.0f - 16.0f * h2_) * f0, 0.0f, 0.5f);
+  }
 
+  void DrawHeldNoise(float* held, size_t size) {
+    float clock_phase = clock_phase_;
+    float held_noise = held_noise_;
+    drums::LocalRandom random;
     for (size_t i = 0; i < size; ++i) {
-      float x = band_pass_.Process(out[i]).bp;
-      clock_phase_ += clock;
-      if (clock_phase_ >= 1.0f) {
-        clock_phase_ -= 1.0f;
-        held_noise_ = dsplib::DrawUnitFloat() - 0.5f;
+      clock_phase += clock_;
+      if (clock_phase >= 1.0f) {
+        clock_phase -= 1.0f;
+        held_noise = random.DrawUnitFloat() - 0.5f;
       }
-      x += h2 * (held_noise_ - x);
+      held[i] = held_noise;
+    }
+    clock_phase_ = clock_phase;
+    held_noise_ = held_noise;
+  }
+
+  // The per-sample states in registers for one pass (out may alias the
+  // members), written back when the pass ends.
+  class Pass {
+   public:
+    Pass(HiHatVoice& voice, const EngineParameters& p, size_t size)
+        : voice_(voice),
+          h2_(voice.h2_),
+          fast_decay_(1.0f - 0.003f * dsplib::PitchRatioFromSemitones(-84.0f * p.morph)),
+          slow_decay_(1.0f - 0.0025f * dsplib::PitchRatioFromSemitones(-36.0f * p.morph)),
+          free_running_(drums::IsFreeRunning(p)),
+          level_(&voice.free_running_level_, p.accent_level * p.morph, size),
+          envelope_(voice.envelope_),
+          band_pass_(voice.band_pass_),
+          high_pass_(voice.high_pass_),
+          at_rest_(!free_running_ && envelope_ == 0.0f && high_pass_.s1 == 0.0f &&
+                   high_pass_.s2 == 0.0f) {}
+    ~Pass() {
+      voice_.envelope_ = envelope_;
+      voice_.band_pass_ = band_pass_;
+      voice_.high_pass_ = high_pass_;
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    float Step(float metallic, float held_noise) {
+      float x = band_pass_.Process(metallic).bp;
+      x += h2_ * (held_noise - x);
 
       if (kStyle == HiHatStyle::kSquareCluster || envelope_ > 0.5f) {
-        envelope_ *= fast_decay;
+        envelope_ *= fast_decay_;
       } else {
-        envelope_ *= slow_decay;
+        envelope_ *= slow_decay_;
       }
-      const float gain = free_running ? level.Next() : envelope_;
+      const float gain = free_running_ ? level_.Next() : envelope_;
       if constexpr (kStyle == HiHatStyle::kSquareCluster) {
         const float y = x * (x > 0.0f ? 4.0f : 0.1f);
         x = gain * (y / (1.0f + std::fabs(y)) + 0.1f);
       } else {
         x *= gain;
       }
-      out[i] = high_pass_.Process(x).hp;
+      // A rung-out amplifier feeds the high-pass a signed zero, which it
+      // passes on unchanged, staying at rest itself.
+      if (at_rest_) return x;
+      return high_pass_.Process(x).hp;
     }
-  }
+
+   private:
+    HiHatVoice& voice_;
+    const float h2_;
+    const float fast_decay_;
+    const float slow_decay_;
+    const bool free_running_;
+    dsplib::BlockRamp level_;
+    float envelope_;
+    dsplib::StateVariableFilter band_pass_;
+    dsplib::StateVariableFilter high_pass_;
+    const bool at_rest_;
+  };
 
   float envelope() const { return envelope_; }
   const dsplib::StateVariableFilter& band_pass() const { return band_pass_; }
@@ -110,6 +169,9 @@ class HiHatVoice {
   float clock_phase_ = 0.0f;
   float held_noise_ = 0.0f;
   float free_running_level_ = 0.0f;
+  // Set by Begin for the pass.
+  float h2_ = 0.0f;
+  float clock_ = 0.0f;
   // Filter cutoffs are fixed fractions of this rate.
   float rate_ = 48000.0f;
   MetallicNoise metallic_;

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "drums/DrumControls.h"
+#include "drums/DrumRandom.h"
 #include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
-#include "dsplib/Random.h"
 #include "dsplib/Sine.h"
 
 namespace osc {
@@ -81,54 +82,108 @@ void OscillatorBassDrum::Render(const EngineParameters& p, float f0, float tone,
   dsplib::BlockRamp frequency(&frequency_, f0, size);
   dsplib::BlockRamp level(&free_running_level_, p.morph * p.morph * p.accent_level, size);
 
+  // The states live in registers for the block: out may alias members.
+  float phase = phase_;
+  float phase_noise = phase_noise_;
+  float tone_lp = tone_lp_;
+  drums::LocalRandom random;
   if (free_running) {
     for (size_t i = 0; i < size; ++i) {
-      dsplib::OnePoleSmooth(phase_noise_, dsplib::DrawUnitFloat() - 0.5f, 0.002f);
-      phase_ += frequency.Next();
-      if (phase_ >= 1.0f) phase_ -= 1.0f;
-      const float shape = Shape(Frac(phase_ + noise_amount * phase_noise_), sine_share);
-      dsplib::OnePoleSmooth(tone_lp_, Body(level.Next(), shape), tone);
-      out[i] = tone_lp_;
+      dsplib::OnePoleSmooth(phase_noise, random.DrawUnitFloat() - 0.5f, 0.002f);
+      phase += frequency.Next();
+      if (phase >= 1.0f) phase -= 1.0f;
+      const float shape = Shape(Frac(phase + noise_amount * phase_noise), sine_share);
+      dsplib::OnePoleSmooth(tone_lp, Body(level.Next(), shape), tone);
+      out[i] = tone_lp;
     }
+    tone_lp_ = tone_lp;
+    phase_ = phase;
+    phase_noise_ = phase_noise;
     return;
   }
 
-  for (size_t i = 0; i < size; ++i) {
-    dsplib::OnePoleSmooth(phase_noise_, dsplib::DrawUnitFloat() - 0.5f, 0.002f);
-    if (phase_hold_remaining_ > 0) {
-      --phase_hold_remaining_;
-      phase_ = 0.25f;
-    } else {
-      fm_envelope_ *= fm_decay;
-      phase_ += std::min(0.5f, frequency.Next() * (1.0f + fm_amount * fm_envelope_smoothed_));
-      if (phase_ >= 1.0f) phase_ -= 1.0f;
+  float fm_envelope = fm_envelope_;
+  float fm_envelope_smoothed = fm_envelope_smoothed_;
+  float body_envelope = body_envelope_;
+  float body_envelope_smoothed = body_envelope_smoothed_;
+  float transient_envelope = transient_envelope_;
+  float transient_envelope_smoothed = transient_envelope_smoothed_;
+  float click_follower = click_follower_;
+  float click_smoother = click_smoother_;
+  dsplib::StateVariableFilter click_filter = click_filter_;
+  float noise_lp1 = noise_lp1_;
+  float noise_lp2 = noise_lp2_;
+  int32_t hold_remaining = hold_remaining_;
+  int32_t phase_hold_remaining = phase_hold_remaining_;
+  const float timbre = p.timbre;
+  // A body and transient that have died away leave an exact +0 in every
+  // sample (the body's -0 and a signed zero of the attack keep the tone
+  // low-pass at +0); the phase, click and noise run on.
+  const bool silent = body_envelope == 0.0f && body_envelope_smoothed == 0.0f &&
+                      transient_envelope == 0.0f && transient_envelope_smoothed == 0.0f &&
+                      tone_lp == 0.0f;
+  const auto run = [&](auto sounding) {
+    for (size_t i = 0; i < size; ++i) {
+      dsplib::OnePoleSmooth(phase_noise, random.DrawUnitFloat() - 0.5f, 0.002f);
+      if (phase_hold_remaining > 0) {
+        --phase_hold_remaining;
+        phase = 0.25f;
+      } else {
+        fm_envelope *= fm_decay;
+        phase += std::min(0.5f, frequency.Next() * (1.0f + fm_amount * fm_envelope_smoothed));
+        if (phase >= 1.0f) phase -= 1.0f;
+      }
+      if (hold_remaining > 0) {
+        --hold_remaining;
+      } else {
+        body_envelope *= body_decay;
+        transient_envelope *= transient_decay;
+      }
+      dsplib::OnePoleSmooth(body_envelope_smoothed, body_envelope, 0.1f);
+      dsplib::OnePoleSmooth(transient_envelope_smoothed, transient_envelope, 0.1f);
+      dsplib::OnePoleSmooth(fm_envelope_smoothed, fm_envelope, 0.1f);
+
+      const float click_target = hold_remaining != 0 ? 0.0f : 1.0f;
+      dsplib::OnePoleSmooth(click_follower, click_target,
+                            click_target > click_follower ? 0.5f : 0.1f);
+      dsplib::OnePoleSmooth(click_smoother, click_follower, 0.04f);
+      const float click = click_filter.Process(click_follower - click_smoother).lp;
+
+      dsplib::OnePoleSmooth(noise_lp1, random.DrawUnitFloat(), 0.05f);
+      dsplib::OnePoleSmooth(noise_lp2, noise_lp1, 0.005f);
+      const float attack = click + noise_lp1 - noise_lp2;
+
+      if constexpr (decltype(sounding)::value) {
+        const float shape = Shape(Frac(phase + noise_amount * phase_noise), sine_share);
+        const float body = Body(body_envelope_smoothed, shape);
+        dsplib::OnePoleSmooth(tone_lp, body - transient_envelope_smoothed * attack * timbre, tone);
+        out[i] = tone_lp;
+      } else {
+        out[i] = 0.0f;
+      }
     }
-    if (hold_remaining_ > 0) {
-      --hold_remaining_;
-    } else {
-      body_envelope_ *= body_decay;
-      transient_envelope_ *= transient_decay;
-    }
-    dsplib::OnePoleSmooth(body_envelope_smoothed_, body_envelope_, 0.1f);
-    dsplib::OnePoleSmooth(transient_envelope_smoothed_, transient_envelope_, 0.1f);
-    dsplib::OnePoleSmooth(fm_envelope_smoothed_, fm_envelope_, 0.1f);
-
-    const float shape = Shape(Frac(phase_ + noise_amount * phase_noise_), sine_share);
-
-    const float click_target = hold_remaining_ != 0 ? 0.0f : 1.0f;
-    dsplib::OnePoleSmooth(click_follower_, click_target,
-                          click_target > click_follower_ ? 0.5f : 0.1f);
-    dsplib::OnePoleSmooth(click_smoother_, click_follower_, 0.04f);
-    const float click = click_filter_.Process(click_follower_ - click_smoother_).lp;
-
-    dsplib::OnePoleSmooth(noise_lp1_, dsplib::DrawUnitFloat(), 0.05f);
-    dsplib::OnePoleSmooth(noise_lp2_, noise_lp1_, 0.005f);
-    const float attack = click + noise_lp1_ - noise_lp2_;
-
-    const float body = Body(body_envelope_smoothed_, shape);
-    dsplib::OnePoleSmooth(tone_lp_, body - transient_envelope_smoothed_ * attack * p.timbre, tone);
-    out[i] = tone_lp_;
+  };
+  if (silent) {
+    run(std::false_type{});
+  } else {
+    run(std::true_type{});
   }
+  phase_ = phase;
+  phase_noise_ = phase_noise;
+  fm_envelope_ = fm_envelope;
+  fm_envelope_smoothed_ = fm_envelope_smoothed;
+  body_envelope_ = body_envelope;
+  body_envelope_smoothed_ = body_envelope_smoothed;
+  transient_envelope_ = transient_envelope;
+  transient_envelope_smoothed_ = transient_envelope_smoothed;
+  tone_lp_ = tone_lp;
+  click_follower_ = click_follower;
+  click_smoother_ = click_smoother;
+  click_filter_ = click_filter;
+  noise_lp1_ = noise_lp1;
+  noise_lp2_ = noise_lp2;
+  hold_remaining_ = hold_remaining;
+  phase_hold_remaining_ = phase_hold_remaining;
 }
 
 }  // namespace osc

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "drums/DrumControls.h"
+#include "drums/DrumRandom.h"
 #include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
-#include "dsplib/Random.h"
 
 namespace osc {
 
@@ -68,49 +69,85 @@ void OscillatorSnareDrum::Render(const EngineParameters& p, float f0, float snap
   }
   dsplib::BlockRamp level(&free_running_level_, p.accent_level * p.morph, size);
 
-  for (size_t i = 0; i < size; ++i) {
-    if (!free_running) {
-      // The quiet end of the drum decays at half the rate: on every other
-      // sample, counted back from the end of the block.
-      const size_t j = size - 1 - i;
-      if (drum_amplitude_ > 0.03f || (j & 1) == 0) drum_amplitude_ *= drum_decay;
-      if (hold_remaining_ > 0) {
-        --hold_remaining_;
+  // The states live in registers for the block: out may alias members.
+  float phase_1 = phase_1_;
+  float phase_2 = phase_2_;
+  float drum_amplitude = drum_amplitude_;
+  float snare_amplitude = snare_amplitude_;
+  float fm_envelope = fm_envelope_;
+  int32_t hold_remaining = hold_remaining_;
+  OnePole drum_lp = drum_lp_;
+  OnePole noise_hp = noise_hp_;
+  dsplib::StateVariableFilter noise_filter = noise_filter_;
+  drums::LocalRandom random;
+  // Drum and snare envelopes that have died away leave an exact +0 in every
+  // sample (the low-pass of the drum stays at rest); the oscillators and the
+  // noise filters run on, as they are heard again on the next strike.
+  const bool silent = !free_running && drum_amplitude_ == 0.0f && snare_amplitude_ == 0.0f &&
+                      fm_envelope_ == 0.0f && drum_lp_.state == 0.0f;
+  const auto run = [&](auto sounding) {
+    for (size_t i = 0; i < size; ++i) {
+      if (!free_running) {
+        // The quiet end of the drum decays at half the rate: on every other
+        // sample, counted back from the end of the block.
+        const size_t j = size - 1 - i;
+        if (drum_amplitude > 0.03f || (j & 1) == 0) drum_amplitude *= drum_decay;
+        if (hold_remaining > 0) {
+          --hold_remaining;
+        } else {
+          snare_amplitude *= snare_decay;
+        }
+        fm_envelope *= fm_decay;
       } else {
-        snare_amplitude_ *= snare_decay;
+        drum_amplitude = snare_amplitude = level.Next();
+        fm_envelope = 0.0f;
       }
-      fm_envelope_ *= fm_decay;
-    } else {
-      drum_amplitude_ = snare_amplitude_ = level.Next();
-      fm_envelope_ = 0.0f;
+
+      const float v = f0 * (1.0f + fm_depth * fm_envelope);
+      if (folding) {
+        // A phase that overshoots the limit folds back instead of wrapping;
+        // the limit leans with where the two phases were.
+        const float s1 = phase_1 > 0.5f ? -1.0f : 1.0f;
+        const float s2 = phase_2 > 0.5f ? -1.0f : 1.0f;
+        const float limit = 1.0f + 0.025f * fold * (s1 + s2);
+        phase_1 += v;
+        phase_2 += 1.47f * v;
+        if (phase_1 >= limit) phase_1 = 1.0f - phase_1;
+        if (phase_2 >= limit) phase_2 = 1.0f - phase_2;
+      } else {
+        phase_1 += v;
+        phase_2 += 1.47f * v;
+        if (phase_1 >= 1.0f) phase_1 -= 1.0f;
+        if (phase_2 >= 1.0f) phase_2 -= 1.0f;
+      }
+
+      const float l = noise_filter.Process(random.DrawUnitFloat()).lp;
+      const float high = noise_hp.Process(l);
+      if constexpr (decltype(sounding)::value) {
+        const float drum =
+            drum_level * drum_amplitude * (0.6f * Wave(phase_1) - 0.1f + 0.25f * Wave(phase_2));
+        const float body = drum_lp.Process(drum);
+        const float noise = l - high + 0.1f;
+        out[i] = body + noise_level * noise * (fm_envelope + snare_amplitude);
+      } else {
+        out[i] = 0.0f;
+      }
     }
-
-    const float v = f0 * (1.0f + fm_depth * fm_envelope_);
-    if (folding) {
-      // A phase that overshoots the limit folds back instead of wrapping;
-      // the limit leans with where the two phases were.
-      const float s1 = phase_1_ > 0.5f ? -1.0f : 1.0f;
-      const float s2 = phase_2_ > 0.5f ? -1.0f : 1.0f;
-      const float limit = 1.0f + 0.025f * fold * (s1 + s2);
-      phase_1_ += v;
-      phase_2_ += 1.47f * v;
-      if (phase_1_ >= limit) phase_1_ = 1.0f - phase_1_;
-      if (phase_2_ >= limit) phase_2_ = 1.0f - phase_2_;
-    } else {
-      phase_1_ += v;
-      phase_2_ += 1.47f * v;
-      if (phase_1_ >= 1.0f) phase_1_ -= 1.0f;
-      if (phase_2_ >= 1.0f) phase_2_ -= 1.0f;
-    }
-
-    const float drum =
-        drum_level * drum_amplitude_ * (0.6f * Wave(phase_1_) - 0.1f + 0.25f * Wave(phase_2_));
-    const float body = drum_lp_.Process(drum);
-
-    const float l = noise_filter_.Process(dsplib::DrawUnitFloat()).lp;
-    const float noise = l - noise_hp_.Process(l) + 0.1f;
-    out[i] = body + noise_level * noise * (fm_envelope_ + snare_amplitude_);
+  };
+  if (silent) {
+    run(std::false_type{});
+  } else {
+    run(std::true_type{});
   }
+  phase_1_ = phase_1;
+  phase_2_ = phase_2;
+  drum_amplitude_ = drum_amplitude;
+  snare_amplitude_ = snare_amplitude;
+  fm_envelope_ = fm_envelope;
+  hold_remaining_ = hold_remaining;
+  drum_lp_ = drum_lp;
+  noise_hp_ = noise_hp;
+  noise_filter_ = noise_filter;
 }
 
 }  // namespace osc

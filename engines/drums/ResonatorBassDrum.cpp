@@ -60,45 +60,86 @@ void ResonatorBassDrum::Render(const EngineParameters& p, float f0, float tone, 
   }
   dsplib::BlockRamp level(&free_running_level_, p.accent_level * p.morph, size);
 
+  const auto frequency = [&](float fm_pulse_lp, float resonator_lp_output) {
+    // Without self modulation its term is an exact zero: skip the clipper.
+    const float y = self_fm > 0.0f ? SoftClipNegative(10.0f * resonator_lp_output - 1.0f) : 0.0f;
+    return drums::Clamp(
+        f0 * (1.0f + 1.7f * attack_fm * fm_pulse_lp + 0.08f * self_fm * (y + 0.7f)), 0.0f, 0.4f);
+  };
+  const auto set_resonator = [&](dsplib::StateVariableFilter& resonator, float f) {
+    resonator.Set(dsplib::FastTanPiCoarse(f), 1.0f / (1.0f + 1500.0f * decay * f));
+  };
+
+  // A drum that has rung out: with every state an exact zero each sample is
+  // +0 and so is every state after it. Only the resonator's tuning, set on
+  // every sample, is left as the last sample leaves it.
+  if (!free_running && pulse_remaining_ == 0 && fm_pulse_remaining_ == 0 && pulse_ == 0.0f &&
+      pulse_decay > 0.0f && pulse_lp_ == 0.0f && fm_pulse_lp_ == 0.0f &&
+      retrigger_pulse_ == 0.0f && retrigger_decay > 0.0f && resonator_lp_output_ == 0.0f &&
+      tone_lp_ == 0.0f && resonator_.s1 == 0.0f && resonator_.s2 == 0.0f) {
+    set_resonator(resonator_, frequency(0.0f, 0.0f));
+    std::fill(out, out + size, 0.0f);
+    return;
+  }
+
+  // The states live in registers for the block: out may alias members.
+  int32_t pulse_remaining = pulse_remaining_;
+  int32_t fm_pulse_remaining = fm_pulse_remaining_;
+  float pulse = pulse_;
+  const float pulse_height = pulse_height_;
+  float pulse_lp = pulse_lp_;
+  float fm_pulse_lp = fm_pulse_lp_;
+  float retrigger_pulse = retrigger_pulse_;
+  float resonator_lp_output = resonator_lp_output_;
+  float tone_lp = tone_lp_;
+  float phase = phase_;
+  dsplib::StateVariableFilter resonator = resonator_;
   for (size_t i = 0; i < size; ++i) {
-    drums::AdvanceStrikePulse(pulse_remaining_, pulse_, pulse_height_, pulse_decay);
-    const float x = free_running ? 0.0f : pulse_;
-    dsplib::OnePoleSmooth(pulse_lp_, x, pulse_smoothing);
-    const float shaped = SoftClipNegative(0.044f * x + (x - pulse_lp_));
+    drums::AdvanceStrikePulse(pulse_remaining, pulse, pulse_height, pulse_decay);
+    const float x = free_running ? 0.0f : pulse;
+    dsplib::OnePoleSmooth(pulse_lp, x, pulse_smoothing);
+    const float shaped = SoftClipNegative(0.044f * x + (x - pulse_lp));
 
     float fm_target;
-    if (fm_pulse_remaining_ > 0) {
-      --fm_pulse_remaining_;
+    if (fm_pulse_remaining > 0) {
+      --fm_pulse_remaining;
       fm_target = 1.0f;
-      retrigger_pulse_ = fm_pulse_remaining_ == 0 ? -0.8f : 0.0f;
+      retrigger_pulse = fm_pulse_remaining == 0 ? -0.8f : 0.0f;
     } else {
-      retrigger_pulse_ *= retrigger_decay;
+      retrigger_pulse *= retrigger_decay;
       fm_target = 0.0f;
     }
     if (free_running) fm_target = 0.0f;
-    dsplib::OnePoleSmooth(fm_pulse_lp_, fm_target, pulse_smoothing);
+    dsplib::OnePoleSmooth(fm_pulse_lp, fm_target, pulse_smoothing);
 
-    // Without self modulation its term is an exact zero: skip the clipper.
-    const float y = self_fm > 0.0f ? SoftClipNegative(10.0f * resonator_lp_output_ - 1.0f) : 0.0f;
-    const float f = drums::Clamp(
-        f0 * (1.0f + 1.7f * attack_fm * fm_pulse_lp_ + 0.08f * self_fm * (y + 0.7f)), 0.0f, 0.4f);
+    const float f = frequency(fm_pulse_lp, resonator_lp_output);
 
     float resonance;
     if (!free_running) {
-      resonator_.Set(dsplib::FastTanPiCoarse(f), 1.0f / (1.0f + 1500.0f * decay * f));
-      const auto filtered = resonator_.Process((shaped - 0.2f * retrigger_pulse_) * input_gain);
+      set_resonator(resonator, f);
+      const auto filtered = resonator.Process((shaped - 0.2f * retrigger_pulse) * input_gain);
       resonance = filtered.bp;
-      resonator_lp_output_ = filtered.lp;
+      resonator_lp_output = filtered.lp;
     } else {
-      phase_ += std::min(f, 0.5f);
-      if (phase_ >= 1.0f) phase_ -= 1.0f;
+      phase += std::min(f, 0.5f);
+      if (phase >= 1.0f) phase -= 1.0f;
       const float a = level.Next();
-      resonance = a * dsplib::SineLookup(phase_);
-      resonator_lp_output_ = a * dsplib::CosineLookup(phase_);
+      resonance = a * dsplib::SineLookup(phase);
+      resonator_lp_output = a * dsplib::CosineLookup(phase);
     }
-    dsplib::OnePoleSmooth(tone_lp_, resonance + click * shaped, tone);
-    out[i] = tone_lp_;
+    dsplib::OnePoleSmooth(tone_lp, resonance + click * shaped, tone);
+    out[i] = tone_lp;
   }
+  pulse_remaining_ = pulse_remaining;
+  fm_pulse_remaining_ = fm_pulse_remaining;
+  pulse_ = pulse;
+  pulse_lp_ = pulse_lp;
+  fm_pulse_lp_ = fm_pulse_lp;
+  retrigger_pulse_ = retrigger_pulse;
+  resonator_lp_output_ = resonator_lp_output;
+  tone_lp_ = tone_lp;
+  phase_ = phase;
+  resonator_ = resonator;
 }
 
 }  // namespace osc

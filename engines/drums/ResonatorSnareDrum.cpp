@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "drums/DrumControls.h"
+#include "drums/DrumRandom.h"
 #include "dsplib/Denormals.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
-#include "dsplib/Random.h"
 #include "dsplib/Sine.h"
 
 namespace osc {
@@ -46,6 +46,12 @@ void ResonatorSnareDrum::ModeGains(float timbre, float gains[kNumModes]) {
   }
 }
 
+bool ResonatorSnareDrum::ModesAtRest() const {
+  for (const auto& m : modes_)
+    if (m.s1 != 0.0f || m.s2 != 0.0f) return false;
+  return true;
+}
+
 void ResonatorSnareDrum::Render(const EngineParameters& p, float f0, float snappiness, float* out,
                                 size_t size) {
   dsplib::FlushQuietInPlace(free_running_level_, pulse_, pulse_lp_, noise_envelope_,
@@ -81,17 +87,40 @@ void ResonatorSnareDrum::Render(const EngineParameters& p, float f0, float snapp
   dsplib::BlockRamp level(&free_running_level_, p.accent_level * p.morph, size);
   const float modes_share = 1.0f - snappiness;
 
+  // Modes and noise band that have rung out: with every state an exact zero
+  // each sample is +0 and so is every state after it; the noise draws are
+  // still taken.
+  if (!free_running && pulse_remaining_ == 0 && pulse_ == 0.0f && pulse_decay > 0.0f &&
+      pulse_lp_ == 0.0f && noise_envelope_ == 0.0f && noise_decay > 0.0f &&
+      noise_filter_.s1 == 0.0f && noise_filter_.s2 == 0.0f && ModesAtRest()) {
+    drums::LocalRandom random;
+    random.Skip(size);
+    for (size_t i = 0; i < size; ++i) level.Next();
+    std::fill(out, out + size, 0.0f);
+    return;
+  }
+
+  // The states live in registers for the block: out may alias members.
+  int32_t pulse_remaining = pulse_remaining_;
+  float pulse = pulse_;
+  const float pulse_height = pulse_height_;
+  float pulse_lp = pulse_lp_;
+  float noise_envelope = noise_envelope_;
+  dsplib::StateVariableFilter modes[kNumModes];
+  for (int k = 0; k < kNumModes; ++k) modes[k] = modes_[k];
+  dsplib::StateVariableFilter noise_filter = noise_filter_;
+  drums::LocalRandom random;
   for (size_t i = 0; i < size; ++i) {
-    drums::AdvanceStrikePulse(pulse_remaining_, pulse_, pulse_height_, pulse_decay);
+    drums::AdvanceStrikePulse(pulse_remaining, pulse, pulse_height, pulse_decay);
     const float free_level = level.Next();
-    dsplib::OnePoleSmooth(pulse_lp_, pulse_, 0.75f);
+    dsplib::OnePoleSmooth(pulse_lp, pulse, 0.75f);
 
     float sum = 0.0f;
     if (!free_running) {
-      const float e0 = 0.006f * pulse_ + (pulse_ - pulse_lp_);
-      const float e = 0.026f * pulse_;
-      sum = gains[0] * (modes_[0].Process(e0).bp + bleed * e0);
-      for (int k = 1; k < kNumModes; ++k) sum += gains[k] * (modes_[k].Process(e).bp + bleed * e);
+      const float e0 = 0.006f * pulse + (pulse - pulse_lp);
+      const float e = 0.026f * pulse;
+      sum = gains[0] * (modes[0].Process(e0).bp + bleed * e0);
+      for (int k = 1; k < kNumModes; ++k) sum += gains[k] * (modes[k].Process(e).bp + bleed * e);
     } else {
       for (int k = 0; k < kNumModes; ++k) {
         phases_[k] += frequencies[k];
@@ -100,12 +129,18 @@ void ResonatorSnareDrum::Render(const EngineParameters& p, float f0, float snapp
       }
     }
 
-    const float w = 2.0f * dsplib::DrawUnitFloat() - 1.0f;
-    noise_envelope_ *= noise_decay;
-    const float noise_level = free_running ? free_level : noise_envelope_;
-    const float c = noise_filter_.Process(2.0f * snappiness * noise_level * std::max(w, 0.0f)).bp;
+    const float w = 2.0f * random.DrawUnitFloat() - 1.0f;
+    noise_envelope *= noise_decay;
+    const float noise_level = free_running ? free_level : noise_envelope;
+    const float c = noise_filter.Process(2.0f * snappiness * noise_level * std::max(w, 0.0f)).bp;
     out[i] = c + modes_share * dsplib::SoftSaturate(sum);
   }
+  pulse_remaining_ = pulse_remaining;
+  pulse_ = pulse;
+  pulse_lp_ = pulse_lp;
+  noise_envelope_ = noise_envelope;
+  for (int k = 0; k < kNumModes; ++k) modes_[k] = modes[k];
+  noise_filter_ = noise_filter;
 }
 
 }  // namespace osc

@@ -27,6 +27,8 @@ class ResonatorSnareDrum {
   float pulse() const { return pulse_; }
 
  private:
+  bool ModesAtRest() const;
+
   int32_t pulse_remaining_ = 0;
   float pulse_ = 0.0f;
   float pulse_height_ = 0.0f;

@@ -1,7 +1,12 @@
 #include "drums/RingModNoise.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
@@ -75,6 +80,136 @@ void RenderSawtooth(Oscillator& o, float frequency, float* out, size_t size) {
   o.next_sample = next_sample;
 }
 
+#if defined(__SSE2__)
+
+// The three pairs side by side, one pair per lane (the fourth lane idles):
+// every lane does the arithmetic of RenderSquare and RenderSawtooth, with
+// each branch a select, and the products are summed in pair order.
+void RenderPairsSideBySide(Oscillator* oscillators, const float (&frequencies)[6], float* out,
+                           size_t size) {
+  constexpr int kPairs = RingModNoise::kNumOscillators / 2;
+  alignas(16) float square_phase[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  alignas(16) float square_next[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  alignas(16) float square_step[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+  alignas(16) float square_step_step[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  alignas(16) float width[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  alignas(16) float width_step[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  alignas(16) float high[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  alignas(16) float saw_phase[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  alignas(16) float saw_next[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  alignas(16) float saw_step[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+  alignas(16) float saw_step_step[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  const float n = static_cast<float>(size);
+  for (int k = 0; k < kPairs; ++k) {
+    const Oscillator& square = oscillators[2 * k];
+    const Oscillator& saw = oscillators[2 * k + 1];
+    const float square_frequency = PairFrequency(frequencies[2 * k]);
+    const float saw_frequency = PairFrequency(frequencies[2 * k + 1]);
+    // As BlockRamp moves them.
+    square_phase[k] = square.phase;
+    square_next[k] = square.next_sample;
+    square_step[k] = square.frequency;
+    square_step_step[k] = (square_frequency - square.frequency) / n;
+    width[k] = square.pulse_width;
+    width_step[k] = (PairPulseWidth(square_frequency) - square.pulse_width) / n;
+    std::memset(&high[k], square.high ? 0xff : 0, sizeof(float));
+    saw_phase[k] = saw.phase;
+    saw_next[k] = saw.next_sample;
+    saw_step[k] = saw.frequency;
+    saw_step_step[k] = (saw_frequency - saw.frequency) / n;
+  }
+
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 two = _mm_set1_ps(2.0f);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 minus_half = _mm_set1_ps(-0.5f);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  const auto select = [](__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+  };
+  const auto current = [&](__m128 t) { return _mm_mul_ps(_mm_mul_ps(half, t), t); };
+  const auto following = [&](__m128 t) {
+    const __m128 u = _mm_sub_ps(one, t);
+    return _mm_mul_ps(_mm_mul_ps(minus_half, u), u);
+  };
+
+  __m128 sq_phase = _mm_load_ps(square_phase);
+  __m128 sq_next = _mm_load_ps(square_next);
+  __m128 sq_step = _mm_load_ps(square_step);
+  const __m128 sq_step_step = _mm_load_ps(square_step_step);
+  __m128 pw = _mm_load_ps(width);
+  const __m128 pw_step = _mm_load_ps(width_step);
+  __m128 sq_high = _mm_load_ps(high);
+  __m128 sw_phase = _mm_load_ps(saw_phase);
+  __m128 sw_next = _mm_load_ps(saw_next);
+  __m128 sw_step = _mm_load_ps(saw_step);
+  const __m128 sw_step_step = _mm_load_ps(saw_step_step);
+  alignas(16) float products[4];
+  for (size_t i = 0; i < size; ++i) {
+    // Square.
+    sq_step = _mm_add_ps(sq_step, sq_step_step);
+    pw = _mm_add_ps(pw, pw_step);
+    sq_phase = _mm_add_ps(sq_phase, sq_step);
+    __m128 sq_this = sq_next;
+    __m128 sq_following = zero;
+    const __m128 above = _mm_cmpge_ps(sq_phase, pw);
+    const __m128 edge = _mm_xor_ps(above, sq_high);
+    const __m128 t_edge = _mm_div_ps(_mm_sub_ps(sq_phase, pw), sq_step);
+    sq_this = select(edge, _mm_add_ps(sq_this, current(t_edge)), sq_this);
+    sq_following = select(edge, _mm_add_ps(zero, following(t_edge)), sq_following);
+    sq_high = select(edge, above, sq_high);
+    const __m128 sq_wrap = _mm_cmpge_ps(sq_phase, one);
+    sq_phase = select(sq_wrap, _mm_sub_ps(sq_phase, one), sq_phase);
+    const __m128 t_wrap = _mm_div_ps(sq_phase, sq_step);
+    sq_this = select(sq_wrap, _mm_sub_ps(sq_this, current(t_wrap)), sq_this);
+    sq_following = select(sq_wrap, _mm_sub_ps(sq_following, following(t_wrap)), sq_following);
+    sq_high = _mm_andnot_ps(sq_wrap, sq_high);
+    sq_next = _mm_add_ps(sq_following, _mm_and_ps(_mm_cmpge_ps(sq_phase, pw), one));
+    const __m128 square = _mm_sub_ps(_mm_mul_ps(two, sq_this), one);
+
+    // Sawtooth.
+    sw_step = _mm_add_ps(sw_step, sw_step_step);
+    sw_phase = _mm_add_ps(sw_phase, sw_step);
+    __m128 sw_this = sw_next;
+    const __m128 sw_wrap = _mm_cmpge_ps(sw_phase, one);
+    sw_phase = select(sw_wrap, _mm_sub_ps(sw_phase, one), sw_phase);
+    const __m128 t_saw = _mm_div_ps(sw_phase, sw_step);
+    sw_this = select(sw_wrap, _mm_sub_ps(sw_this, current(t_saw)), sw_this);
+    const __m128 correction = select(sw_wrap, _mm_xor_ps(following(t_saw), sign), zero);
+    sw_next = _mm_add_ps(sw_phase, correction);
+    const __m128 saw = _mm_sub_ps(_mm_mul_ps(two, sw_this), one);
+
+    _mm_store_ps(products, _mm_mul_ps(square, saw));
+    out[i] = ((0.0f + products[0]) + products[1]) + products[2];
+  }
+
+  _mm_store_ps(square_phase, sq_phase);
+  _mm_store_ps(square_next, sq_next);
+  _mm_store_ps(square_step, sq_step);
+  _mm_store_ps(width, pw);
+  _mm_store_ps(high, sq_high);
+  _mm_store_ps(saw_phase, sw_phase);
+  _mm_store_ps(saw_next, sw_next);
+  _mm_store_ps(saw_step, sw_step);
+  for (int k = 0; k < kPairs; ++k) {
+    Oscillator& square = oscillators[2 * k];
+    Oscillator& saw = oscillators[2 * k + 1];
+    square.phase = square_phase[k];
+    square.next_sample = square_next[k];
+    square.frequency = square_step[k];
+    square.pulse_width = width[k];
+    uint32_t bits;
+    std::memcpy(&bits, &high[k], sizeof(bits));
+    square.high = bits != 0;
+    saw.phase = saw_phase[k];
+    saw.next_sample = saw_next[k];
+    saw.frequency = saw_step[k];
+  }
+}
+
+#endif
+
 }  // namespace
 
 void RingModNoise::Init() {
@@ -92,12 +227,20 @@ void RingModNoise::Render(float f0, float* temporary_1, float* temporary_2, floa
                           size_t size) {
   // Low notes pull the whole cluster down.
   const float scale = 2.0f * f0 / (2.0f * f0 + 0.01f);
-  std::memset(out, 0, size * sizeof(float));
-  for (int pair = 0; pair < kNumOscillators / 2; ++pair) {
-    const float frequencies[2] = {scale * kPairFrequencies[2 * pair] / rate_,
-                                  scale * kPairFrequencies[2 * pair + 1] / rate_};
-    RenderPair(&oscillators_[2 * pair], frequencies, temporary_1, temporary_2, out, size);
+  float frequencies[kNumOscillators];
+  for (int k = 0; k < kNumOscillators; ++k) frequencies[k] = scale * kPairFrequencies[k] / rate_;
+#if defined(__SSE2__)
+  (void)temporary_1;
+  (void)temporary_2;
+  if (size > 0) {
+    RenderPairsSideBySide(oscillators_, frequencies, out, size);
+    return;
   }
+#endif
+  std::memset(out, 0, size * sizeof(float));
+  for (int pair = 0; pair < kNumOscillators / 2; ++pair)
+    RenderPair(&oscillators_[2 * pair], &frequencies[2 * pair], temporary_1, temporary_2, out,
+               size);
 }
 
 }  // namespace osc
