@@ -63,21 +63,80 @@ void ChordEngine::Render(const EngineParameters& parameters, float* out, float* 
 
   const float f0 = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate) * 0.998f;
   const float scan = std::max(0.0f, (morph_smoothed_ - 0.535f) * 2.15f);
+  float frequencies[kNumSlots], wavetable_gains[kNumSlots], divide_down_gains[kNumSlots];
   for (int k = 0; k < kNumSlots; ++k) {
-    // Slots sharing an output add up.
-    float* destination = (root_mask >> k) & 1u ? aux : out;
-    const float f = ratios[k] * f0;
+    frequencies[k] = ratios[k] * f0;
     const float fade = Clamp((morph_smoothed_ - kChangeover[k]) * 50.0f, 0.0f, 1.0f);
-    const float anti_alias = Clamp(4.0f - 32.0f * f, 0.0f, 1.0f);
+    const float anti_alias = Clamp(4.0f - 32.0f * frequencies[k], 0.0f, 1.0f);
     const float divide_down_gain = (1.0f - fade) * anti_alias;
-    if (fade != 0.0f) wavetable_[k].Render(f, fade * amplitudes[k], scan, destination, size);
-    if (divide_down_gain != 0.0f)
-      divide_down_[k].Render(f, divide_down_gain * amplitudes[k], registration, destination, size);
+    wavetable_gains[k] = fade != 0.0f ? fade * amplitudes[k] : 0.0f;
+    divide_down_gains[k] = divide_down_gain != 0.0f ? divide_down_gain * amplitudes[k] : 0.0f;
+    active_[k] = (fade != 0.0f ? 1u : 0u) | (divide_down_gain != 0.0f ? 2u : 0u);
+  }
+  if (size <= kGroupedBlock && !slot_by_slot_) {
+    RenderGrouped(frequencies, wavetable_gains, divide_down_gains, scan, registration, root_mask,
+                  out, aux, size);
+  } else {
+    for (int k = 0; k < kNumSlots; ++k) {
+      // Slots sharing an output add up.
+      float* destination = (root_mask >> k) & 1u ? aux : out;
+      if (active_[k] & 1u)
+        wavetable_[k].Render(frequencies[k], wavetable_gains[k], scan, destination, size);
+      if (active_[k] & 2u)
+        divide_down_[k].Render(frequencies[k], divide_down_gains[k], registration, destination,
+                               size);
+    }
   }
 
   for (size_t i = 0; i < size; ++i) {
     out[i] += aux[i];
     aux[i] *= 3.0f;
+  }
+}
+
+// Every oscillator adds exactly one value per sample, so each renders into a
+// cleared buffer of its own and the buffers are added to the outputs in the
+// slot order of the one-by-one path: the same sums, bit for bit, with the
+// divide-down oscillators four at a time.
+void ChordEngine::RenderGrouped(const float* frequencies, const float* wavetable_gains,
+                                const float* divide_down_gains, float scan,
+                                const float* registration, uint32_t root_mask, float* out,
+                                float* aux, size_t size) {
+  float wavetable_out[kNumSlots][kGroupedBlock];
+  float divide_down_out[kNumSlots][kGroupedBlock];
+  DivideDownOscillator* group[kNumSlots];
+  float* group_out[kNumSlots];
+  float group_frequencies[kNumSlots], group_gains[kNumSlots];
+  int grouped = 0;
+  for (int k = 0; k < kNumSlots; ++k) {
+    if (active_[k] & 1u) {
+      std::memset(wavetable_out[k], 0, size * sizeof(float));
+      wavetable_[k].Render(frequencies[k], wavetable_gains[k], scan, wavetable_out[k], size);
+    }
+    if (active_[k] & 2u) {
+      std::memset(divide_down_out[k], 0, size * sizeof(float));
+      group[grouped] = &divide_down_[k];
+      group_out[grouped] = divide_down_out[k];
+      group_frequencies[grouped] = frequencies[k];
+      group_gains[grouped] = divide_down_gains[k];
+      ++grouped;
+    }
+  }
+  int first = 0;
+  if (grouped >= 4) {
+    DivideDownOscillator::RenderFour(group, group_frequencies, group_gains, registration,
+                                     group_out, size);
+    first = 4;
+  }
+  for (int j = first; j < grouped; ++j)
+    group[j]->Render(group_frequencies[j], group_gains[j], registration, group_out[j], size);
+
+  for (int k = 0; k < kNumSlots; ++k) {
+    float* destination = (root_mask >> k) & 1u ? aux : out;
+    if (active_[k] & 1u)
+      for (size_t i = 0; i < size; ++i) destination[i] += wavetable_out[k][i];
+    if (active_[k] & 2u)
+      for (size_t i = 0; i < size; ++i) destination[i] += divide_down_out[k][i];
   }
 }
 
