@@ -97,39 +97,75 @@ void ChordEngine::Render(const EngineParameters& parameters, float* out, float* 
 // Every oscillator adds exactly one value per sample, so each renders into a
 // cleared buffer of its own and the buffers are added to the outputs in the
 // slot order of the one-by-one path: the same sums, bit for bit, with the
-// divide-down oscillators four at a time.
+// oscillators of a kind four at a time (spare lanes run stand-ins whose
+// output is dropped).
 void ChordEngine::RenderGrouped(const float* frequencies, const float* wavetable_gains,
                                 const float* divide_down_gains, float scan,
                                 const float* registration, uint32_t root_mask, float* out,
                                 float* aux, size_t size) {
   float wavetable_out[kNumSlots][kGroupedBlock];
   float divide_down_out[kNumSlots][kGroupedBlock];
-  DivideDownOscillator* group[kNumSlots];
-  float* group_out[kNumSlots];
-  float group_frequencies[kNumSlots], group_gains[kNumSlots];
-  int grouped = 0;
+  float dropped[kGroupedBlock];
+  ChordWavetableOscillator* wavetables[8];
+  DivideDownOscillator* divide_downs[8];
+  float* wavetable_outs[8];
+  float* divide_down_outs[8];
+  float wavetable_f[8], wavetable_g[8], divide_down_f[8], divide_down_g[8];
+  int num_wavetables = 0, num_divide_downs = 0;
   for (int k = 0; k < kNumSlots; ++k) {
     if (active_[k] & 1u) {
       std::memset(wavetable_out[k], 0, size * sizeof(float));
-      wavetable_[k].Render(frequencies[k], wavetable_gains[k], scan, wavetable_out[k], size);
+      wavetables[num_wavetables] = &wavetable_[k];
+      wavetable_outs[num_wavetables] = wavetable_out[k];
+      wavetable_f[num_wavetables] = frequencies[k];
+      wavetable_g[num_wavetables] = wavetable_gains[k];
+      ++num_wavetables;
     }
     if (active_[k] & 2u) {
       std::memset(divide_down_out[k], 0, size * sizeof(float));
-      group[grouped] = &divide_down_[k];
-      group_out[grouped] = divide_down_out[k];
-      group_frequencies[grouped] = frequencies[k];
-      group_gains[grouped] = divide_down_gains[k];
-      ++grouped;
+      divide_downs[num_divide_downs] = &divide_down_[k];
+      divide_down_outs[num_divide_downs] = divide_down_out[k];
+      divide_down_f[num_divide_downs] = frequencies[k];
+      divide_down_g[num_divide_downs] = divide_down_gains[k];
+      ++num_divide_downs;
     }
   }
+
+  ChordWavetableOscillator spare_wavetables[3];
+  DivideDownOscillator spare_divide_downs[3];
+  const auto pad = [&](auto* oscillators, auto* spares, float** outs, float* f, float* g,
+                       int count) {
+    for (int j = count; j < 4; ++j) {
+      spares[j - count].Init();
+      oscillators[j] = &spares[j - count];
+      outs[j] = dropped;
+      f[j] = 0.001f;
+      g[j] = 0.0f;
+    }
+  };
   int first = 0;
-  if (grouped >= 4) {
-    DivideDownOscillator::RenderFour(group, group_frequencies, group_gains, registration,
-                                     group_out, size);
+  if (num_wavetables >= 2) {
+    if (num_wavetables < 4)
+      pad(wavetables, spare_wavetables, wavetable_outs, wavetable_f, wavetable_g, num_wavetables);
+    ChordWavetableOscillator::RenderFour(wavetables, wavetable_f, wavetable_g, scan,
+                                         wavetable_outs, size);
     first = 4;
   }
-  for (int j = first; j < grouped; ++j)
-    group[j]->Render(group_frequencies[j], group_gains[j], registration, group_out[j], size);
+  for (int j = first; j < num_wavetables; ++j)
+    wavetables[j]->Render(wavetable_f[j], wavetable_g[j], scan, wavetable_outs[j], size);
+
+  first = 0;
+  if (num_divide_downs >= 2) {
+    if (num_divide_downs < 4)
+      pad(divide_downs, spare_divide_downs, divide_down_outs, divide_down_f, divide_down_g,
+          num_divide_downs);
+    DivideDownOscillator::RenderFour(divide_downs, divide_down_f, divide_down_g, registration,
+                                     divide_down_outs, size);
+    first = 4;
+  }
+  for (int j = first; j < num_divide_downs; ++j)
+    divide_downs[j]->Render(divide_down_f[j], divide_down_g[j], registration,
+                            divide_down_outs[j], size);
 
   for (int k = 0; k < kNumSlots; ++k) {
     float* destination = (root_mask >> k) & 1u ? aux : out;
