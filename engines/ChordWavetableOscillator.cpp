@@ -74,7 +74,8 @@ void ChordWavetableOscillator::Render(float frequency, float amplitude, float sc
 
 #if defined(DSPLIB_FLOAT4_SSE2)
 // Render with one oscillator per lane: the same operations in the same order
-// as the scalar loop, the table reads one lane at a time.
+// as the scalar loop, the table reads one lane at a time. Outputs may not be
+// shared (four samples of a lane are added at once).
 void ChordWavetableOscillator::RenderFour(ChordWavetableOscillator* const* o,
                                           const float* frequencies, const float* amplitudes,
                                           float scan, float* const* outs, size_t size) {
@@ -100,7 +101,7 @@ void ChordWavetableOscillator::RenderFour(ChordWavetableOscillator* const* o,
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128i thirteen = _mm_set1_epi32(13);
 
-  for (size_t n = 0; n < size; ++n) {
+  const auto step_once = [&]() {
     f = _mm_add_ps(f, sf);
     a = _mm_add_ps(a, sa);
     index = _mm_add_ps(index, si);
@@ -134,8 +135,21 @@ void ChordWavetableOscillator::RenderFour(ChordWavetableOscillator* const* o,
         differentiator, _mm_mul_ps(c, _mm_sub_ps(_mm_sub_ps(s, previous), differentiator)));
     previous = s;
     lowpass = _mm_add_ps(lowpass, _mm_mul_ps(c, _mm_sub_ps(differentiator, lowpass)));
+    return _mm_mul_ps(a, lowpass);
+  };
+  // Four samples of the four lanes turned into four samples per output, so
+  // each output takes one four-wide add instead of four scattered ones.
+  size_t n = 0;
+  for (; n + 4 <= size; n += 4) {
+    __m128 s0 = step_once(), s1 = step_once(), s2 = step_once(), s3 = step_once();
+    _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+    const __m128 rows[4] = {s0, s1, s2, s3};
+    for (int k = 0; k < 4; ++k)
+      _mm_storeu_ps(outs[k] + n, _mm_add_ps(_mm_loadu_ps(outs[k] + n), rows[k]));
+  }
+  for (; n < size; ++n) {
     alignas(16) float sample[4];
-    _mm_store_ps(sample, _mm_mul_ps(a, lowpass));
+    _mm_store_ps(sample, step_once());
     for (int k = 0; k < 4; ++k) outs[k][n] += sample[k];
   }
 

@@ -17,7 +17,7 @@ class ChordWavetableOscillator {
   void Render(float frequency, float amplitude, float scan, float* out, size_t size);
 
   // Four oscillators at once, each rendering exactly what its Render would;
-  // oscillator k adds into outs[k], the four in order at every sample.
+  // oscillator k adds into outs[k], four outputs of their own.
   static void RenderFour(ChordWavetableOscillator* const* oscillators, const float* frequencies,
                          const float* amplitudes, float scan, float* const* outs, size_t size);
 
