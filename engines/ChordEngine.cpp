@@ -135,6 +135,7 @@ void ChordEngine::RenderGrouped(const float* frequencies, const float* wavetable
   DivideDownOscillator spare_divide_downs[3];
   const auto pad = [&](auto* oscillators, auto* spares, float** outs, float* f, float* g,
                        int count) {
+    std::memset(dropped, 0, size * sizeof(float));
     for (int j = count; j < 4; ++j) {
       spares[j - count].Init();
       oscillators[j] = &spares[j - count];
