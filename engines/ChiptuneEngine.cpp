@@ -108,14 +108,30 @@ void ChiptuneEngine::Render(const EngineParameters& parameters, float* out, floa
     float ratios[kNumSquares], amplitudes[kNumSquares];
     chords_.ComputeChordInversion(timbre, ratios, amplitudes);
     std::memset(out, 0, size * sizeof(float));
+    float frequencies[kNumSquares];
+    for (int k = 0; k < kNumSquares; ++k) frequencies[k] = ratios[k] * f0;
+    // Short blocks render four squares side by side into buffers of their
+    // own; longer ones one square at a time through aux. Either way every
+    // square is added in slot order.
+    float squares[kNumSquares][kSquareBlock];
+    float* rendered[kNumSquares];
+    if (size <= kSquareBlock && !one_by_one_) {
+      for (int k = 0; k < kNumSquares; ++k) rendered[k] = squares[k];
+      SuperSquareOscillator::RenderFour(squares_, frequencies, shape, rendered, size);
+      squares_[4].Render(frequencies[4], shape, rendered[4], size);
+    }
     for (int k = 0; k < kNumSquares; ++k) {
-      squares_[k].Render(ratios[k] * f0, shape, aux, size);
+      const float* square = aux;
+      if (size <= kSquareBlock && !one_by_one_)
+        square = rendered[k];
+      else
+        squares_[k].Render(frequencies[k], shape, aux, size);
       // Slots 1 and 3 in inverted polarity.
       const float gain = amplitudes[k];
       if (k % 2 == 0)
-        for (size_t i = 0; i < size; ++i) out[i] += aux[i] * gain;
+        for (size_t i = 0; i < size; ++i) out[i] += square[i] * gain;
       else
-        for (size_t i = 0; i < size; ++i) out[i] -= aux[i] * gain;
+        for (size_t i = 0; i < size; ++i) out[i] -= square[i] * gain;
     }
     triangle_frequency = f0 * 0.5f;
   } else {

@@ -36,6 +36,9 @@ class ChiptuneEngine : public Engine {
   // values, how far aux follows the envelope.
   void setChipEnvelope(float shape) { envelope_shape_ = shape; }
 
+  // Tests compare the four-wide squares with the one-by-one path.
+  void set_one_by_one(bool on) { one_by_one_ = on; }
+
   const ChordBank& chords() const { return chords_; }
   int32_t arpeggio_mode() const { return mode_; }
   int32_t arpeggio_range() const { return range_; }
@@ -45,6 +48,9 @@ class ChiptuneEngine : public Engine {
   float aux_envelope_amount() const { return aux_envelope_amount_; }
 
  private:
+  static constexpr size_t kSquareBlock = 32;
+  static_assert(kNumSquares == 5, "four squares side by side and one alone");
+
   void StepArpeggio(float timbre, float harmonics);
   void ApplyEnvelope(float* out, float* aux, size_t size);
 
@@ -60,6 +66,7 @@ class ChiptuneEngine : public Engine {
   float envelope_shape_ = kNoEnvelope;
   float envelope_ = 0.0f;
   float aux_envelope_amount_ = 0.0f;
+  bool one_by_one_ = false;
 };
 
 }  // namespace osc

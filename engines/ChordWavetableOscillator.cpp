@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "WavetableWaves.h"
+#include "dsplib/Float4.h"
 #include "dsplib/Ramp.h"
 
 namespace osc {
@@ -21,12 +22,21 @@ void ChordWavetableOscillator::Init() {
   previous_value_ = static_cast<float>(wavetable[0][0]);
 }
 
+void ChordWavetableOscillator::Targets(float frequency, float amplitude, float scan,
+                                       float* targets) {
+  const float fw = std::min(std::max(1.004f * frequency, 1e-7f), 0.25f);
+  targets[0] = fw;
+  targets[1] = amplitude * (1.0f - 2.0f * fw) / (131072.0f * fw);
+  targets[2] = 13.9999f * std::min(std::max(scan, 0.0f), 1.0f);
+}
+
 void ChordWavetableOscillator::Render(float frequency, float amplitude, float scan, float* out,
                                       size_t size) {
-  const float fw = std::min(std::max(1.004f * frequency, 1e-7f), 0.25f);
-  dsplib::BlockRamp f(&frequency_, fw, size);
-  dsplib::BlockRamp a(&amplitude_, amplitude * (1.0f - 2.0f * fw) / (131072.0f * fw), size);
-  dsplib::BlockRamp index(&wave_index_, 13.9999f * std::min(std::max(scan, 0.0f), 1.0f), size);
+  float targets[3];
+  Targets(frequency, amplitude, scan, targets);
+  dsplib::BlockRamp f(&frequency_, targets[0], size);
+  dsplib::BlockRamp a(&amplitude_, targets[1], size);
+  dsplib::BlockRamp index(&wave_index_, targets[2], size);
 
   float phase = phase_;
   float lowpass = lowpass_;
@@ -61,5 +71,113 @@ void ChordWavetableOscillator::Render(float frequency, float amplitude, float sc
   differentiator_ = differentiator;
   previous_value_ = previous;
 }
+
+#if defined(DSPLIB_FLOAT4_SSE2)
+// Render with one oscillator per lane: the same operations in the same order
+// as the scalar loop, the table reads one lane at a time. Outputs may not be
+// shared (four samples of a lane are added at once).
+void ChordWavetableOscillator::RenderFour(ChordWavetableOscillator* const* o,
+                                          const float* frequencies, const float* amplitudes,
+                                          float scan, float* const* outs, size_t size) {
+  alignas(16) float value[3][4], step[3][4], state[4][4];
+  for (int k = 0; k < 4; ++k) {
+    ChordWavetableOscillator& v = *o[k];
+    float targets[3];
+    Targets(frequencies[k], amplitudes[k], scan, targets);
+    float* ramped[3] = {&v.frequency_, &v.amplitude_, &v.wave_index_};
+    for (int j = 0; j < 3; ++j) {
+      value[j][k] = *ramped[j];
+      step[j][k] = size == 0 ? 0.0f : (targets[j] - *ramped[j]) / static_cast<float>(size);
+    }
+    state[0][k] = v.phase_;
+    state[1][k] = v.lowpass_;
+    state[2][k] = v.differentiator_;
+    state[3][k] = v.previous_value_;
+  }
+  __m128 f = _mm_load_ps(value[0]), a = _mm_load_ps(value[1]), index = _mm_load_ps(value[2]);
+  const __m128 sf = _mm_load_ps(step[0]), sa = _mm_load_ps(step[1]), si = _mm_load_ps(step[2]);
+  __m128 phase = _mm_load_ps(state[0]), lowpass = _mm_load_ps(state[1]);
+  __m128 differentiator = _mm_load_ps(state[2]), previous = _mm_load_ps(state[3]);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128i thirteen = _mm_set1_epi32(13);
+
+  const auto step_once = [&]() {
+    f = _mm_add_ps(f, sf);
+    a = _mm_add_ps(a, sa);
+    index = _mm_add_ps(index, si);
+    phase = _mm_add_ps(phase, f);
+    phase = _mm_sub_ps(phase, _mm_and_ps(_mm_cmpge_ps(phase, one), one));
+    __m128i i = _mm_cvttps_epi32(index);
+    const __m128i above = _mm_cmpgt_epi32(i, thirteen);
+    i = _mm_or_si128(_mm_and_si128(above, thirteen), _mm_andnot_si128(above, i));
+    const __m128 u = _mm_sub_ps(index, _mm_cvtepi32_ps(i));
+    const __m128 p = _mm_mul_ps(phase, _mm_set1_ps(128.0f));
+    const __m128i pi = _mm_cvttps_epi32(p);
+    const __m128 w = _mm_sub_ps(p, _mm_cvtepi32_ps(pi));
+    alignas(16) int32_t wave[4], position[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(wave), i);
+    _mm_store_si128(reinterpret_cast<__m128i*>(position), pi);
+    alignas(16) float read[4][4];
+    for (int k = 0; k < 4; ++k) {
+      const int16_t* wa = wavetable[wave[k]] + position[k];
+      const int16_t* wb = wavetable[wave[k] + 1] + position[k];
+      read[0][k] = static_cast<float>(wa[0]);
+      read[1][k] = static_cast<float>(wa[1]);
+      read[2][k] = static_cast<float>(wb[0]);
+      read[3][k] = static_cast<float>(wb[1]);
+    }
+    const __m128 a0 = _mm_load_ps(read[0]), b0 = _mm_load_ps(read[2]);
+    const __m128 va = _mm_add_ps(a0, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(read[1]), a0), w));
+    const __m128 vb = _mm_add_ps(b0, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(read[3]), b0), w));
+    const __m128 s = _mm_add_ps(va, _mm_mul_ps(_mm_sub_ps(vb, va), u));
+    const __m128 c = _mm_min_ps(_mm_mul_ps(_mm_set1_ps(128.0f), f), one);
+    differentiator = _mm_add_ps(
+        differentiator, _mm_mul_ps(c, _mm_sub_ps(_mm_sub_ps(s, previous), differentiator)));
+    previous = s;
+    lowpass = _mm_add_ps(lowpass, _mm_mul_ps(c, _mm_sub_ps(differentiator, lowpass)));
+    return _mm_mul_ps(a, lowpass);
+  };
+  // Four samples of the four lanes turned into four samples per output, so
+  // each output takes one four-wide add instead of four scattered ones.
+  size_t n = 0;
+  for (; n + 4 <= size; n += 4) {
+    __m128 s0 = step_once(), s1 = step_once(), s2 = step_once(), s3 = step_once();
+    _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+    const __m128 rows[4] = {s0, s1, s2, s3};
+    for (int k = 0; k < 4; ++k)
+      _mm_storeu_ps(outs[k] + n, _mm_add_ps(_mm_loadu_ps(outs[k] + n), rows[k]));
+  }
+  for (; n < size; ++n) {
+    alignas(16) float sample[4];
+    _mm_store_ps(sample, step_once());
+    for (int k = 0; k < 4; ++k) outs[k][n] += sample[k];
+  }
+
+  _mm_store_ps(value[0], f);
+  _mm_store_ps(value[1], a);
+  _mm_store_ps(value[2], index);
+  _mm_store_ps(state[0], phase);
+  _mm_store_ps(state[1], lowpass);
+  _mm_store_ps(state[2], differentiator);
+  _mm_store_ps(state[3], previous);
+  for (int k = 0; k < 4; ++k) {
+    ChordWavetableOscillator& v = *o[k];
+    v.frequency_ = value[0][k];
+    v.amplitude_ = value[1][k];
+    v.wave_index_ = value[2][k];
+    v.phase_ = state[0][k];
+    v.lowpass_ = state[1][k];
+    v.differentiator_ = state[2][k];
+    v.previous_value_ = state[3][k];
+  }
+}
+#else
+// Without four-lane arithmetic the oscillators take turns, block by block.
+void ChordWavetableOscillator::RenderFour(ChordWavetableOscillator* const* o,
+                                          const float* frequencies, const float* amplitudes,
+                                          float scan, float* const* outs, size_t size) {
+  for (int k = 0; k < 4; ++k) o[k]->Render(frequencies[k], amplitudes[k], scan, outs[k], size);
+}
+#endif
 
 }  // namespace osc

@@ -57,6 +57,15 @@ void DivideDownOscillator::Render(float frequency, float gain, const float* regi
 void DivideDownOscillator::RenderFour(DivideDownOscillator* oscillators, const float* frequencies,
                                       const float* gains, const float* registration,
                                       float* const* outs, size_t size) {
+  DivideDownOscillator* const four[4] = {&oscillators[0], &oscillators[1], &oscillators[2],
+                                         &oscillators[3]};
+  RenderFour(four, frequencies, gains, registration, outs, size);
+}
+
+void DivideDownOscillator::RenderFour(DivideDownOscillator* const* oscillators,
+                                      const float* frequencies, const float* gains,
+                                      const float* registration, float* const* outs,
+                                      size_t size) {
   float targets[4][4];
   float fm[4];
   bool all = true;
@@ -64,12 +73,12 @@ void DivideDownOscillator::RenderFour(DivideDownOscillator* oscillators, const f
     all = Targets(frequencies[k], gains[k], registration, targets[k], &fm[k]) && all;
   if (all) {
     RenderFourRamped(oscillators, targets, fm, outs, size);
-    for (int k = 0; k < 4; ++k) oscillators[k].SettleAmplitudes(targets[k]);
+    for (int k = 0; k < 4; ++k) oscillators[k]->SettleAmplitudes(targets[k]);
     return;
   }
   // A note too high to render leaves its oscillator standing still.
   for (int k = 0; k < 4; ++k)
-    oscillators[k].Render(frequencies[k], gains[k], registration, outs[k], size);
+    oscillators[k]->Render(frequencies[k], gains[k], registration, outs[k], size);
 }
 
 void DivideDownOscillator::RenderRamped(const float* targets, float fm, float* out, size_t size) {
@@ -126,13 +135,14 @@ void DivideDownOscillator::RenderRamped(const float* targets, float fm, float* o
 // RenderRamped with one oscillator per lane: the edge branch becomes lane
 // masks, and every lane takes the same operations in the same order as the
 // scalar loop (division by 8, 4 and 2 as exact products).
-void DivideDownOscillator::RenderFourRamped(DivideDownOscillator* o, const float (*targets)[4],
+void DivideDownOscillator::RenderFourRamped(DivideDownOscillator* const* o,
+                                            const float (*targets)[4],
                                             const float* fm, float* const* outs, size_t size) {
   float value[5][4], step[5][4];
   float phase_in[4], next_in[4];
   alignas(16) int32_t last_in[4];
   for (int k = 0; k < 4; ++k) {
-    DivideDownOscillator& v = o[k];
+    DivideDownOscillator& v = *o[k];
     for (int j = 0; j < 5; ++j) {
       float* state = j < 4 ? &v.amplitude_[j] : &v.master_frequency_;
       const float target = j < 4 ? targets[k][j] : fm[k];
@@ -221,7 +231,7 @@ void DivideDownOscillator::RenderFourRamped(DivideDownOscillator* o, const float
   _mm_storeu_ps(next_in, next);
   _mm_store_si128(reinterpret_cast<__m128i*>(last_in), last);
   for (int k = 0; k < 4; ++k) {
-    DivideDownOscillator& v = o[k];
+    DivideDownOscillator& v = *o[k];
     for (int j = 0; j < 4; ++j) v.amplitude_[j] = out_value[j][k];
     v.master_frequency_ = out_value[4][k];
     v.master_phase_ = phase_in[k];
@@ -231,9 +241,10 @@ void DivideDownOscillator::RenderFourRamped(DivideDownOscillator* o, const float
 }
 #else
 // Without four-lane arithmetic the oscillators take turns, block by block.
-void DivideDownOscillator::RenderFourRamped(DivideDownOscillator* o, const float (*targets)[4],
+void DivideDownOscillator::RenderFourRamped(DivideDownOscillator* const* o,
+                                            const float (*targets)[4],
                                             const float* fm, float* const* outs, size_t size) {
-  for (int k = 0; k < 4; ++k) o[k].RenderRamped(targets[k], fm[k], outs[k], size);
+  for (int k = 0; k < 4; ++k) o[k]->RenderRamped(targets[k], fm[k], outs[k], size);
 }
 #endif
 

@@ -34,6 +34,10 @@ class DivideDownOscillator {
   static void RenderFour(DivideDownOscillator* oscillators, const float* frequencies,
                          const float* gains, const float* registration, float* const* outs,
                          size_t size);
+  // The same for four oscillators held anywhere.
+  static void RenderFour(DivideDownOscillator* const* oscillators, const float* frequencies,
+                         const float* gains, const float* registration, float* const* outs,
+                         size_t size);
 
   float master_phase() const { return master_phase_; }
   float master_frequency() const { return master_frequency_; }
@@ -45,7 +49,7 @@ class DivideDownOscillator {
   static bool Targets(float frequency, float gain, const float* registration, float* targets,
                       float* fm);
   void RenderRamped(const float* targets, float fm, float* out, size_t size);
-  static void RenderFourRamped(DivideDownOscillator* oscillators, const float (*targets)[4],
+  static void RenderFourRamped(DivideDownOscillator* const* oscillators, const float (*targets)[4],
                                const float* fm, float* const* outs, size_t size);
   void SettleAmplitudes(const float* targets);
 

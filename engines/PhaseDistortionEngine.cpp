@@ -5,6 +5,7 @@
 #include "FmTables.h"
 #include "RenderPasses.h"
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/Float4.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Sine.h"
 
@@ -38,12 +39,60 @@ void PhaseDistortionEngine::RenderPass(const EngineParameters& p, float* out, fl
   synced_.Render<true, true>(master, modulator, pulse_width, 0.0f, amount, synced_phases, steps);
   free_.Render<false, true>(master, modulator, pulse_width, 0.0f, amount, free_phases, steps);
 
-  for (size_t i = 0; i < size; ++i) {
-    out[i] = 0.5f * (dsplib::CosineLookup(synced_phases[2 * i]) +
-                     dsplib::CosineLookup(synced_phases[2 * i + 1]));
-    aux[i] = 0.5f * (dsplib::CosineLookup(free_phases[2 * i]) +
-                     dsplib::CosineLookup(free_phases[2 * i + 1]));
-  }
+  AverageCosinePairs(synced_phases, out, size);
+  AverageCosinePairs(free_phases, aux, size);
 }
+
+namespace {
+
+inline float AverageCosinePair(const float* phases) {
+  return 0.5f * (dsplib::CosineLookup(phases[0]) + dsplib::CosineLookup(phases[1]));
+}
+
+}  // namespace
+
+#if defined(DSPLIB_FLOAT4_SSE2)
+// Four lookups side by side, each with the steps and rounding of
+// dsplib::CosineLookup (floor by truncation and a correction, table reads
+// lane by lane).
+void PhaseDistortionEngine::AverageCosinePairs(const float* phases, float* out, size_t size) {
+  const __m128 quarter = _mm_set1_ps(0.25f), one = _mm_set1_ps(1.0f);
+  const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+  const __m128 table_size = _mm_set1_ps(512.0f);
+  const auto cosines = [&](const float* x) {
+    const __m128 p = _mm_add_ps(_mm_loadu_ps(x), quarter);
+    __m128i i = _mm_cvttps_epi32(p);
+    // Negative phases off the integers wrap by floor: one down.
+    const __m128 down = _mm_and_ps(_mm_cmplt_ps(p, zero), _mm_cmpneq_ps(_mm_cvtepi32_ps(i), p));
+    i = _mm_add_epi32(i, _mm_castps_si128(down));
+    __m128 q = _mm_sub_ps(p, _mm_cvtepi32_ps(i));
+    q = _mm_andnot_ps(_mm_cmpge_ps(q, one), q);
+    const __m128 position = _mm_mul_ps(q, table_size);
+    const __m128i j = _mm_cvttps_epi32(position);
+    const __m128 fraction = _mm_sub_ps(position, _mm_cvtepi32_ps(j));
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), j);
+    alignas(16) float a[4], b[4];
+    for (int k = 0; k < 4; ++k) {
+      a[k] = lut_sine[index[k]];
+      b[k] = lut_sine[index[k] + 1];
+    }
+    const __m128 va = _mm_load_ps(a);
+    return _mm_add_ps(va, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(b), va), fraction));
+  };
+  size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    const __m128 c0 = cosines(phases + 2 * i), c1 = cosines(phases + 2 * i + 4);
+    const __m128 first = _mm_shuffle_ps(c0, c1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 second = _mm_shuffle_ps(c0, c1, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm_storeu_ps(out + i, _mm_mul_ps(half, _mm_add_ps(first, second)));
+  }
+  for (; i < size; ++i) out[i] = AverageCosinePair(phases + 2 * i);
+}
+#else
+void PhaseDistortionEngine::AverageCosinePairs(const float* phases, float* out, size_t size) {
+  for (size_t i = 0; i < size; ++i) out[i] = AverageCosinePair(phases + 2 * i);
+}
+#endif
 
 }  // namespace osc

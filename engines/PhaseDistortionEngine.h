@@ -23,6 +23,10 @@ class PhaseDistortionEngine : public Engine {
   void Render(const EngineParameters& parameters, float* out, float* aux, size_t size,
               bool* already_enveloped) override;
 
+  // out[i] = the mean of the cosines at phases 2i and 2i + 1 (dsplib's
+  // lookup, bit for bit).
+  static void AverageCosinePairs(const float* phases, float* out, size_t size);
+
  private:
   void RenderPass(const EngineParameters& parameters, float* out, float* aux, size_t size);
 

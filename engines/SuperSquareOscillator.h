@@ -12,6 +12,10 @@ class SuperSquareOscillator {
   void Init() { *this = SuperSquareOscillator(); }
   // Writes (does not add) one block.
   void Render(float frequency, float shape, float* out, size_t size);
+  // Four oscillators at once (same shape), each writing exactly what its
+  // Render would into outs[k], four outputs of their own.
+  static void RenderFour(SuperSquareOscillator* oscillators, const float* frequencies,
+                         float shape, float* const* outs, size_t size);
 
   static float SlaveRatio(float shape) {
     return shape < 0.5f ? 0.51f + 0.98f * shape

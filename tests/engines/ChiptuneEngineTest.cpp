@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -276,4 +277,61 @@ TEST(ChiptuneEngine, ArenaHoldsTheChordTables) {
 TEST(ChiptuneEngine, ExtremeRatesStayBounded) {
   EXPECT_LE(enginetest::PeakAtExtremeRates<ChiptuneEngine>(), 1.3f);
   EXPECT_TRUE(enginetest::SizeZeroRenderChangesNothing<ChiptuneEngine>(Free(50.0f, 0.2f, 0.6f, 0.4f)));
+}
+
+// Four squares side by side give, lane by lane, the bits of four rendered one
+// after another: different notes per lane (so resets and edges fall at
+// different samples), the shape sweeping narrow pulse to synced formant,
+// notes past the quarter-cycle hold, and block sizes of 0, 1, odd and past
+// the four-sample steps.
+TEST(SuperSquareOscillator, FourAtOnceMatchOneByOneBitForBit) {
+  osc::SuperSquareOscillator lanes[4], single[4];
+  for (int k = 0; k < 4; ++k) {
+    lanes[k].Init();
+    single[k].Init();
+  }
+  const size_t sizes[] = {12, 1, 7, 0, 24, 3, 5};
+  for (int block = 0; block < 4000; ++block) {
+    const size_t size = sizes[block % 7];
+    const float x = static_cast<float>(block) / 4000.0f;
+    const float shape = 0.5f + 0.5f * std::sin(37.0f * x);
+    float frequencies[4];
+    const float lane_ratio[4] = {1.0f, 1.26f, 1.5f, 2.03f};
+    for (int k = 0; k < 4; ++k) frequencies[k] = 0.0004f * lane_ratio[k] * (1.0f + 400.0f * x * x);
+    float a[4][24], b[4][24];
+    float* const outs[4] = {a[0], a[1], a[2], a[3]};
+    osc::SuperSquareOscillator::RenderFour(lanes, frequencies, shape, outs, size);
+    for (int k = 0; k < 4; ++k) single[k].Render(frequencies[k], shape, b[k], size);
+    for (int k = 0; k < 4; ++k)
+      ASSERT_EQ(std::memcmp(a[k], b[k], size * sizeof(float)), 0) << "block " << block << " lane " << k;
+  }
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(lanes[k].master_frequency(), single[k].master_frequency()) << k;
+    EXPECT_EQ(lanes[k].slave_frequency(), single[k].slave_frequency()) << k;
+  }
+}
+
+// The free-running engine with its squares four at a time plays the bits of
+// the one-by-one path, across chords, inversions, shapes and the range of
+// notes, at block sizes around the four-sample steps.
+TEST(ChiptuneEngine, FourWideSquaresMatchOneByOneBitForBit) {
+  for (size_t block : {size_t{12}, size_t{1}, size_t{5}, size_t{31}, size_t{32}}) {
+    Rig wide, reference;
+    reference.engine.set_one_by_one(true);
+    std::vector<float> out_a(block), aux_a(block), out_b(block), aux_b(block);
+    const int blocks = 6000 / static_cast<int>(block) + 200;
+    for (int b = 0; b < blocks; ++b) {
+      const float x = static_cast<float>(b) / static_cast<float>(blocks);
+      osc::EngineParameters p = Params(12.0f + 115.0f * x, 0.5f + 0.5f * std::sin(23.0f * x),
+                                       0.5f + 0.5f * std::sin(41.0f * x),
+                                       0.5f + 0.5f * std::sin(7.0f * x));
+      p.trigger_flags = osc::TriggerFreeRunning;
+      wide.Render(p, out_a.data(), aux_a.data(), block);
+      reference.Render(p, out_b.data(), aux_b.data(), block);
+      ASSERT_EQ(std::memcmp(out_a.data(), out_b.data(), block * sizeof(float)), 0)
+          << block << " block " << b;
+      ASSERT_EQ(std::memcmp(aux_a.data(), aux_b.data(), block * sizeof(float)), 0)
+          << block << " block " << b;
+    }
+  }
 }

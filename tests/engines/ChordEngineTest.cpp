@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -154,4 +155,33 @@ TEST(ChordEngine, MusicalRangeStaysNearFullScale) {
 TEST(ChordEngine, ExtremeRatesStayBounded) {
   EXPECT_LE(enginetest::PeakAtExtremeRates<ChordEngine>(), 100.0f);
   EXPECT_TRUE(enginetest::SizeZeroRenderChangesNothing<ChordEngine>(Params(50.0f, 0.4f, 0.6f, 0.2f)));
+}
+
+// The grouped render gives the bits of the slot-by-slot one: morph swept
+// across every changeover (so slots switch between wavetable, divide-down and
+// both), inversions moving the roots between outputs, notes high enough to
+// silence divide-down slots or leave them unrendered, odd block sizes.
+TEST(ChordEngine, GroupedRenderMatchesSlotBySlotBitForBit) {
+  struct Case { size_t block; float low_pitch; float high_pitch; };
+  const Case cases[] = {{12, 24.0f, 96.0f}, {1, 36.0f, 120.0f}, {7, 0.0f, 60.0f},
+                        {31, 60.0f, 127.0f}, {32, 30.0f, 90.0f}};
+  for (const auto& c : cases) {
+    Rig grouped, reference;
+    reference.engine.set_slot_by_slot(true);
+    std::vector<float> out_a(c.block), aux_a(c.block), out_b(c.block), aux_b(c.block);
+    const int blocks = 6000 / static_cast<int>(c.block) + 200;
+    for (int b = 0; b < blocks; ++b) {
+      const float x = static_cast<float>(b) / static_cast<float>(blocks);
+      osc::EngineParameters p = Params(c.low_pitch + (c.high_pitch - c.low_pitch) * x,
+                                       0.5f + 0.5f * std::sin(17.0f * x),
+                                       0.5f + 0.5f * std::sin(40.0f * x),
+                                       0.5f + 0.5f * std::sin(9.0f * x));
+      grouped.Render(p, out_a.data(), aux_a.data(), c.block);
+      reference.Render(p, out_b.data(), aux_b.data(), c.block);
+      ASSERT_EQ(std::memcmp(out_a.data(), out_b.data(), c.block * sizeof(float)), 0)
+          << c.block << " block " << b;
+      ASSERT_EQ(std::memcmp(aux_a.data(), aux_b.data(), c.block * sizeof(float)), 0)
+          << c.block << " block " << b;
+    }
+  }
 }

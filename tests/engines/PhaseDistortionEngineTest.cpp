@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
 #include "PhaseDistortionEngine.h"
+#include "dsplib/Sine.h"
 
 using osc::PhaseDistortionEngine;
 using namespace enginetest;
@@ -50,4 +54,31 @@ TEST(PhaseDistortionEngine, BlocksLongerThanThePhaseBufferRenderInChunks) {
 
 TEST(PhaseDistortionEngine, BoundedAt22And192kHz) {
   EXPECT_LE(PeakAtExtremeRates<osc::PhaseDistortionEngine>(), 1.001f);
+}
+
+// The four-wide cosine averages give the bits of dsplib's lookup pair by
+// pair: phases on and off the integers on both sides of 0, just below a
+// cycle, far outside 0..1 and at the table's last entry, every lane a
+// different phase, and block sizes around the four-sample steps.
+TEST(PhaseDistortionEngine, CosinePairsMatchTheScalarLookupBitForBit) {
+  const float edges[] = {0.0f,     -0.0f,        0.25f,    -0.25f,  0.75f,    0.7499999f,
+                         -0.75f,   0.9999999f,   -1e-9f,   1e-9f,   -3.0f,    -2.6f,
+                         41.37f,   -1000.123f,   0.5f,     -0.5f,   0.1234f,  0.75000006f,
+                         -0.2500001f, 7.0f};
+  std::vector<float> phases;
+  for (float e : edges) phases.push_back(e);
+  for (int k = 0; k < 64; ++k) phases.push_back(-4.0f + 0.13f * static_cast<float>(k));
+  const size_t pairs = phases.size() / 2;
+  for (size_t size : {size_t{1}, size_t{3}, size_t{4}, size_t{5}, size_t{11}, size_t{24}}) {
+    for (size_t start = 0; start + size <= pairs; start += size) {
+      std::vector<float> got(size);
+      PhaseDistortionEngine::AverageCosinePairs(phases.data() + 2 * start, got.data(), size);
+      for (size_t i = 0; i < size; ++i) {
+        const float* p = phases.data() + 2 * (start + i);
+        const float want = 0.5f * (dsplib::CosineLookup(p[0]) + dsplib::CosineLookup(p[1]));
+        ASSERT_EQ(std::memcmp(&got[i], &want, sizeof(float)), 0)
+            << "size " << size << " phases " << p[0] << ", " << p[1];
+      }
+    }
+  }
 }
