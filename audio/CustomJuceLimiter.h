@@ -4,7 +4,10 @@
 
 // One channel of the output limiter: a gentle compressor, a fast limiter
 // stage with a fixed -1 dB threshold and nearly infinite ratio, then a hard
-// clip. Unlike the framework's limiter it adds no make-up gain.
+// clip. Unlike the framework's limiter it adds no make-up gain. Each stage
+// computes what the framework's compressor computes (peak envelope, then
+// gain), operation for operation, so the output is bit-identical to it; both
+// stages run in one loop, inline.
 class CustomJuceLimiter {
  public:
   // Both take effect at once; neither is meant for the audio thread.
@@ -20,9 +23,34 @@ class CustomJuceLimiter {
   bool isPrepared() const noexcept { return prepared; }
 
  private:
-  juce::dsp::Compressor<float> compressor;
-  juce::dsp::Compressor<float> limiter;
-  double sampleRate = 44100.0;
+  // A block normally holds one channel; each of the first two keeps its own
+  // envelopes, further ones are only clipped.
+  static constexpr size_t kChannels = 2;
+
+  // A peak envelope follower with attack and release, and the gain curve
+  // above a threshold.
+  struct Stage {
+    float thresholdDb = 0.0f, ratio = 1.0f, attackMs = 1.0f, releaseMs = 100.0f;
+    double expFactor = 0.0;
+    float threshold = 1.0f, thresholdInverse = 1.0f, ratioInverse = 1.0f;
+    float attack = 0.0f, release = 0.0f;
+    float envelope[kChannels] = {};
+
+    void prepare(double sampleRate) noexcept;
+    void update() noexcept;
+    float process(float& env, float x) const noexcept {
+      const float level = std::abs(x);
+      const float c = level > env ? attack : release;
+      env = level + c * (env - level);
+      const float gain = env < threshold ? 1.0f : std::pow(env * thresholdInverse, ratioInverse - 1.0f);
+      return gain * x;
+    }
+  };
+
+  void configure() noexcept;
+
+  Stage compressor;
+  Stage limiter;
   float compressorThreshold = -3.0f;
   float compressorAttack = 2.0f;
   float compressorRelease = 200.0f;

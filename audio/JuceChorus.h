@@ -3,9 +3,13 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <vector>
 
-// The chorus of the modulation slot: the framework's chorus (its 7 ms centre
-// delay kept), given the user's settings at the start of every block it runs.
+// The chorus of the modulation slot. It computes what the framework's chorus
+// computes (7 ms centre delay, sine LFO, linear dry/wet, 50 ms smoothing),
+// operation for operation, so the sound is bit-identical to it; it is written
+// out here because the framework's per-sample delay-line calls cost several
+// times the arithmetic they carry.
 class JuceChorus {
  public:
   // Setters may run on any thread, the audio thread included.
@@ -21,10 +25,37 @@ class JuceChorus {
   void process(juce::AudioBuffer<float>& buffer) noexcept;
 
  private:
-  juce::dsp::Chorus<float> chorus;
+  static constexpr int kChunk = 64;
+
+  void applySettings() noexcept;
+  void processChunk(float* const* x, int channels, int n) noexcept;
+
   std::atomic<float> rate{1.0f};
   std::atomic<float> depth{0.5f};
   std::atomic<float> feedback{0.2f};
   std::atomic<float> mix{0.0f};
-  int maxBlock = 0;
+
+  // The settings in force: the framework chorus's own defaults until the
+  // first block, since a preparation settles the smoothers on them.
+  float appliedRate = 1.0f;
+  float appliedDepth = 0.25f;
+  float appliedFeedback = 0.0f;
+  float appliedMix = 0.5f;
+
+  double sampleRate = 44100.0;
+  float lfoIncrement = 0.0f;  // radians per sample at 1 Hz
+  juce::dsp::Phase<float> phase;
+  juce::SmoothedValue<float> frequency{440.0f};
+  juce::SmoothedValue<float> lfoVolume;
+  juce::SmoothedValue<float> feedbackVolume[2];
+  juce::SmoothedValue<float> dryVolume;
+  juce::SmoothedValue<float> wetVolume;
+
+  // Two channels of `lineSize` samples; each channel's write and read
+  // positions move together, so one position serves both.
+  std::vector<float> line;
+  int lineSize = 0;
+  int position[2] = {};
+  float lastOutput[2] = {};
+  bool prepared = false;
 };
