@@ -23,6 +23,20 @@ void runBlocks(ModulationManager& m, int blocks) {
   for (int b = 0; b < blocks; ++b) m.process();
 }
 
+using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+// What the framework's linear ramp gives for one block's LFO value: taken
+// at once after a restart, glided to otherwise.
+float rampedOutput(LinearRamp& r, bool& fresh, float value) {
+  if (fresh)
+    r.setCurrentAndTargetValue(value);
+  else
+    r.setTargetValue(value);
+  fresh = false;
+  r.skip(modulation::kBlockSize);
+  return r.getNextValue();
+}
+
 TEST(ModulationManager, RateRuleFreeSyncedAndMpe) {
   struct Case {
     const char* name;
@@ -241,7 +255,7 @@ TEST(ModulationManager, OutputRampsMatchTheFrameworksSmoothedValue) {
     }
     m.setFadeIn(ModSource::Lfo3, 0.05f);
     m.prepare(rate);
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> reference[kVoices][kSources];
+    LinearRamp reference[kVoices][kSources];
     bool fresh[kVoices][kSources];
     for (int v = 0; v < kVoices; ++v)
       for (int s = 0; s < kSources; ++s) {
@@ -261,14 +275,7 @@ TEST(ModulationManager, OutputRampsMatchTheFrameworksSmoothedValue) {
         for (int s = 0; s < kSources; ++s) {
           const auto& shown = m.display(v, s);
           const float value = (2.0f * shown.phase.load() - 1.0f) * shown.fadeGain.load();
-          auto& r = reference[v][s];
-          if (fresh[v][s])
-            r.setCurrentAndTargetValue(value);
-          else
-            r.setTargetValue(value);
-          fresh[v][s] = false;
-          r.skip(modulation::kBlockSize);
-          const float expected = r.getNextValue();
+          const float expected = rampedOutput(reference[v][s], fresh[v][s], value);
           const float got = m.output(v, s);
           if (std::memcmp(&expected, &got, sizeof got) != 0 && ++mismatches <= 3)
             ADD_FAILURE() << "rate " << rate << " block " << b << " voice " << v << " LFO " << s + 1 << ": "
@@ -372,7 +379,7 @@ TEST(ModulationManager, VoicesSideBySideMatchEachVoiceSteppedAlone) {
       m.prepare(rate);
       const int rampSteps = static_cast<int>(std::floor(rate * 0.01));
       LoneLfo lone[kVoices][kSources];
-      juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> ramp[kVoices][kSources];
+      LinearRamp ramp[kVoices][kSources];
       bool fresh[kVoices][kSources];
       for (int s = 0; s < kSources; ++s)
         for (int v = 0; v < kVoices; ++v) {
@@ -407,14 +414,7 @@ TEST(ModulationManager, VoicesSideBySideMatchEachVoiceSteppedAlone) {
             float gain = 0.0f;
             const float value = l.step(c.shape, m.increment(v, s), c.mode == modulation::OneShot, startPhases[s],
                                        static_cast<int>(rate * static_cast<double>(fadeSeconds[s])), gain);
-            auto& r = ramp[v][s];
-            if (fresh[v][s])
-              r.setCurrentAndTargetValue(value);
-            else
-              r.setTargetValue(value);
-            fresh[v][s] = false;
-            r.skip(modulation::kBlockSize);
-            const float expected = r.getNextValue();
+            const float expected = rampedOutput(ramp[v][s], fresh[v][s], value);
             const auto& shown = m.display(v, s);
             const bool same = sameBits(shown.phase.load(), l.phase) && sameBits(shown.fadeGain.load(), gain) &&
                               sameBits(shown.sampleValue.load(), l.sampleValue) &&
