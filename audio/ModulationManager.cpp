@@ -57,8 +57,8 @@ const float* XyWeightMemo::weights(float x, float y, const bool enabled[kNumSour
 
 ModulationManager::ModulationManager() {
   for (auto& a : amounts) a.store(0.0f, std::memory_order_relaxed);
-  for (auto& voice : lfos)
-    for (auto& lfo : voice) lfo.increment = incrementFor(applied[0], lfo);
+  for (auto& l : lfos)
+    for (int v = 0; v < kNumVoices; ++v) l.increment[v] = incrementFor(applied[0], 0.0f, 0.0f);
 }
 
 // ---- settings (any thread) ----
@@ -133,7 +133,7 @@ void ModulationManager::takeSettings() noexcept {
 
     const float startPhase = in.startPhase.load(std::memory_order_relaxed);
     if (startPhase != a.startPhase) {
-      for (auto& voice : lfos) voice[s].phase = frac(voice[s].phase + startPhase - a.startPhase);
+      for (float& phase : lfos[s].phase) phase = frac(phase + startPhase - a.startPhase);
       a.startPhase = startPhase;
     }
 
@@ -147,7 +147,7 @@ void ModulationManager::takeSettings() noexcept {
       const int mode = in.retrigger.load(std::memory_order_relaxed);
       a.retriggerOn = mode != Free;
       a.oneShot = mode == OneShot;
-      for (auto& voice : lfos) voice[s].oneShotDone = false;
+      for (int32_t& done : lfos[s].oneShotDone) done = 0;
     }
     const uint32_t restarts = in.freeRestarts.load(std::memory_order_relaxed);
     if (restarts != a.freeRestarts) {
@@ -159,14 +159,14 @@ void ModulationManager::takeSettings() noexcept {
   }
 }
 
-float ModulationManager::incrementFor(const Applied& a, const LfoState& lfo) const noexcept {
+float ModulationManager::incrementFor(const Applied& a, float frequencyOffset, float syncModulation) const noexcept {
   float rate;
   if (a.syncOn) {
     // One cycle per syncFraction whole notes of four beats.
-    const float factor = clampFloat(1.0f + 7.0f * lfo.syncModulation, 0.25f, 8.0f);
+    const float factor = clampFloat(1.0f + 7.0f * syncModulation, 0.25f, 8.0f);
     rate = (tempo / 60.0f) / (a.syncFraction * 4.0f) * factor;
   } else {
-    rate = clampFloat(a.frequency + lfo.frequencyOffset, 0.02f, 20.0f);
+    rate = clampFloat(a.frequency + frequencyOffset, 0.02f, 20.0f);
   }
   const float rateF = static_cast<float>(sampleRate);
   const float increment = rate / rateF;
@@ -174,28 +174,30 @@ float ModulationManager::incrementFor(const Applied& a, const LfoState& lfo) con
 }
 
 void ModulationManager::recomputeIncrements(int source) noexcept {
-  for (auto& voice : lfos) voice[source].increment = incrementFor(applied[source], voice[source]);
+  LfoRows& l = lfos[source];
+  for (int v = 0; v < kNumVoices; ++v)
+    l.increment[v] = incrementFor(applied[source], l.frequencyOffset[v], l.syncModulation[v]);
 }
 
-float ModulationManager::draw(LfoState& lfo) noexcept {
+float ModulationManager::draw(uint64_t& randomState) noexcept {
   // The linear congruential step of drand48.
-  lfo.randomState = (lfo.randomState * 0x5DEECE66Dull + 0xBull) & kRandomMask;
-  const auto bits = static_cast<uint32_t>(lfo.randomState >> 16);
+  randomState = (randomState * 0x5DEECE66Dull + 0xBull) & kRandomMask;
+  const auto bits = static_cast<uint32_t>(randomState >> 16);
   const float u = static_cast<float>(bits) * (1.0f / 4294967296.0f);
   return (u < 0.99999988f ? u : 0.99999988f) * 2.0f - 1.0f;
 }
 
 void ModulationManager::restart(int voice, int source) noexcept {
-  LfoState& lfo = lfos[voice][source];
-  lfo.phase = applied[source].startPhase;
-  lfo.oneShotDone = false;
-  lfo.wrapped = false;
-  lfo.sampleValue = draw(lfo);
+  LfoRows& l = lfos[source];
+  l.phase[voice] = applied[source].startPhase;
+  l.oneShotDone[voice] = 0;
+  l.wrapped[voice] = 0;
+  l.sampleValue[voice] = draw(l.randomState[voice]);
   Ramps& r = ramps[source];
   r.current[voice] = r.target[voice] = 0.0f;
   r.countdown[voice] = 0;
   r.fresh[voice] = 1;
-  lfo.fadeCounter = 0;
+  l.fadeCounter[voice] = 0;
 }
 
 void ModulationManager::prepare(double newSampleRate) noexcept {
@@ -207,10 +209,10 @@ void ModulationManager::prepare(double newSampleRate) noexcept {
     // The fade follows the new rate, whenever its time was set.
     a.fadeInSamples = static_cast<int>(sampleRate * static_cast<double>(a.fadeInSeconds));
     for (int v = 0; v < kNumVoices; ++v) {
-      auto& lfo = lfos[v][s];
+      LfoRows& l = lfos[s];
       restart(v, s);
-      lfo.sampleValue = lfo.heldValue = draw(lfo);
-      lfo.nextSampleValue = draw(lfo);
+      l.sampleValue[v] = l.heldValue[v] = draw(l.randomState[v]);
+      l.nextSampleValue[v] = draw(l.randomState[v]);
       ramps[s].current[v] = ramps[s].target[v];
       ramps[s].countdown[v] = 0;
     }
@@ -240,6 +242,7 @@ void ModulationManager::mix(const float weights[kNumDestinations][kNumSources]) 
     }
     destinationActive[d] = active;
   }
+  mixDestinations();
 }
 
 void ModulationManager::mixPads(const float x[kNumDestinations], const float y[kNumDestinations],
@@ -257,25 +260,14 @@ void ModulationManager::setLfo1RateModulation(int voice, float amount) noexcept 
   if (voice < 0 || voice >= kNumVoices) return;
   takeSettings();
   const auto& a = applied[0];
-  auto& lfo = lfos[voice][0];
+  LfoRows& l = lfos[0];
   // Up to 18 Hz more on the free rate; x0.25 .. x8 on the synced one.
   const float offset = a.syncOn ? 0.0f : 18.0f * amount;
   const float syncModulation = a.syncOn ? amount : 0.0f;
-  if (offset == lfo.frequencyOffset && syncModulation == lfo.syncModulation) return;
-  lfo.frequencyOffset = offset;
-  lfo.syncModulation = syncModulation;
-  lfo.increment = incrementFor(a, lfo);
-}
-
-float ModulationManager::shapeValue(int shape, float p, float sampleValue) noexcept {
-  switch (shape) {
-    case Triangle: return p < 0.5f ? 4.0f * p - 1.0f : 4.0f * (1.0f - p) - 1.0f;
-    case RampUp: return 2.0f * p - 1.0f;
-    case RampDown: return 1.0f - 2.0f * p;
-    case Pulse: return p < 0.5f ? 1.0f : -1.0f;
-    case SampleAndHold: return sampleValue;
-    default: return std::sin(kTwoPi * p);
-  }
+  if (offset == l.frequencyOffset[voice] && syncModulation == l.syncModulation[voice]) return;
+  l.frequencyOffset[voice] = offset;
+  l.syncModulation[voice] = syncModulation;
+  l.increment[voice] = incrementFor(a, offset, syncModulation);
 }
 
 // For every voice: setTargetValue (setCurrentAndTargetValue on a fresh
@@ -361,73 +353,152 @@ float ModulationManager::shapeValue(int shape, float p, float sampleValue) noexc
 #endif
 }
 
+// One block of one LFO in every voice, in rows: the phase step, the shape,
+// the one-shot hold and the fade-in of each voice, with the operations (and
+// so the bits) of a voice stepped alone. The phase step and the straight
+// shapes the compiler takes to vectors, the hold and fade go by hand; only
+// the rare wrap of a phase and the sine go voice by voice.
+void ModulationManager::advanceLfos(const Applied& a, LfoRows& l, float (&values)[kNumVoices],
+                                    float (&gains)[kNumVoices]) noexcept {
+  int32_t wraps[kNumVoices];
+  int32_t anyWrap = 0;
+  for (int v = 0; v < kNumVoices; ++v) {
+    const float p = l.phase[v] + static_cast<float>(kBlockSize) * l.increment[v];
+    const int32_t running = l.oneShotDone[v] == 0;
+    wraps[v] = running & (p >= 1.0f);
+    anyWrap |= wraps[v];
+    l.phase[v] = running ? p : l.phase[v];
+  }
+  if (anyWrap != 0)
+    for (int v = 0; v < kNumVoices; ++v) {
+      if (wraps[v] == 0) continue;
+      // Whole cycles drop out, so even a rate beyond one cycle per block
+      // keeps the phase inside 0..1.
+      l.phase[v] -= std::floor(l.phase[v]);
+      l.wrapped[v] = 1;
+      if (a.shape == SampleAndHold) {
+        l.sampleValue[v] = l.nextSampleValue[v];
+        l.nextSampleValue[v] = draw(l.randomState[v]);
+      }
+    }
+
+  float shaped[kNumVoices];
+  const float* const phase = l.phase;
+  switch (a.shape) {
+    case Triangle:
+      for (int v = 0; v < kNumVoices; ++v)
+        shaped[v] = phase[v] < 0.5f ? 4.0f * phase[v] - 1.0f : 4.0f * (1.0f - phase[v]) - 1.0f;
+      break;
+    case RampUp:
+      for (int v = 0; v < kNumVoices; ++v) shaped[v] = 2.0f * phase[v] - 1.0f;
+      break;
+    case RampDown:
+      for (int v = 0; v < kNumVoices; ++v) shaped[v] = 1.0f - 2.0f * phase[v];
+      break;
+    case Pulse:
+      for (int v = 0; v < kNumVoices; ++v) shaped[v] = phase[v] < 0.5f ? 1.0f : -1.0f;
+      break;
+    case SampleAndHold:
+      for (int v = 0; v < kNumVoices; ++v) shaped[v] = l.sampleValue[v];
+      break;
+    default:
+      // Voices struck together share a phase, and so a sine value.
+      for (int v = 0; v < kNumVoices; ++v)
+        shaped[v] = v > 0 && SameBits(phase[v], phase[v - 1]) ? shaped[v - 1] : std::sin(kTwoPi * phase[v]);
+      break;
+  }
+
+  // A one-shot freezes at the value of the block before it completed.
+  const int32_t oneShot = a.oneShot ? 1 : 0;
+  const float startPhase = a.startPhase;
+  const int32_t fadeSamples = a.fadeInSamples;
+  const float fadeSamplesF = static_cast<float>(fadeSamples);
+#if defined(__SSE2__)
+  // The loop below, four voices to a vector (the compiler leaves it scalar).
+  auto select = [](__m128 m, __m128 x, __m128 y) { return _mm_or_ps(_mm_and_ps(m, x), _mm_andnot_ps(m, y)); };
+  auto selectI = [](__m128i m, __m128i x, __m128i y) {
+    return _mm_or_si128(_mm_and_si128(m, x), _mm_andnot_si128(m, y));
+  };
+  const __m128i oneI = _mm_set1_epi32(1), zeroI = _mm_setzero_si128(), blockI = _mm_set1_epi32(kBlockSize);
+  const __m128i oneShotI = _mm_set1_epi32(oneShot), fadeI = _mm_set1_epi32(fadeSamples);
+  const __m128 startV = _mm_set1_ps(startPhase), fadeV = _mm_set1_ps(fadeSamplesF), oneV = _mm_set1_ps(1.0f);
+  for (int v = 0; v < kNumVoices; v += 4) {
+    auto* const doneAt = reinterpret_cast<__m128i*>(l.oneShotDone + v);
+    auto* const counterAt = reinterpret_cast<__m128i*>(l.fadeCounter + v);
+    const __m128i reached = _mm_and_si128(_mm_castps_si128(_mm_cmpge_ps(_mm_load_ps(phase + v), startV)), oneI);
+    const __m128i done = _mm_or_si128(
+        _mm_load_si128(doneAt),
+        _mm_and_si128(_mm_and_si128(oneShotI, _mm_load_si128(reinterpret_cast<const __m128i*>(l.wrapped + v))),
+                      reached));
+    const __m128 value =
+        select(_mm_castsi128_ps(_mm_cmpgt_epi32(done, zeroI)), _mm_load_ps(l.heldValue + v), _mm_loadu_ps(shaped + v));
+    _mm_store_si128(doneAt, done);
+    _mm_store_ps(l.heldValue + v, value);
+    const __m128i counter = _mm_load_si128(counterAt);
+    const __m128i fading = _mm_cmplt_epi32(counter, fadeI);
+    const __m128 gain = select(_mm_castsi128_ps(fading), _mm_div_ps(_mm_cvtepi32_ps(counter), fadeV), oneV);
+    const __m128i stepped = _mm_add_epi32(counter, blockI);
+    const __m128i next = selectI(_mm_cmplt_epi32(stepped, fadeI), stepped, fadeI);
+    _mm_store_si128(counterAt, selectI(fading, next, counter));
+    _mm_storeu_ps(gains + v, gain);
+    _mm_storeu_ps(values + v, _mm_mul_ps(value, gain));
+  }
+#else
+  for (int v = 0; v < kNumVoices; ++v) {
+    const int32_t done = l.oneShotDone[v] | (oneShot & l.wrapped[v] & (phase[v] >= startPhase));
+    const float value = done != 0 ? l.heldValue[v] : shaped[v];
+    l.oneShotDone[v] = done;
+    l.heldValue[v] = value;
+    const int32_t counter = l.fadeCounter[v];
+    const bool fading = counter < fadeSamples;
+    const float gain = fading ? static_cast<float>(counter) / fadeSamplesF : 1.0f;
+    const int32_t next = counter + kBlockSize < fadeSamples ? counter + kBlockSize : fadeSamples;
+    l.fadeCounter[v] = fading ? next : counter;
+    gains[v] = gain;
+    values[v] = value * gain;
+  }
+#endif
+}
+
 void ModulationManager::process() noexcept {
   takeSettings();
-  // Source by source: the eight voices of one LFO share its settings and shape.
   for (int s = 0; s < kNumSources; ++s) {
-    const Applied a = applied[s];
-    float lastPhase = 0.0f, lastSampleValue = 0.0f, lastValue = 0.0f;
-    float values[kNumVoices];
+    LfoRows& l = lfos[s];
+    float values[kNumVoices], gains[kNumVoices];
+    advanceLfos(applied[s], l, values, gains);
     for (int v = 0; v < kNumVoices; ++v) {
-      auto& lfo = lfos[v][s];
-
-      if (!lfo.oneShotDone) {
-        float p = lfo.phase + static_cast<float>(kBlockSize) * lfo.increment;
-        if (p >= 1.0f) {
-          // Whole cycles drop out, so even a rate beyond one cycle per block
-          // keeps the phase inside 0..1.
-          p -= std::floor(p);
-          lfo.wrapped = true;
-          if (a.shape == SampleAndHold) {
-            lfo.sampleValue = lfo.nextSampleValue;
-            lfo.nextSampleValue = draw(lfo);
-          }
-        }
-        lfo.phase = p;
-      }
-
-      // Voices struck together share a phase: the shape is a function of it.
-      float value;
-      if (v > 0 && SameBits(lfo.phase, lastPhase) && SameBits(lfo.sampleValue, lastSampleValue)) {
-        value = lastValue;
-      } else {
-        value = shapeValue(a.shape, lfo.phase, lfo.sampleValue);
-        lastPhase = lfo.phase;
-        lastSampleValue = lfo.sampleValue;
-        lastValue = value;
-      }
-
-      // A one-shot freezes at the value of the block before it completed.
-      if (a.oneShot && lfo.wrapped && lfo.phase >= a.startPhase && !lfo.oneShotDone) lfo.oneShotDone = true;
-      if (lfo.oneShotDone)
-        value = lfo.heldValue;
-      else
-        lfo.heldValue = value;
-
-      float gain = 1.0f;
-      if (a.fadeInSamples > 0 && lfo.fadeCounter < a.fadeInSamples) {
-        gain = static_cast<float>(lfo.fadeCounter) / static_cast<float>(a.fadeInSamples);
-        lfo.fadeCounter = lfo.fadeCounter + kBlockSize < a.fadeInSamples ? lfo.fadeCounter + kBlockSize
-                                                                       : a.fadeInSamples;
-      }
-      values[v] = value * gain;
-
       auto& shown = displays[v][s];
-      shown.phase.store(lfo.phase, std::memory_order_relaxed);
-      shown.fadeGain.store(gain, std::memory_order_relaxed);
-      shown.sampleValue.store(lfo.sampleValue, std::memory_order_relaxed);
-      shown.nextSampleValue.store(lfo.nextSampleValue, std::memory_order_relaxed);
+      shown.phase.store(l.phase[v], std::memory_order_relaxed);
+      shown.fadeGain.store(gains[v], std::memory_order_relaxed);
+      shown.sampleValue.store(l.sampleValue[v], std::memory_order_relaxed);
+      shown.nextSampleValue.store(l.nextSampleValue[v], std::memory_order_relaxed);
     }
     advanceRamps(ramps[s], values, rampSteps);
+  }
+  mixDestinations();
+}
+
+// Each destination's value in every voice: the sum over the LFOs in their
+// order, from +0, all voices side by side. Taken again whenever the depths
+// or the outputs move, so fill only copies.
+void ModulationManager::mixDestinations() noexcept {
+  // The sums in a local row: the compiler then need not fear that a store
+  // into a member row changes an output it reads next.
+  for (int d = 0; d < kNumDestinations; ++d) {
+    float sum[kNumVoices] = {};
+    for (int s = 0; s < kNumSources; ++s) {
+      const float depth = depths[d][s];
+      const float* const out = ramps[s].out;
+      for (int v = 0; v < kNumVoices; ++v) sum[v] += depth * out[v];
+    }
+    for (int v = 0; v < kNumVoices; ++v) mixed[d][v] = sum[v];
   }
 }
 
 void ModulationManager::fill(int voice, VoiceModulation::Lfo (&destinations)[kNumDestinations]) const noexcept {
   for (int d = 0; d < kNumDestinations; ++d) {
-    float value = 0.0f;
-    for (int s = 0; s < kNumSources; ++s) value += depths[d][s] * ramps[s].out[voice];
     destinations[d].active = destinationActive[d];
-    destinations[d].value = value;
+    destinations[d].value = mixed[d][voice];
   }
 }
 

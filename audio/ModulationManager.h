@@ -107,7 +107,7 @@ class ModulationManager {
   float output(int voice, int lfo) const noexcept { return ramps[lfo].out[voice]; }
   float depth(int destination, int lfo) const noexcept { return depths[destination][lfo]; }
   // Phase step per sample now in use.
-  float increment(int voice, int lfo) const noexcept { return lfos[voice][lfo].increment; }
+  float increment(int voice, int lfo) const noexcept { return lfos[lfo].increment[voice]; }
   // Any thread: what the editor shows.
   const LfoDisplayState& display(int voice, int lfo) const noexcept { return displays[voice][lfo]; }
 
@@ -140,20 +140,22 @@ class ModulationManager {
     uint32_t freeRestarts = 0;
   };
 
-  // One LFO of one voice: the render's own.
-  struct LfoState {
-    float phase = 0.0f;
-    float increment = 0.0f;
-    float frequencyOffset = 0.0f;  // Hz, LFO 1 only (MPE)
-    float syncModulation = 0.0f;   // LFO 1 only (MPE)
-    bool oneShotDone = false;
-    int fadeCounter = 0;
-    bool wrapped = false;
-    float heldValue = 0.0f;
-    uint64_t randomState = 42;
-    float sampleValue = 0.0f;
-    float nextSampleValue = 0.0f;
+  // One LFO in the eight voices, the render's own: a row per field, so that
+  // a block advances the voices side by side.
+  struct alignas(32) LfoRows {
+    float phase[kNumVoices] = {};
+    float increment[kNumVoices] = {};
+    float heldValue[kNumVoices] = {};
+    float sampleValue[kNumVoices] = {};
+    float nextSampleValue[kNumVoices] = {};
+    int32_t fadeCounter[kNumVoices] = {};
+    int32_t oneShotDone[kNumVoices] = {};  // 0 or 1
+    int32_t wrapped[kNumVoices] = {};      // 0 or 1
+    float frequencyOffset[kNumVoices] = {};  // Hz, LFO 1 only (MPE)
+    float syncModulation[kNumVoices] = {};   // LFO 1 only (MPE)
+    uint64_t randomState[kNumVoices] = {42, 42, 42, 42, 42, 42, 42, 42};
   };
+  static_assert(kNumVoices == 8, "the random states start as eight");
 
   // The outputs' linear ramps of one LFO in the eight voices, side by side:
   // per voice the steps of juce::SmoothedValue<float, Linear> (same
@@ -168,12 +170,14 @@ class ModulationManager {
   };
 
   void takeSettings() noexcept;
+  void mixDestinations() noexcept;
   void restart(int voice, int source) noexcept;
   static void advanceRamps(Ramps& r, const float (&values)[kNumVoices], int steps) noexcept;
   void recomputeIncrements(int source) noexcept;
-  float incrementFor(const Applied& a, const LfoState& lfo) const noexcept;
-  static float draw(LfoState& lfo) noexcept;
-  static float shapeValue(int shape, float phase, float sampleValue) noexcept;
+  float incrementFor(const Applied& a, float frequencyOffset, float syncModulation) const noexcept;
+  static float draw(uint64_t& randomState) noexcept;
+  static void advanceLfos(const Applied& a, LfoRows& l, float (&values)[kNumVoices],
+                          float (&gains)[kNumVoices]) noexcept;
 
   Settings settings[kNumSources];
   std::atomic<uint32_t> settingsVersion{0};
@@ -184,11 +188,12 @@ class ModulationManager {
   uint32_t seenVersion = 0;
   double sampleRate = 44100.0;
   float tempo = 120.0f;
-  LfoState lfos[kNumVoices][kNumSources];
+  LfoRows lfos[kNumSources];
   Ramps ramps[kNumSources];
   int rampSteps = 0;  // 10 ms at the rate, from prepare() on
   float depths[kNumDestinations][kNumSources] = {};
   bool destinationActive[kNumDestinations] = {};
+  alignas(32) float mixed[kNumDestinations][kNumVoices] = {};
   XyWeightMemo padWeights[kNumDestinations];
   LfoDisplayState displays[kNumVoices][kNumSources];
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,20 @@ constexpr double kRate = 48000.0;
 
 void runBlocks(ModulationManager& m, int blocks) {
   for (int b = 0; b < blocks; ++b) m.process();
+}
+
+using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+// What the framework's linear ramp gives for one block's LFO value: taken
+// at once after a restart, glided to otherwise.
+float rampedOutput(LinearRamp& r, bool& fresh, float value) {
+  if (fresh)
+    r.setCurrentAndTargetValue(value);
+  else
+    r.setTargetValue(value);
+  fresh = false;
+  r.skip(modulation::kBlockSize);
+  return r.getNextValue();
 }
 
 TEST(ModulationManager, RateRuleFreeSyncedAndMpe) {
@@ -240,7 +255,7 @@ TEST(ModulationManager, OutputRampsMatchTheFrameworksSmoothedValue) {
     }
     m.setFadeIn(ModSource::Lfo3, 0.05f);
     m.prepare(rate);
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> reference[kVoices][kSources];
+    LinearRamp reference[kVoices][kSources];
     bool fresh[kVoices][kSources];
     for (int v = 0; v < kVoices; ++v)
       for (int s = 0; s < kSources; ++s) {
@@ -260,14 +275,7 @@ TEST(ModulationManager, OutputRampsMatchTheFrameworksSmoothedValue) {
         for (int s = 0; s < kSources; ++s) {
           const auto& shown = m.display(v, s);
           const float value = (2.0f * shown.phase.load() - 1.0f) * shown.fadeGain.load();
-          auto& r = reference[v][s];
-          if (fresh[v][s])
-            r.setCurrentAndTargetValue(value);
-          else
-            r.setTargetValue(value);
-          fresh[v][s] = false;
-          r.skip(modulation::kBlockSize);
-          const float expected = r.getNextValue();
+          const float expected = rampedOutput(reference[v][s], fresh[v][s], value);
           const float got = m.output(v, s);
           if (std::memcmp(&expected, &got, sizeof got) != 0 && ++mismatches <= 3)
             ADD_FAILURE() << "rate " << rate << " block " << b << " voice " << v << " LFO " << s + 1 << ": "
@@ -275,6 +283,151 @@ TEST(ModulationManager, OutputRampsMatchTheFrameworksSmoothedValue) {
         }
     }
     EXPECT_EQ(mismatches, 0) << "rate " << rate;
+  }
+}
+
+// One LFO of one voice stepped alone, as the render stepped it voice by
+// voice before the voices went side by side: what the rows must match.
+struct LoneLfo {
+  float phase = 0.0f;
+  bool oneShotDone = false, wrapped = false;
+  int fadeCounter = 0;
+  float heldValue = 0.0f, sampleValue = 0.0f, nextSampleValue = 0.0f;
+  uint64_t randomState = 42;
+
+  float draw() {
+    randomState = (randomState * 0x5DEECE66Dull + 0xBull) & ((uint64_t{1} << 48) - 1);
+    const float u = static_cast<float>(static_cast<uint32_t>(randomState >> 16)) * (1.0f / 4294967296.0f);
+    return (u < 0.99999988f ? u : 0.99999988f) * 2.0f - 1.0f;
+  }
+  void restart(float startPhase) {
+    phase = startPhase;
+    oneShotDone = wrapped = false;
+    sampleValue = draw();
+    fadeCounter = 0;
+  }
+  static float shape(int s, float p, float held) {
+    switch (s) {
+      case modulation::Triangle: return p < 0.5f ? 4.0f * p - 1.0f : 4.0f * (1.0f - p) - 1.0f;
+      case modulation::RampUp: return 2.0f * p - 1.0f;
+      case modulation::RampDown: return 1.0f - 2.0f * p;
+      case modulation::Pulse: return p < 0.5f ? 1.0f : -1.0f;
+      case modulation::SampleAndHold: return held;
+      default: return std::sin(6.28318548f * p);
+    }
+  }
+  // The value handed to the output ramp; the fade gain in `gain`.
+  float step(int s, float increment, bool oneShot, float startPhase, int fadeSamples, float& gain) {
+    if (!oneShotDone) {
+      float p = phase + 12.0f * increment;
+      if (p >= 1.0f) {
+        p -= std::floor(p);
+        wrapped = true;
+        if (s == modulation::SampleAndHold) {
+          sampleValue = nextSampleValue;
+          nextSampleValue = draw();
+        }
+      }
+      phase = p;
+    }
+    float value = shape(s, phase, sampleValue);
+    if (oneShot && wrapped && phase >= startPhase && !oneShotDone) oneShotDone = true;
+    if (oneShotDone)
+      value = heldValue;
+    else
+      heldValue = value;
+    gain = 1.0f;
+    if (fadeSamples > 0 && fadeCounter < fadeSamples) {
+      gain = static_cast<float>(fadeCounter) / static_cast<float>(fadeSamples);
+      fadeCounter = fadeCounter + 12 < fadeSamples ? fadeCounter + 12 : fadeSamples;
+    }
+    return value * gain;
+  }
+};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Every shape in every retrigger mode, the voices at different phases and
+// rates (note starts at different blocks, MPE on two voices' LFO 1), with
+// fade-ins, a start phase, a rate change and rates of more than a cycle per
+// block: each voice's phase, fade, sample-and-hold levels and output are the
+// bits of that voice stepped alone.
+TEST(ModulationManager, VoicesSideBySideMatchEachVoiceSteppedAlone) {
+  constexpr int kVoices = modulation::kNumVoices;
+  constexpr int kSources = modulation::kNumSources;
+  const ModSource sources[kSources] = {ModSource::Lfo1, ModSource::Lfo2, ModSource::Lfo3, ModSource::Lfo4};
+  const float hz[kSources] = {0.7f, 3.0f, 11.0f, 19.5f};
+  const float fadeSeconds[kSources] = {0.0f, 0.05f, 0.0f, 0.4f};
+  const float startPhases[kSources] = {0.0f, 0.0f, 0.6f, 0.25f};
+  struct Case {
+    int shape;
+    int mode;
+  };
+  std::vector<Case> cases;
+  for (int shape = modulation::Sine; shape <= modulation::SampleAndHold; ++shape)
+    for (int mode : {modulation::ReTrig, modulation::OneShot, modulation::Free}) cases.push_back({shape, mode});
+  for (const double rate : {48000.0, 100.0}) {
+    for (const Case& c : cases) {
+      ModulationManager m;
+      for (int s = 0; s < kSources; ++s) {
+        m.setFrequency(sources[s], hz[s]);
+        m.setShape(sources[s], c.shape);
+        m.setFadeIn(sources[s], fadeSeconds[s]);
+        m.setPhase(sources[s], startPhases[s]);
+        m.setRetrigger(sources[s], c.mode);
+      }
+      m.prepare(rate);
+      const int rampSteps = static_cast<int>(std::floor(rate * 0.01));
+      LoneLfo lone[kVoices][kSources];
+      LinearRamp ramp[kVoices][kSources];
+      bool fresh[kVoices][kSources];
+      for (int s = 0; s < kSources; ++s)
+        for (int v = 0; v < kVoices; ++v) {
+          LoneLfo& l = lone[v][s];
+          // Choosing "Free" restarted every voice once more.
+          if (c.mode == modulation::Free) l.restart(startPhases[s]);
+          l.restart(startPhases[s]);
+          l.sampleValue = l.heldValue = l.draw();
+          l.nextSampleValue = l.draw();
+          ramp[v][s].reset(rampSteps);
+          fresh[v][s] = true;
+        }
+      int mismatches = 0;
+      for (int b = 0; b < 3000; ++b) {
+        const int startVoice = b == 90 ? 2 : (b == 250 ? 5 : (b == 1234 ? 0 : -1));
+        if (startVoice >= 0) {
+          m.retrigger(startVoice);
+          if (c.mode != modulation::Free)
+            for (int s = 0; s < kSources; ++s) {
+              lone[startVoice][s].restart(startPhases[s]);
+              ramp[startVoice][s].setCurrentAndTargetValue(0.0f);
+              fresh[startVoice][s] = true;
+            }
+        }
+        m.setLfo1RateModulation(3, 0.5f);
+        m.setLfo1RateModulation(6, b < 500 ? 0.0f : -0.3f);
+        if (b == 1700) m.setFrequency(ModSource::Lfo4, 7.0f);
+        m.process();
+        for (int v = 0; v < kVoices; ++v)
+          for (int s = 0; s < kSources; ++s) {
+            LoneLfo& l = lone[v][s];
+            float gain = 0.0f;
+            const float value = l.step(c.shape, m.increment(v, s), c.mode == modulation::OneShot, startPhases[s],
+                                       static_cast<int>(rate * static_cast<double>(fadeSeconds[s])), gain);
+            const float expected = rampedOutput(ramp[v][s], fresh[v][s], value);
+            const auto& shown = m.display(v, s);
+            const bool same = sameBits(shown.phase.load(), l.phase) && sameBits(shown.fadeGain.load(), gain) &&
+                              sameBits(shown.sampleValue.load(), l.sampleValue) &&
+                              sameBits(shown.nextSampleValue.load(), l.nextSampleValue) &&
+                              sameBits(m.output(v, s), expected);
+            if (!same && ++mismatches <= 3)
+              ADD_FAILURE() << "rate " << rate << " shape " << c.shape << " mode " << c.mode << " block " << b
+                            << " voice " << v << " LFO " << s + 1 << ": phase " << shown.phase.load() << " / "
+                            << l.phase << ", output " << m.output(v, s) << " / " << expected;
+          }
+      }
+      EXPECT_EQ(mismatches, 0) << "rate " << rate << " shape " << c.shape << " mode " << c.mode;
+    }
   }
 }
 
