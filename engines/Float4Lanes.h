@@ -48,6 +48,18 @@ inline __m128 SineLookupWrapped(__m128 phase) {
   return TableLerp(lut_sine, j, _mm_sub_ps(x, _mm_cvtepi32_ps(j)));
 }
 
+// dsplib::SoftSaturate for four values.
+inline __m128 SoftSaturate(__m128 x) {
+  const __m128 x2 = _mm_mul_ps(x, x);
+  const __m128 curve =
+      _mm_div_ps(_mm_mul_ps(x, _mm_add_ps(_mm_set1_ps(27.0f), x2)),
+                 _mm_add_ps(_mm_set1_ps(27.0f), _mm_mul_ps(_mm_set1_ps(9.0f), x2)));
+  const __m128 low = _mm_cmplt_ps(x, _mm_set1_ps(-3.0f));
+  const __m128 high = _mm_cmpgt_ps(x, _mm_set1_ps(3.0f));
+  const __m128 ends = _mm_or_ps(_mm_and_ps(low, _mm_set1_ps(-1.0f)), _mm_and_ps(high, _mm_set1_ps(1.0f)));
+  return _mm_or_ps(_mm_andnot_ps(_mm_or_ps(low, high), curve), ends);
+}
+
 }  // namespace lanes
 }  // namespace osc
 
