@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "Float4Lanes.h"
 #include "WaveshapingTables.h"
@@ -118,12 +120,21 @@ void RenderSlope(Oscillator& oscillator, float frequency, float pulse_width,
   float phase = oscillator.phase;
   float next_sample = oscillator.next_sample;
   bool rising = oscillator.high;
+  // The width mostly holds still over a block: its slopes are redone only
+  // when it changes a bit.
+  float slope_up = 0.0f, slope_down = 0.0f;
+  uint32_t slopes_pw = 0;
   for (size_t i = 0; i < size; ++i) {
     const float f = frequency_ramp.Next();
     const float pw = pulse_width_ramp.Next();
     phase += f;
-    const float slope_up = 1.0f / pw;
-    const float slope_down = 1.0f / (1.0f - pw);
+    uint32_t pw_bits;
+    std::memcpy(&pw_bits, &pw, sizeof pw_bits);
+    if (i == 0 || pw_bits != slopes_pw) {
+      slope_up = 1.0f / pw;
+      slope_down = 1.0f / (1.0f - pw);
+      slopes_pw = pw_bits;
+    }
     float this_sample = next_sample;
     next_sample = 0.0f;
 

@@ -10,6 +10,7 @@
 #include "WaveshapingEngine.h"
 #include "WaveshapingTables.h"
 #include "dsplib/Pitch.h"
+#include "dsplib/Ramp.h"
 #include "dsplib/Sine.h"
 
 using osc::WaveshapingEngine;
@@ -234,6 +235,34 @@ TEST(WaveshapingEngine, ShapeMatchesOneSampleAtATime) {
       EXPECT_EQ(Bits(shaped_out[i]), Bits(WaveshapingEngine::FoldRead(osc::lut_fold, position)))
           << "size " << size << ", sample " << i;
       EXPECT_EQ(Bits(shaped_aux[i]), Bits(expected_aux)) << "size " << size << ", sample " << i;
+    }
+  }
+}
+
+// RenderSlope keeps the slopes of a width that holds still; a second
+// oscillator rendered one sample at a time, its controls set to each
+// sample's ramped value, works them out afresh every sample. Blocks
+// alternate between held and moving widths.
+TEST(SlopeOscillator, SlopesKeptOverABlockMatchWorkingThemOutEverySample) {
+  for (size_t size : {size_t{1}, size_t{3}, size_t{12}, size_t{24}}) {
+    osc::Oscillator oscillator, reference;
+    std::vector<float> out(size);
+    for (int b = 0; b < 400; ++b) {
+      const float x = static_cast<float>(b);
+      const float k = (b / 3) % 2 == 0 ? std::floor(x / 6.0f) : x;
+      const float frequency = 0.017f + 0.012f * std::sin(0.05f * x);
+      const float width = 0.5f + 0.38f * std::sin(0.7f * k);
+      float f = oscillator.frequency, pw = oscillator.pulse_width;
+      osc::RenderSlope(oscillator, frequency, width, out.data(), size);
+      dsplib::BlockRamp f_ramp(&f, frequency, size);
+      dsplib::BlockRamp pw_ramp(&pw, width, size);
+      for (size_t n = 0; n < size; ++n) {
+        reference.frequency = f_ramp.Next();
+        reference.pulse_width = pw_ramp.Next();
+        float expected;
+        osc::RenderSlope(reference, reference.frequency, reference.pulse_width, &expected, 1);
+        ASSERT_EQ(Bits(out[n]), Bits(expected)) << "size " << size << ", block " << b << ", sample " << n;
+      }
     }
   }
 }
