@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FloatBits.h"
 #include "VariableShapeOscillator.h"
 #include "dsplib/Ramp.h"
 
@@ -12,11 +13,7 @@ using osc::VariableShapeOscillator;
 
 namespace {
 
-uint32_t Bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using enginetest::Bits;
 
 struct Targets {
   float master_frequency, frequency, pulse_width, waveshape, fifth;

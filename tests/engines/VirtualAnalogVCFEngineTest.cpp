@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FloatBits.h"
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
 #include "VariableShapeOscillator.h"
@@ -54,11 +55,7 @@ TEST(VirtualAnalogVCFEngine, BoundedAt22And192kHz) {
 
 namespace {
 
-uint32_t Bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using enginetest::Bits;
 
 // The filter loop one sample at a time, every value in its turn: what the
 // engine's lanes around the filters must reproduce bit for bit.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "FloatBits.h"
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
 #include "WaveTerrainEngine.h"
@@ -200,11 +201,7 @@ TEST(WaveTerrainEngineBounds, UserBlockAtTheEndOfItsAllocation) {
 
 namespace {
 
-uint32_t Bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using enginetest::Bits;
 
 // The terrain reads of one pass redone one point at a time through Terrain,
 // from the orbit the pass left in its buffer and the ramps it started from.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "FloatBits.h"
 #include "EngineHarness.h"
 #include "WaveshapingEngine.h"
 #include "WaveshapingTables.h"
@@ -195,11 +196,7 @@ TEST(WaveshapingEngine, EmptyBlockChangesNothing) {
 
 namespace {
 
-uint32_t Bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using enginetest::Bits;
 
 }  // namespace
 
