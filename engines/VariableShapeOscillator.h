@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
@@ -58,6 +60,10 @@ class VariableShapeOscillator {
     dsplib::BlockRamp fifth_ramp(&fifth_control, output_phase ? fifth_target : fifth_control,
                                  size);
 
+    // Width and shape mostly hold still over a block: the shape's divisions
+    // are redone only when either changes a bit.
+    Shape s(0.5f, 0.0f);
+    uint32_t shape_pw = 0, shape_ws = 0;
     for (size_t n = 0; n < size; ++n) {
       const float mf = mf_ramp.Next();
       const float f = f_ramp.Next();
@@ -65,7 +71,14 @@ class VariableShapeOscillator {
       const float ws = ws_ramp.Next();
       const float amount = fifth_ramp.Next();
 
-      const Shape s(pw, ws);
+      uint32_t pw_bits, ws_bits;
+      std::memcpy(&pw_bits, &pw, sizeof pw_bits);
+      std::memcpy(&ws_bits, &ws, sizeof ws_bits);
+      if (n == 0 || pw_bits != shape_pw || ws_bits != shape_ws) {
+        s = Shape(pw, ws);
+        shape_pw = pw_bits;
+        shape_ws = ws_bits;
+      }
       float this_sample = next_sample;
       next_sample = 0.0f;
 

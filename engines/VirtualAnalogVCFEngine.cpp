@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Float4Lanes.h"
 #include "dsplib/Clamp.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
@@ -59,23 +60,93 @@ void VirtualAnalogVCFEngine::Render(const EngineParameters& p, float* out, float
   dsplib::BlockRamp input_gain(&input_gain_, input_gain_target, size);
   dsplib::BlockRamp sub_level(&sub_level_, sub_level_target, size);
 
-  for (size_t i = 0; i < size; ++i) {
-    const float fc = std::min(cutoff.Next(), 0.25f);
-    const float mix = stage_mix.Next();
-    const float q = resonance.Next();
-    const float gain = input_gain.Next();
-    const float sub = sub_level.Next();
+  // Only the two filter recurrences are serial: the coefficients, the input
+  // and output saturation and the stage mix run before and after them, four
+  // samples at a time where the target allows.
+  constexpr size_t kChunk = 16;
+  Lanes l;
+  for (size_t i = 0; i < size; i += kChunk) {
+    const size_t n = std::min(kChunk, size - i);
+    for (size_t j = 0; j < n; ++j) {
+      l.cutoff[j] = cutoff.Next();
+      l.mix[j] = stage_mix.Next();
+      l.resonance[j] = resonance.Next();
+      l.gain[j] = input_gain.Next();
+      l.sub[j] = sub_level.Next();
+    }
+    Prepare(l, out + i, aux + i, n);
+    for (size_t j = 0; j < n; ++j) {
+      filter_1_.g = filter_2_.g = l.g[j];
+      filter_1_.r = l.r1[j];
+      filter_1_.h = l.h1[j];
+      filter_2_.r = l.r2[j];
+      filter_2_.h = l.h2[j];
+      const auto stage_1 = filter_1_.Process(l.x[j]);
+      const float y1 = dsplib::SoftSaturate(stage_1.lp * l.gain[j]);
+      l.y1[j] = y1;
+      l.lp2[j] = filter_2_.Process(y1).lp;
+      l.hp1[j] = stage_1.hp;
+    }
+    Finish(l, out + i, aux + i, n);
+  }
+}
 
-    const float g = dsplib::FastTanPiFine(fc);
-    filter_1_.Set(g, 1.0f / (q + 0.5f));
-    filter_2_.Set(g, 1.0f / (0.5f + 0.025f * q));
+// Per sample: g = FastTanPiFine(min(cutoff, 0.25)), the two stages' damping
+// and gain as StateVariableFilter::Set makes them, and the saturated input.
+void VirtualAnalogVCFEngine::Prepare(Lanes& l, const float* out, const float* aux, size_t n) {
+  size_t j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+  const auto k = [](float v) { return _mm_set1_ps(v); };
+  for (; j + 4 <= n; j += 4) {
+    const __m128 fc = _mm_min_ps(k(0.25f), _mm_load_ps(l.cutoff + j));
+    const __m128 f2 = _mm_mul_ps(fc, fc);
+    const __m128 g = _mm_mul_ps(
+        fc, _mm_add_ps(k(3.14159274f),
+                       _mm_mul_ps(f2, _mm_add_ps(k(10.1080465f), _mm_mul_ps(k(55.7873878f), f2)))));
+    const __m128 q = _mm_load_ps(l.resonance + j);
+    const __m128 r1 = _mm_div_ps(k(1.0f), _mm_add_ps(q, k(0.5f)));
+    const __m128 r2 = _mm_div_ps(k(1.0f), _mm_add_ps(k(0.5f), _mm_mul_ps(k(0.025f), q)));
+    const __m128 gg = _mm_mul_ps(g, g);
+    _mm_store_ps(l.g + j, g);
+    _mm_store_ps(l.r1 + j, r1);
+    _mm_store_ps(l.r2 + j, r2);
+    _mm_store_ps(l.h1 + j, _mm_div_ps(k(1.0f), _mm_add_ps(_mm_add_ps(k(1.0f), _mm_mul_ps(r1, g)), gg)));
+    _mm_store_ps(l.h2 + j, _mm_div_ps(k(1.0f), _mm_add_ps(_mm_add_ps(k(1.0f), _mm_mul_ps(r2, g)), gg)));
+    const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(aux + j), _mm_load_ps(l.sub + j)),
+                                _mm_loadu_ps(out + j));
+    _mm_store_ps(l.x + j, lanes::SoftSaturate(_mm_mul_ps(x, _mm_load_ps(l.gain + j))));
+  }
+#endif
+  for (; j < n; ++j) {
+    dsplib::StateVariableFilter f;
+    const float g = dsplib::FastTanPiFine(std::min(l.cutoff[j], 0.25f));
+    f.Set(g, 1.0f / (l.resonance[j] + 0.5f));
+    l.g[j] = g;
+    l.r1[j] = f.r;
+    l.h1[j] = f.h;
+    f.Set(g, 1.0f / (0.5f + 0.025f * l.resonance[j]));
+    l.r2[j] = f.r;
+    l.h2[j] = f.h;
+    l.x[j] = dsplib::SoftSaturate((aux[j] * l.sub[j] + out[j]) * l.gain[j]);
+  }
+}
 
-    const float x = dsplib::SoftSaturate((aux[i] * sub + out[i]) * gain);
-    const auto stage_1 = filter_1_.Process(x);
-    const float y1 = dsplib::SoftSaturate(stage_1.lp * gain);
-    const float y2 = dsplib::SoftSaturate(filter_2_.Process(y1).lp);
-    out[i] = y1 + mix * (y2 - y1);
-    aux[i] = dsplib::SoftSaturate(stage_1.hp * gain);
+void VirtualAnalogVCFEngine::Finish(const Lanes& l, float* out, float* aux, size_t n) {
+  size_t j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+  for (; j + 4 <= n; j += 4) {
+    const __m128 y1 = _mm_load_ps(l.y1 + j);
+    const __m128 y2 = lanes::SoftSaturate(_mm_load_ps(l.lp2 + j));
+    _mm_storeu_ps(out + j, _mm_add_ps(y1, _mm_mul_ps(_mm_load_ps(l.mix + j), _mm_sub_ps(y2, y1))));
+    _mm_storeu_ps(aux + j,
+                  lanes::SoftSaturate(_mm_mul_ps(_mm_load_ps(l.hp1 + j), _mm_load_ps(l.gain + j))));
+  }
+#endif
+  for (; j < n; ++j) {
+    const float y1 = l.y1[j];
+    const float y2 = dsplib::SoftSaturate(l.lp2[j]);
+    out[j] = y1 + l.mix[j] * (y2 - y1);
+    aux[j] = dsplib::SoftSaturate(l.hp1[j] * l.gain[j]);
   }
 }
 

@@ -20,6 +20,15 @@ class VirtualAnalogVCFEngine : public Engine {
               bool* already_enveloped) override;
 
  private:
+  // Per-sample values of up to 16 samples around the serial filter loop.
+  struct Lanes {
+    alignas(16) float cutoff[16], mix[16], resonance[16], gain[16], sub[16];
+    alignas(16) float g[16], r1[16], h1[16], r2[16], h2[16], x[16];
+    alignas(16) float y1[16], lp2[16], hp1[16];
+  };
+  static void Prepare(Lanes& l, const float* out, const float* aux, size_t n);
+  static void Finish(const Lanes& l, float* out, float* aux, size_t n);
+
   dsplib::StateVariableFilter filter_1_;
   dsplib::StateVariableFilter filter_2_;
   VariableShapeOscillator oscillator_;

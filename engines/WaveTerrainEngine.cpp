@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Float4Lanes.h"
 #include "RenderPasses.h"
 #include "WavetableWaves.h"
 #include "dsplib/BufferAllocator.h"
@@ -132,6 +133,102 @@ void SampleTerrains(const float* orbit_x, const float* orbit_y, const float* off
   }
 }
 
+#if defined(DSPLIB_FLOAT4_SSE2)
+
+inline __m128 S4(__m128 v) { return lanes::SineLookupWrapped(_mm_add_ps(v, _mm_set1_ps(4.0f))); }
+
+// TerrainAt for four points, operation for operation; the grids read one
+// lane at a time.
+inline __m128 Splat(float v) { return _mm_set1_ps(v); }
+
+template <int K>
+__m128 TerrainLanes(__m128 x, __m128 y, [[maybe_unused]] const uint8_t* user) {
+  if constexpr (K == 0) {
+    const __m128 s = S4(_mm_mul_ps(Splat(1.273f), x));
+    const __m128 s2 = _mm_mul_ps(Splat(2.0f), s);
+    const __m128 sat = _mm_div_ps(s2, _mm_add_ps(lanes::Abs(s2), Splat(1.0f)));
+    const __m128 other = S4(_mm_mul_ps(_mm_mul_ps(Splat(0.637f), _mm_add_ps(x, Splat(1.571f))), y));
+    return _mm_mul_ps(_mm_sub_ps(sat, other), Splat(0.57f));
+  } else if constexpr (K == 1 || K == 2) {
+    const __m128 q = _mm_mul_ps(x, y);
+    const __m128 s = K == 1 ? S4(_mm_mul_ps(Splat(0.637f), _mm_add_ps(x, y)))
+                            : S4(_mm_mul_ps(Splat(2.387f), q));
+    const __m128 den = _mm_add_ps(_mm_mul_ps(q, q), Splat(K == 1 ? 0.2f : 0.35f));
+    return S4(_mm_div_ps(_mm_mul_ps(Splat(0.159f), s), den));
+  } else if constexpr (K == 3) {
+    const __m128 q = _mm_mul_ps(x, y);
+    const __m128 d = _mm_mul_ps(_mm_mul_ps(Splat(5.0f), _mm_sub_ps(x, Splat(0.25f))),
+                                _mm_add_ps(y, Splat(0.25f)));
+    return S4(_mm_div_ps(_mm_mul_ps(Splat(6.366f), q), _mm_add_ps(lanes::Abs(d), Splat(2.0f))));
+  } else if constexpr (K == 4) {
+    const __m128 a = _mm_div_ps(Splat(0.159f), _mm_add_ps(lanes::Abs(_mm_sub_ps(y, Splat(0.25f))), Splat(0.17f)));
+    const __m128 d = _mm_mul_ps(_mm_add_ps(x, Splat(0.5f)), _mm_add_ps(y, Splat(1.5f)));
+    const __m128 b = _mm_div_ps(Splat(0.477f), _mm_add_ps(lanes::Abs(d), Splat(0.35f)));
+    return S4(_mm_add_ps(a, b));
+  } else {
+    alignas(16) float px[4], py[4], h[4];
+    _mm_store_ps(px, x);
+    _mm_store_ps(py, y);
+    for (int j = 0; j < 4; ++j) h[j] = TerrainAt(px[j], py[j], K, user);
+    return _mm_load_ps(h);
+  }
+}
+
+// SampleTerrains<K> for K >= 0, two samples (four orbit points) at a time.
+template <int K>
+void SampleTerrainLanes(const float* orbit_x, const float* orbit_y, const float* offsets,
+                        const float* positions, const uint8_t* user, float* out, float* aux,
+                        size_t size) {
+  alignas(16) float heights[2 * WaveTerrainEngine::kMaxPass];
+  size_t s = 0;
+  for (; s + 2 <= size; s += 2) {
+    const __m128 o = lanes::LoadPairsDoubled(offsets + s);
+    const __m128 u = _mm_sub_ps(lanes::LoadPairsDoubled(positions + s),
+                                _mm_set1_ps(static_cast<float>(K)));
+    const __m128 spread = _mm_sub_ps(_mm_set1_ps(1.0f), lanes::Abs(o));
+    const __m128 px = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(orbit_x + 2 * s), spread), o);
+    const __m128 py = _mm_loadu_ps(orbit_y + 2 * s);
+    const __m128 a = TerrainLanes<K>(px, py, user);
+    const __m128 b = TerrainLanes<K + 1>(px, py, user);
+    _mm_store_ps(heights + 2 * s, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), u)));
+  }
+  for (; s < size; ++s) {
+    const float o = offsets[s];
+    const float u = positions[s] - static_cast<float>(K);
+    const float spread = 1.0f - std::fabs(o);
+    for (size_t k = 2 * s; k < 2 * s + 2; ++k) {
+      const float px = orbit_x[k] * spread + o;
+      const float a = TerrainAt(px, orbit_y[k], K, user);
+      const float b = TerrainAt(px, orbit_y[k], K + 1, user);
+      heights[k] = a + (b - a) * u;
+    }
+  }
+
+  s = 0;
+  for (; s + 4 <= size; s += 4) {
+    const __m128 h01 = _mm_load_ps(heights + 2 * s);
+    const __m128 h23 = _mm_load_ps(heights + 2 * s + 4);
+    const __m128 y01 = _mm_loadu_ps(orbit_y + 2 * s);
+    const __m128 y23 = _mm_loadu_ps(orbit_y + 2 * s + 4);
+    const __m128 h0 = _mm_shuffle_ps(h01, h23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 h1 = _mm_shuffle_ps(h01, h23, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 y0 = _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 y1 = _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(3, 1, 3, 1));
+    _mm_storeu_ps(out + s, _mm_mul_ps(_mm_add_ps(h0, h1), _mm_set1_ps(0.5f)));
+    const __m128 phase = _mm_add_ps(_mm_add_ps(_mm_add_ps(y0, h0), y1), h1);
+    _mm_storeu_ps(aux + s, lanes::SineLookupWrapped(
+                               _mm_add_ps(_mm_mul_ps(phase, _mm_set1_ps(0.25f)), _mm_set1_ps(1.0f))));
+  }
+  for (; s < size; ++s) {
+    const float h0 = heights[2 * s], h1 = heights[2 * s + 1];
+    out[s] = (h0 + h1) * 0.5f;
+    const float phase = orbit_y[2 * s] + h0 + orbit_y[2 * s + 1] + h1;
+    aux[s] = dsplib::SineLookupWrapped(phase * 0.25f + 1.0f);
+  }
+}
+
+#endif
+
 }  // namespace
 
 float WaveTerrainEngine::Terrain(float x, float y, int k, const uint8_t* user_terrain) {
@@ -218,9 +315,16 @@ void WaveTerrainEngine::RenderPass(const EngineParameters& parameters, float* ou
   // with the switch resolved.
   using Sampler = void (*)(const float*, const float*, const float*, const float*,
                            const uint8_t*, float*, float*, size_t);
+#if defined(DSPLIB_FLOAT4_SSE2)
+  static constexpr Sampler kPairs[] = {
+      &SampleTerrainLanes<0>, &SampleTerrainLanes<1>, &SampleTerrainLanes<2>,
+      &SampleTerrainLanes<3>, &SampleTerrainLanes<4>, &SampleTerrainLanes<5>,
+      &SampleTerrainLanes<6>, &SampleTerrainLanes<7>};
+#else
   static constexpr Sampler kPairs[] = {&SampleTerrains<0>, &SampleTerrains<1>, &SampleTerrains<2>,
                                        &SampleTerrains<3>, &SampleTerrains<4>, &SampleTerrains<5>,
                                        &SampleTerrains<6>, &SampleTerrains<7>};
+#endif
   const Sampler sample = one_pair ? kPairs[first] : &SampleTerrains<-1>;
   sample(orbit_x, orbit_y, offsets, positions_at, user, out, aux, size);
 }

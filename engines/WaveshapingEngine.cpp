@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
+#include "Float4Lanes.h"
 #include "WaveshapingTables.h"
 #include "dsplib/Clamp.h"
 #include "dsplib/Interpolation.h"
@@ -32,6 +35,82 @@ inline float PulseWidthFor(float target, float frequency) {
 constexpr float kLastCurvePosition = 4.9999f;
 constexpr float kLastFoldPosition = 512.9999f;
 
+#if defined(DSPLIB_FLOAT4_SSE2)
+
+inline __m128 Splat(float v) { return _mm_set1_ps(v); }
+
+// Clamp for four lanes; the operand order keeps NaN passing through as the
+// scalar min and max do.
+inline __m128 ClampLanes(__m128 x, float lo, float hi) {
+  return _mm_min_ps(Splat(hi), _mm_max_ps(Splat(lo), x));
+}
+
+// WaveshapingEngine::Waveshape for four samples.
+inline __m128 WaveshapeLanes(__m128 x, __m128 shape) {
+  const __m128 position = ClampLanes(_mm_mul_ps(shape, Splat(3.9999f)), 0.0f, kLastCurvePosition);
+  const __m128i n = _mm_cvttps_epi32(position);
+  const __m128 blend = _mm_sub_ps(position, _mm_cvtepi32_ps(n));
+  const __m128 y = _mm_add_ps(_mm_mul_ps(x, Splat(127.0f)), Splat(128.0f));
+  const __m128i whole = _mm_cvttps_epi32(y);
+  const __m128 r = _mm_sub_ps(y, _mm_cvtepi32_ps(whole));
+  alignas(16) int32_t curve[4], entry[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(curve), n);
+  _mm_store_si128(reinterpret_cast<__m128i*>(entry), _mm_and_si128(whole, _mm_set1_epi32(255)));
+  alignas(16) float a0[4], a1[4], b0[4], b1[4];
+  for (int l = 0; l < 4; ++l) {
+    const int16_t* a = lookup_table_i16_table[curve[l]];
+    const int16_t* b = lookup_table_i16_table[curve[l] + 1];
+    const int j = entry[l];
+    a0[l] = static_cast<float>(a[j]);
+    a1[l] = static_cast<float>(a[j + 1]);
+    b0[l] = static_cast<float>(b[j]);
+    b1[l] = static_cast<float>(b[j + 1]);
+  }
+  const auto lerp = [](__m128 u, __m128 v, __m128 t) {
+    return _mm_add_ps(u, _mm_mul_ps(_mm_sub_ps(v, u), t));
+  };
+  const __m128 wa = _mm_div_ps(lerp(_mm_load_ps(a0), _mm_load_ps(a1), r), Splat(32768.0f));
+  const __m128 wb = _mm_div_ps(lerp(_mm_load_ps(b0), _mm_load_ps(b1), r), Splat(32768.0f));
+  return lerp(wa, wb, blend);
+}
+
+// FoldRead at four positions: four neighbours per lane, turned into columns.
+inline __m128 FoldReadLanes(const float* table, const int32_t* k, __m128 q) {
+  __m128 x0 = _mm_loadu_ps(table + k[0]);
+  __m128 x1 = _mm_loadu_ps(table + k[1]);
+  __m128 x2 = _mm_loadu_ps(table + k[2]);
+  __m128 x3 = _mm_loadu_ps(table + k[3]);
+  _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+  const __m128 c = _mm_mul_ps(_mm_sub_ps(x2, x0), Splat(0.5f));
+  const __m128 d = _mm_sub_ps(x1, x2);
+  const __m128 e = _mm_add_ps(c, d);
+  const __m128 a = _mm_add_ps(_mm_add_ps(e, d), _mm_mul_ps(_mm_sub_ps(x3, x1), Splat(0.5f)));
+  const __m128 b = _mm_add_ps(e, a);
+  const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(a, q), b), q), c);
+  return _mm_add_ps(_mm_mul_ps(t, q), x1);
+}
+
+// The shaping loop for four samples of out (slope) and aux (triangle).
+inline void ShapeLanes(float* out, float* aux, const float* shape, const float* fold_gain,
+                       const float* overtone_gain) {
+  const __m128 w = WaveshapeLanes(_mm_loadu_ps(out), _mm_loadu_ps(shape));
+  const __m128 v = _mm_mul_ps(w, _mm_loadu_ps(fold_gain));
+  const __m128 z = ClampLanes(_mm_mul_ps(_mm_add_ps(v, Splat(0.5f)), Splat(512.0f)), 0.0f,
+                              kLastFoldPosition);
+  const __m128i k = _mm_cvttps_epi32(z);
+  const __m128 q = _mm_sub_ps(z, _mm_cvtepi32_ps(k));
+  alignas(16) int32_t entries[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(entries), k);
+  _mm_storeu_ps(out, FoldReadLanes(lut_fold, entries, q));
+  const __m128 sine = lanes::SineLookupWrapped(
+      _mm_add_ps(_mm_mul_ps(Splat(0.25f), _mm_loadu_ps(aux)), Splat(0.5f)));
+  const __m128 folded = _mm_xor_ps(FoldReadLanes(lut_fold_2, entries, q), Splat(-0.0f));
+  _mm_storeu_ps(aux, _mm_add_ps(sine, _mm_mul_ps(_mm_loadu_ps(overtone_gain),
+                                                 _mm_sub_ps(folded, sine))));
+}
+
+#endif
+
 }  // namespace
 
 void RenderSlope(Oscillator& oscillator, float frequency, float pulse_width,
@@ -41,12 +120,21 @@ void RenderSlope(Oscillator& oscillator, float frequency, float pulse_width,
   float phase = oscillator.phase;
   float next_sample = oscillator.next_sample;
   bool rising = oscillator.high;
+  // The width mostly holds still over a block: its slopes are redone only
+  // when it changes a bit.
+  float slope_up = 0.0f, slope_down = 0.0f;
+  uint32_t slopes_pw = 0;
   for (size_t i = 0; i < size; ++i) {
     const float f = frequency_ramp.Next();
     const float pw = pulse_width_ramp.Next();
     phase += f;
-    const float slope_up = 1.0f / pw;
-    const float slope_down = 1.0f / (1.0f - pw);
+    uint32_t pw_bits;
+    std::memcpy(&pw_bits, &pw, sizeof pw_bits);
+    if (i == 0 || pw_bits != slopes_pw) {
+      slope_up = 1.0f / pw;
+      slope_down = 1.0f / (1.0f - pw);
+      slopes_pw = pw_bits;
+    }
     float this_sample = next_sample;
     next_sample = 0.0f;
 
@@ -142,12 +230,33 @@ void WaveshapingEngine::Render(const EngineParameters& parameters, float* out,
   dsplib::BlockRamp fold_gain(&fold_gain_, 0.03f + 0.46f * t * a2_cubed, size);
   dsplib::BlockRamp overtone_gain(&overtone_gain_, u * (2.0f - u), size);
 
-  for (size_t i = 0; i < size; ++i) {
-    const float w = Waveshape(out[i], shape.Next());
-    const FoldPosition position = FoldAt(w * fold_gain.Next());
+  // The ramps stay serial; the shaping runs on what they give.
+  constexpr size_t kChunk = 16;
+  alignas(16) float shapes[kChunk], fold_gains[kChunk], overtone_gains[kChunk];
+  for (size_t i = 0; i < size; i += kChunk) {
+    const size_t n = std::min(kChunk, size - i);
+    for (size_t j = 0; j < n; ++j) {
+      shapes[j] = shape.Next();
+      fold_gains[j] = fold_gain.Next();
+      overtone_gains[j] = overtone_gain.Next();
+    }
+    Shape(out + i, aux + i, shapes, fold_gains, overtone_gains, n);
+  }
+}
+
+void WaveshapingEngine::Shape(float* out, float* aux, const float* shape,
+                              const float* fold_gain, const float* overtone_gain, size_t size) {
+  size_t i = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+  for (; i + 4 <= size; i += 4)
+    ShapeLanes(out + i, aux + i, shape + i, fold_gain + i, overtone_gain + i);
+#endif
+  for (; i < size; ++i) {
+    const float w = Waveshape(out[i], shape[i]);
+    const FoldPosition position = FoldAt(w * fold_gain[i]);
     out[i] = FoldRead(lut_fold, position);
     const float sine = dsplib::SineLookupWrapped(0.25f * aux[i] + 0.5f);
-    aux[i] = sine + overtone_gain.Next() * (-FoldRead(lut_fold_2, position) - sine);
+    aux[i] = sine + overtone_gain[i] * (-FoldRead(lut_fold_2, position) - sine);
   }
 }
 

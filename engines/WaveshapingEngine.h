@@ -34,6 +34,10 @@ class WaveshapingEngine : public Engine {
   static float Waveshape(float x, float shape);
   static FoldPosition FoldAt(float v);
   static float FoldRead(const float* table, FoldPosition position);
+  // Shaper, folder and aux crossfade over size samples: out holds the slope
+  // wave and aux the triangle on entry, the engine's outputs on return.
+  static void Shape(float* out, float* aux, const float* shape, const float* fold_gain,
+                    const float* overtone_gain, size_t size);
 
   const Oscillator& slope_oscillator() const { return slope_; }
   const Oscillator& triangle_oscillator() const { return triangle_; }

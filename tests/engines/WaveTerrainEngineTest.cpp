@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "FloatBits.h"
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
 #include "WaveTerrainEngine.h"
 #include "WavetableWaves.h"
 #include "dsplib/Pitch.h"
+#include "dsplib/Ramp.h"
+#include "dsplib/Sine.h"
 
 using osc::WaveTerrainEngine;
 
@@ -192,4 +197,73 @@ TEST(WaveTerrainEngineBounds, UserBlockAtTheEndOfItsAllocation) {
         rig.Render(Params(20.0f + static_cast<float>(b % 90), 1.0f, morph, harmonics), out, aux);
         for (float v : out) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.15f);
       }
+}
+
+namespace {
+
+using enginetest::Bits;
+
+// The terrain reads of one pass redone one point at a time through Terrain,
+// from the orbit the pass left in its buffer and the ramps it started from.
+void ExpectScalarSampling(Rig& rig, const osc::EngineParameters& p, size_t size,
+                          const uint8_t* user, const char* name, int block) {
+  float offset = rig.engine.offset();
+  float position = rig.engine.terrain_position();
+  float out[WaveTerrainEngine::kMaxPass], aux[WaveTerrainEngine::kMaxPass];
+  rig.Render(p, out, aux, size);
+  const float* orbit_x = rig.engine.orbit_buffer();
+  const float* orbit_y = orbit_x + 2 * size;
+  const float morph = std::min(std::max(p.morph, 0.0f), 1.0f);
+  const float harmonics = std::min(std::max(p.harmonics, 0.0f), 1.0f);
+  dsplib::BlockRamp offsets(&offset, morph * 1.9f - 1.0f, size);
+  dsplib::BlockRamp positions(&position, std::min(harmonics * 1.05f, 1.0f) *
+                                             (user != nullptr ? 7.9999f : 6.9999f), size);
+  for (size_t s = 0; s < size; ++s) {
+    const float o = offsets.Next();
+    const float t = positions.Next();
+    const int i = static_cast<int>(t);
+    const float u = t - static_cast<float>(i);
+    float height[2];
+    for (size_t j = 0; j < 2; ++j) {
+      const float px = orbit_x[2 * s + j] * (1.0f - std::fabs(o)) + o;
+      const float a = WaveTerrainEngine::Terrain(px, orbit_y[2 * s + j], i, user);
+      const float b = WaveTerrainEngine::Terrain(px, orbit_y[2 * s + j], i + 1, user);
+      height[j] = a + (b - a) * u;
+    }
+    const float phase = orbit_y[2 * s] + height[0] + orbit_y[2 * s + 1] + height[1];
+    ASSERT_EQ(Bits(out[s]), Bits((height[0] + height[1]) * 0.5f))
+        << name << ", size " << size << ", block " << block << ", sample " << s;
+    ASSERT_EQ(Bits(aux[s]), Bits(dsplib::SineLookupWrapped(phase * 0.25f + 1.0f)))
+        << name << ", size " << size << ", block " << block << ", sample " << s;
+  }
+}
+
+}  // namespace
+
+// Passes read the terrains several points at a time; every sample must keep
+// the bits of reading them one by one. The sweep crosses every pair of
+// terrains, with the orbit's offset and radius moving within each block.
+TEST(WaveTerrainEngine, TerrainReadsMatchOnePointAtATime) {
+  const auto grid = SlopedGrid();
+  struct Case { const char* name; const uint8_t* user; float pitch; float rate; };
+  const Case cases[] = {
+      {"built-in terrains", nullptr, 48.0f, 48000.0f},
+      {"with a user terrain", grid.data(), 60.0f, 48000.0f},
+      {"high note, wide sweep", grid.data(), 100.0f, 44100.0f},
+      {"low note", nullptr, 12.0f, 96000.0f},
+  };
+  const size_t sizes[] = {1, 2, 3, 5, 7, 12, 13, WaveTerrainEngine::kMaxPass};
+  for (const auto& c : cases)
+    for (size_t size : sizes) {
+      Rig rig(c.rate, c.user);
+      constexpr int kBlocks = 240;
+      for (int b = 0; b < kBlocks; ++b) {
+        const float x = static_cast<float>(b) / kBlocks;
+        // Harmonics overshoots both ends so that clamping is crossed too.
+        const auto p = Params(c.pitch + 5.0f * std::sin(0.3f * static_cast<float>(b)), x,
+                              1.0f - 1.1f * x, -0.05f + 1.1f * x);
+        ExpectScalarSampling(rig, p, size, c.user, c.name, b);
+        if (HasFatalFailure()) return;
+      }
+    }
 }

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "FloatBits.h"
 #include "EngineHarness.h"
 #include "WaveshapingEngine.h"
 #include "WaveshapingTables.h"
 #include "dsplib/Pitch.h"
+#include "dsplib/Ramp.h"
+#include "dsplib/Sine.h"
 
 using osc::WaveshapingEngine;
 
@@ -188,4 +192,74 @@ TEST(WaveshapingEngine, EmptyBlockChangesNothing) {
   float out[1] = {0.0f}, aux[1] = {0.0f};
   b.Render(Params(90.0f, 1.0f, 0.0f, 1.0f), out, aux, 0);
   EXPECT_EQ(RenderBlocks(a, p, 10).out, RenderBlocks(b, p, 10).out);
+}
+
+namespace {
+
+using enginetest::Bits;
+
+}  // namespace
+
+// Shape runs four samples at a time where it can; every sample must keep the
+// bits of the one-sample shaper, folder and crossfade. Inputs differ per
+// sample and reach past every clamp: slope overshoot, shape and fold
+// positions beyond the curves' ends.
+TEST(WaveshapingEngine, ShapeMatchesOneSampleAtATime) {
+  const size_t sizes[] = {1, 3, 4, 5, 7, 12, 13, 16, 17, 33};
+  for (size_t size : sizes) {
+    std::vector<float> out(size), aux(size), shape(size), fold(size), overtone(size);
+    for (size_t i = 0; i < size; ++i) {
+      const float x = static_cast<float>(i) + 0.5f;
+      out[i] = 1.25f * std::sin(1.9f * x);
+      aux[i] = 1.2f * std::cos(0.7f * x);
+      shape[i] = 0.5f + 0.6f * std::sin(0.37f * x + static_cast<float>(size));
+      fold[i] = 0.03f + 0.7f * (0.5f + 0.5f * std::sin(2.3f * x));
+      overtone[i] = 0.5f + 0.5f * std::cos(1.3f * x);
+    }
+    // Exact ends of the slope and of the shape range.
+    out[0] = -1.0f;
+    if (size > 2) out[2] = 1.0f;
+    if (size > 3) shape[3] = 1.0f;
+    std::vector<float> shaped_out = out, shaped_aux = aux;
+    WaveshapingEngine::Shape(shaped_out.data(), shaped_aux.data(), shape.data(), fold.data(),
+                             overtone.data(), size);
+    for (size_t i = 0; i < size; ++i) {
+      const auto position =
+          WaveshapingEngine::FoldAt(WaveshapingEngine::Waveshape(out[i], shape[i]) * fold[i]);
+      const float sine = dsplib::SineLookupWrapped(0.25f * aux[i] + 0.5f);
+      const float expected_aux =
+          sine + overtone[i] * (-WaveshapingEngine::FoldRead(osc::lut_fold_2, position) - sine);
+      EXPECT_EQ(Bits(shaped_out[i]), Bits(WaveshapingEngine::FoldRead(osc::lut_fold, position)))
+          << "size " << size << ", sample " << i;
+      EXPECT_EQ(Bits(shaped_aux[i]), Bits(expected_aux)) << "size " << size << ", sample " << i;
+    }
+  }
+}
+
+// RenderSlope keeps the slopes of a width that holds still; a second
+// oscillator rendered one sample at a time, its controls set to each
+// sample's ramped value, works them out afresh every sample. Blocks
+// alternate between held and moving widths.
+TEST(SlopeOscillator, SlopesKeptOverABlockMatchWorkingThemOutEverySample) {
+  for (size_t size : {size_t{1}, size_t{3}, size_t{12}, size_t{24}}) {
+    osc::Oscillator oscillator, reference;
+    std::vector<float> out(size);
+    for (int b = 0; b < 400; ++b) {
+      const float x = static_cast<float>(b);
+      const float k = (b / 3) % 2 == 0 ? std::floor(x / 6.0f) : x;
+      const float frequency = 0.017f + 0.012f * std::sin(0.05f * x);
+      const float width = 0.5f + 0.38f * std::sin(0.7f * k);
+      float f = oscillator.frequency, pw = oscillator.pulse_width;
+      osc::RenderSlope(oscillator, frequency, width, out.data(), size);
+      dsplib::BlockRamp f_ramp(&f, frequency, size);
+      dsplib::BlockRamp pw_ramp(&pw, width, size);
+      for (size_t n = 0; n < size; ++n) {
+        reference.frequency = f_ramp.Next();
+        reference.pulse_width = pw_ramp.Next();
+        float expected;
+        osc::RenderSlope(reference, reference.frequency, reference.pulse_width, &expected, 1);
+        ASSERT_EQ(Bits(out[n]), Bits(expected)) << "size " << size << ", block " << b << ", sample " << n;
+      }
+    }
+  }
 }

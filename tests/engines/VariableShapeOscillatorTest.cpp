@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "FloatBits.h"
+#include "VariableShapeOscillator.h"
+#include "dsplib/Ramp.h"
+
+using osc::VariableShapeOscillator;
+
+namespace {
+
+using enginetest::Bits;
+
+struct Targets {
+  float master_frequency, frequency, pulse_width, waveshape, fifth;
+};
+
+// Renders blocks with the given targets and, beside it, a second oscillator
+// one sample at a time whose controls are set to each sample's ramped value,
+// so that it works out the shape afresh every sample. Both must agree in
+// every bit.
+template <bool sync, bool phase>
+void ExpectShapeReuseChangesNothing(size_t size, const std::vector<Targets>& blocks,
+                                    const char* name) {
+  VariableShapeOscillator oscillator, reference;
+  oscillator.Init(0.3f);
+  reference.Init(0.3f);
+  std::vector<float> out(size);
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    const Targets& t = blocks[b];
+    float mf = oscillator.master_frequency, f = oscillator.frequency;
+    float pw = oscillator.pulse_width, ws = oscillator.waveshape, fifth = oscillator.fifth_control;
+    oscillator.Render<sync, phase>(t.master_frequency, t.frequency, t.pulse_width, t.waveshape,
+                                   t.fifth, out.data(), size);
+    // The targets stay clear of every clamp, so each ramp heads for its target.
+    dsplib::BlockRamp mf_ramp(&mf, sync || phase ? t.master_frequency : 0.0f, size);
+    dsplib::BlockRamp f_ramp(&f, t.frequency, size);
+    dsplib::BlockRamp pw_ramp(&pw, t.pulse_width, size);
+    dsplib::BlockRamp ws_ramp(&ws, t.waveshape, size);
+    dsplib::BlockRamp fifth_ramp(&fifth, phase ? t.fifth : fifth, size);
+    for (size_t n = 0; n < size; ++n) {
+      const Targets now{mf_ramp.Next(), f_ramp.Next(), pw_ramp.Next(), ws_ramp.Next(),
+                        fifth_ramp.Next()};
+      reference.master_frequency = now.master_frequency;
+      reference.frequency = now.frequency;
+      reference.pulse_width = now.pulse_width;
+      reference.waveshape = now.waveshape;
+      reference.fifth_control = now.fifth;
+      float expected;
+      reference.Render<sync, phase>(now.master_frequency, now.frequency, now.pulse_width,
+                                    now.waveshape, now.fifth, &expected, 1);
+      ASSERT_EQ(Bits(out[n]), Bits(expected))
+          << name << ", size " << size << ", block " << b << ", sample " << n;
+    }
+  }
+}
+
+}  // namespace
+
+// Blocks alternate between held and moving width and shape, with every
+// kind of transition on the way.
+TEST(VariableShapeOscillator, ShapeKeptOverABlockMatchesWorkingItOutEverySample) {
+  std::vector<Targets> blocks;
+  for (int b = 0; b < 400; ++b) {
+    const float x = static_cast<float>(b);
+    const bool held = (b / 3) % 2 == 0;
+    const float k = held ? std::floor(x / 6.0f) : x;
+    blocks.push_back({0.011f + 0.009f * std::sin(0.13f * x), 0.017f + 0.012f * std::sin(0.05f * x),
+                      0.5f + 0.38f * std::sin(0.7f * k), 0.5f + 0.5f * std::sin(0.9f * k),
+                      0.5f + 0.4f * std::cos(0.3f * x)});
+  }
+  for (size_t size : {size_t{1}, size_t{2}, size_t{5}, size_t{12}, size_t{24}}) {
+    ExpectShapeReuseChangesNothing<false, false>(size, blocks, "free");
+    ExpectShapeReuseChangesNothing<true, false>(size, blocks, "synced");
+    ExpectShapeReuseChangesNothing<true, true>(size, blocks, "synced phase");
+    ExpectShapeReuseChangesNothing<false, true>(size, blocks, "phase");
+    if (HasFatalFailure()) return;
+  }
+}
