@@ -49,7 +49,6 @@ class NoiseEngine final : public Engine {
   ClockedNoise noise_1_;
   ClockedNoise noise_2_;
   dsplib::StateVariableFilter response_filter_;
-  dsplib::StateVariableFilter band_pass_1_;
   dsplib::StateVariableFilter band_pass_2_;
   float frequency_1_ = 0.0f;
   float frequency_2_ = 0.0f;

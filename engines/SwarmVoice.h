@@ -63,6 +63,9 @@ class SwarmVoice {
   float sine_magnitude_squared() const { return sine_x_ * sine_x_ + sine_y_ * sine_y_; }
 
  private:
+  // Runs the oscillators of all its voices side by side.
+  friend class SwarmEngine;
+
   void StartGrain(bool burst_mode);
 
   float rank_;
