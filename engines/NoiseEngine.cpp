@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Float4Select.h"
+#include "RandomJumps.h"
 #include "RenderPasses.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Clamp.h"
@@ -21,6 +22,10 @@ using dsplib::Clamp;
 using dsplib::Clamp01;
 using dsplib::Float4;
 
+constexpr auto kJumps = RandomJumps<2 * NoiseEngine::kMaxBlock>::Make();
+
+float UnitFloat(uint32_t word) { return static_cast<float>(word) * (1.0f / 4294967296.0f); }
+
 // dsplib::FastTanPiExact, lane by lane in the same order.
 Float4 TanPiExact(Float4 f) {
   const Float4 f2 = f * f;
@@ -33,29 +38,31 @@ Float4 TanPiExact(Float4 f) {
 
 }  // namespace
 
+float NoiseEngine::ClockedNoise::Next(float f, float r) {
+  // Between 0.25 and 0.5 cycles per sample the steps fade into raw noise.
+  const float fade = Clamp(4.0f * (f - 0.25f), 0.0f, 1.0f);
+  phase += f;
+  float current = next_sample;
+  float next;
+  if (phase >= 1.0f) {
+    phase -= 1.0f;
+    const float t = phase / f;
+    const float d = r - sample;
+    current += d * dsplib::StepCorrectionCurrent(t);
+    next = r + d * dsplib::StepCorrectionFollowing(t);
+    sample = r;
+  } else {
+    next = sample;
+  }
+  next_sample = next;
+  return current + fade * (r - current);
+}
+
 void NoiseEngine::ClockedNoise::Render(float frequency_target, float* out, size_t size) {
   dsplib::BlockRamp clock(&frequency, frequency_target, size);
   for (size_t i = 0; i < size; ++i) {
     const float f = clock.Next();
-    // One draw per sample whether or not the clock ticks.
-    const float r = 2.0f * dsplib::DrawUnitFloat() - 1.0f;
-    // Between 0.25 and 0.5 cycles per sample the steps fade into raw noise.
-    const float fade = Clamp(4.0f * (f - 0.25f), 0.0f, 1.0f);
-    phase += f;
-    float current = next_sample;
-    float next;
-    if (phase >= 1.0f) {
-      phase -= 1.0f;
-      const float t = phase / f;
-      const float d = r - sample;
-      current += d * dsplib::StepCorrectionCurrent(t);
-      next = r + d * dsplib::StepCorrectionFollowing(t);
-      sample = r;
-    } else {
-      next = sample;
-    }
-    out[i] = current + fade * (r - current);
-    next_sample = next;
+    out[i] = Next(f, 2.0f * dsplib::DrawUnitFloat() - 1.0f);
   }
 }
 
@@ -95,17 +102,19 @@ void NoiseEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
     noise_1_.phase = 1.0f;
     noise_2_.phase = 1.0f;
   }
-  float* noise_2 = noise_2_buffer_;
-  noise_1_.Render(Clamp(clock, 0.0f, 1.0f), aux, size);
-  noise_2_.Render(Clamp(clock * f2 / f1, 0.0f, 1.0f), noise_2, size);
   if (size == 0) return;
+  // The first noise draws its words for the block, then the second; worked
+  // out from the generator's state, they feed one loop with the filters.
+  alignas(16) uint32_t words[2 * kMaxBlock];
+  kJumps.Peek(words, 2 * size);
+  dsplib::Random::rng_state_ = words[2 * size - 1];
 
-  // The controls' ramps, then everything that does not depend on the
-  // filters' states four samples at a time (the tail of the last four
-  // repeats the last sample), leaving only the recurrences one sample at a
-  // time.
+  // The controls' ramps, then what depends neither on the noises nor on the
+  // filters four samples at a time (the tail of the last four repeats the
+  // last sample), leaving the noises and the filters' recurrences to one
+  // loop, where they overlap.
   constexpr size_t kRows = kMaxBlock;
-  alignas(16) float fa[kRows], fb[kRows], qr[kRows], m[kRows], x1[kRows], x2[kRows];
+  alignas(16) float fa[kRows], fb[kRows], qr[kRows], m[kRows];
   {
     dsplib::BlockRamp f1_ramp(&frequency_1_, f1, size);
     dsplib::BlockRamp f2_ramp(&frequency_2_, f2, size);
@@ -116,8 +125,6 @@ void NoiseEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
       fb[i] = f2_ramp.Next();
       qr[i] = q_ramp.Next();
       m[i] = response_ramp.Next();
-      x1[i] = aux[i];
-      x2[i] = noise_2[i];
     }
   }
   const size_t padded = (size + 3) & ~size_t{3};
@@ -126,10 +133,8 @@ void NoiseEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
     fb[i] = fb[size - 1];
     qr[i] = qr[size - 1];
     m[i] = m[size - 1];
-    x1[i] = x1[size - 1];
-    x2[i] = x2[size - 1];
   }
-  alignas(16) float g1[kRows], g2[kRows], r[kRows], h1[kRows], h2[kRows];
+  alignas(16) float gain[kRows], g1[kRows], g2[kRows], r[kRows], h1[kRows], h2[kRows];
   alignas(16) float lp_gain[kRows], bp_gain[kRows], hp_gain[kRows];
   const Float4 zero = Float4::Fill(0.0f);
   const Float4 half = Float4::Fill(0.5f);
@@ -140,7 +145,7 @@ void NoiseEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
     const Float4 qv = Float4::Load(qr + i);
     const Float4 mv = Float4::Load(m + i);
     // Keeps the level even from the flattest to the most resonant filter.
-    const Float4 gain = Divide(one, Sqrt((qv + half) * Float4::Fill(40.0f) * a));
+    Divide(one, Sqrt((qv + half) * Float4::Fill(40.0f) * a)).Store(gain + i);
     const Float4 ga = TanPiExact(a);
     // Two octaves above the highest notes the second filter would reach half
     // the rate (at rates below about 42.3 kHz), past which the tangent's
@@ -152,8 +157,6 @@ void NoiseEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
     rv.Store(r + i);
     Divide(one, one + rv * ga + ga * ga).Store(h1 + i);
     Divide(one, one + rv * gb + gb * gb).Store(h2 + i);
-    (gain * Float4::Load(x1 + i)).Store(x1 + i);
-    (gain * Float4::Load(x2 + i)).Store(x2 + i);
     const Float4 tilt = one - two * mv;
     Max(zero, tilt).Store(lp_gain + i);
     (one - two * Abs(mv - half)).Store(bp_gain + i);
@@ -164,19 +167,32 @@ void NoiseEngine::RenderBlock(const EngineParameters& p, float* out, float* aux,
   // own band-pass: same input, same coefficients, same state.
   dsplib::StateVariableFilter shaper = response_filter_;
   dsplib::StateVariableFilter band_pass = band_pass_2_;
-  for (size_t i = 0; i < size; ++i) {
-    shaper.g = g1[i];
-    shaper.r = r[i];
-    shaper.h = h1[i];
-    band_pass.g = g2[i];
-    band_pass.r = r[i];
-    band_pass.h = h2[i];
-    const auto shaped = shaper.Process(x1[i]);
-    out[i] = lp_gain[i] * shaped.lp + bp_gain[i] * shaped.bp + hp_gain[i] * shaped.hp;
-    aux[i] = shaped.bp + band_pass.Process(x2[i]).bp;
+  ClockedNoise noise_1 = noise_1_;
+  ClockedNoise noise_2 = noise_2_;
+  {
+    dsplib::BlockRamp clock_1(&noise_1.frequency, Clamp(clock, 0.0f, 1.0f), size);
+    dsplib::BlockRamp clock_2(&noise_2.frequency, Clamp(clock * f2 / f1, 0.0f, 1.0f), size);
+    for (size_t i = 0; i < size; ++i) {
+      const float n1 = noise_1.Next(clock_1.Next(), 2.0f * UnitFloat(words[i]) - 1.0f);
+      const float n2 = noise_2.Next(clock_2.Next(), 2.0f * UnitFloat(words[size + i]) - 1.0f);
+      noise_2_buffer_[i] = n2;
+      const float x1 = gain[i] * n1;
+      const float x2 = gain[i] * n2;
+      shaper.g = g1[i];
+      shaper.r = r[i];
+      shaper.h = h1[i];
+      band_pass.g = g2[i];
+      band_pass.r = r[i];
+      band_pass.h = h2[i];
+      const auto shaped = shaper.Process(x1);
+      out[i] = lp_gain[i] * shaped.lp + bp_gain[i] * shaped.bp + hp_gain[i] * shaped.hp;
+      aux[i] = shaped.bp + band_pass.Process(x2).bp;
+    }
   }
   response_filter_ = shaper;
   band_pass_2_ = band_pass;
+  noise_1_ = noise_1;
+  noise_2_ = noise_2;
 }
 
 }  // namespace osc

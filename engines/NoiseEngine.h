@@ -28,6 +28,9 @@ class NoiseEngine final : public Engine {
 
     void Init() { *this = ClockedNoise(); }
     void Render(float frequency_target, float* out, size_t size);
+    // One sample at clock f (frequency is left to the caller), from r, a
+    // draw in [-1, 1) taken whether or not the clock ticks.
+    float Next(float f, float r);
   };
 
   void Init(dsplib::BufferAllocator* allocator) override;
