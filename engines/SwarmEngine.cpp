@@ -88,18 +88,18 @@ void SwarmEngine::Render(const EngineParameters& p, float* out, float* aux, size
   // Voice after voice, as the draws of the grain steps must come in that
   // order; then the oscillators of the voices side by side as vector lanes,
   // each lane doing its voice's scalar steps (SwarmVoice::Tick) in order.
-  alignas(16) float steps[4][kNumVoices];
+  alignas(16) float targets[4][kNumVoices];
   alignas(16) float state[8][kNumVoices];
   float size_ratio = SizeRatio(p.morph);
   for (int v = 0; v < kNumVoices; ++v) {
     SwarmVoice& voice = voices_[v];
     const SwarmVoice::Steps s =
-        voice.BeginBlock(f0, density, burst_mode, start_burst, spread, size_ratio, size);
+        voice.StepGrain(f0, density, burst_mode, start_burst, spread, size_ratio);
     size_ratio *= 0.97f;
-    steps[0][v] = s.saw_frequency;
-    steps[1][v] = s.saw_gain;
-    steps[2][v] = s.sine_step;
-    steps[3][v] = s.sine_amplitude;
+    targets[0][v] = s.saw_frequency;
+    targets[1][v] = s.saw_gain;
+    targets[2][v] = s.sine_step;
+    targets[3][v] = s.sine_amplitude;
     state[0][v] = voice.saw_frequency_;
     state[1][v] = voice.saw_gain_;
     state[2][v] = voice.saw_phase_;
@@ -113,17 +113,20 @@ void SwarmEngine::Render(const EngineParameters& p, float* out, float* aux, size
       sine_amplitude_step[kGroups];
   Float4 saw_frequency[kGroups], saw_gain[kGroups], saw_phase[kGroups], saw_next_sample[kGroups],
       sine_step[kGroups], sine_amplitude[kGroups], sine_x[kGroups], sine_y[kGroups];
+  // SwarmVoice::BeginBlock's linear ramps to the targets over the block.
+  const Float4 block_size = Float4::Fill(static_cast<float>(size));
   for (int g = 0; g < kGroups; ++g) {
-    saw_frequency_step[g] = Float4::Load(steps[0] + 4 * g);
-    saw_gain_step[g] = Float4::Load(steps[1] + 4 * g);
-    sine_step_step[g] = Float4::Load(steps[2] + 4 * g);
-    sine_amplitude_step[g] = Float4::Load(steps[3] + 4 * g);
     saw_frequency[g] = Float4::Load(state[0] + 4 * g);
     saw_gain[g] = Float4::Load(state[1] + 4 * g);
+    saw_frequency_step[g] = Divide(Float4::Load(targets[0] + 4 * g) - saw_frequency[g], block_size);
+    saw_gain_step[g] = Divide(Float4::Load(targets[1] + 4 * g) - saw_gain[g], block_size);
     saw_phase[g] = Float4::Load(state[2] + 4 * g);
     saw_next_sample[g] = Float4::Load(state[3] + 4 * g);
     sine_step[g] = Float4::Load(state[4] + 4 * g);
     sine_amplitude[g] = Float4::Load(state[5] + 4 * g);
+    sine_step_step[g] = Divide(Float4::Load(targets[2] + 4 * g) - sine_step[g], block_size);
+    sine_amplitude_step[g] =
+        Divide(Float4::Load(targets[3] + 4 * g) - sine_amplitude[g], block_size);
     sine_x[g] = Float4::Load(state[6] + 4 * g);
     sine_y[g] = Float4::Load(state[7] + 4 * g);
   }
