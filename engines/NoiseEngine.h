@@ -28,6 +28,9 @@ class NoiseEngine final : public Engine {
 
     void Init() { *this = ClockedNoise(); }
     void Render(float frequency_target, float* out, size_t size);
+    // One sample at clock f (frequency is left to the caller), from r, a
+    // draw in [-1, 1) taken whether or not the clock ticks.
+    float Next(float f, float r);
   };
 
   void Init(dsplib::BufferAllocator* allocator) override;
@@ -49,7 +52,6 @@ class NoiseEngine final : public Engine {
   ClockedNoise noise_1_;
   ClockedNoise noise_2_;
   dsplib::StateVariableFilter response_filter_;
-  dsplib::StateVariableFilter band_pass_1_;
   dsplib::StateVariableFilter band_pass_2_;
   float frequency_1_ = 0.0f;
   float frequency_2_ = 0.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "RandomJumps.h"
 #include "dsplib/Float4.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/StateVariableLanes.h"
@@ -27,25 +28,7 @@ struct BufferedDraws {
 constexpr size_t kMaxDraws =
     static_cast<size_t>(Particle::kMaxInterleavedParticles) * (Particle::kMaxInterleavedBlock + 2);
 
-// The generator's state n + 1 steps on is a[n] * state + c[n] (mod 2^32), so
-// every word of a call is one multiply-add away from the state instead of a
-// chain of them. Integer arithmetic: the words are exactly the chain's.
-struct Jumps {
-  uint32_t a[kMaxDraws];
-  uint32_t c[kMaxDraws];
-};
-constexpr Jumps MakeJumps() {
-  Jumps jumps{};
-  uint32_t a = 1u, c = 0u;
-  for (size_t n = 0; n < kMaxDraws; ++n) {
-    a = a * dsplib::Random::kMultiplier;
-    c = c * dsplib::Random::kMultiplier + dsplib::Random::kIncrement;
-    jumps.a[n] = a;
-    jumps.c[n] = c;
-  }
-  return jumps;
-}
-constexpr Jumps kJumps = MakeJumps();
+constexpr auto kJumps = RandomJumps<kMaxDraws>::Make();
 
 // Two vectors of four, one lane per particle.
 constexpr int kLanes = 8;
@@ -85,8 +68,7 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
   }
   uint32_t words[kMaxDraws];
   const size_t most = static_cast<size_t>(count) * (size + 2);
-  const uint32_t state = dsplib::Random::rng_state_;
-  for (size_t n = 0; n < most; ++n) words[n] = kJumps.a[n] * state + kJumps.c[n];
+  kJumps.Peek(words, most);
   BufferedDraws draws{words};
 
   // One row per sample, one lane per particle (lanes past count stay silent).

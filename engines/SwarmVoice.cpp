@@ -17,9 +17,8 @@ void SwarmVoice::StartGrain(bool burst_mode) {
   rate_multiplier_ = burst_mode ? rate_multiplier_ * (0.8f + 0.2f * u) : 0.5f + 1.5f * u;
 }
 
-SwarmVoice::Steps SwarmVoice::BeginBlock(float f0, float density, bool burst_mode,
-                                         bool start_burst, float spread, float size_ratio,
-                                         size_t size) {
+SwarmVoice::Steps SwarmVoice::StepGrain(float f0, float density, bool burst_mode,
+                                        bool start_burst, float spread, float size_ratio) {
   if (start_burst) {
     phase_ = 0.5f;
     rate_multiplier_ = 16.0f;
@@ -63,12 +62,20 @@ SwarmVoice::Steps SwarmVoice::BeginBlock(float f0, float density, bool burst_mod
     sine_y_ *= s;
   }
 
+  return {std::min(frequency, 0.25f), amplitude_ * 0.125f, w * (2.0f - 0.32f * w * w),
+          sine_amplitude};
+}
+
+SwarmVoice::Steps SwarmVoice::BeginBlock(float f0, float density, bool burst_mode,
+                                         bool start_burst, float spread, float size_ratio,
+                                         size_t size) {
+  const Steps to = StepGrain(f0, density, burst_mode, start_burst, spread, size_ratio);
   // Linear ramps to the targets over the block.
-  auto step = [size](float from, float to) {
-    return size == 0 ? 0.0f : (to - from) / static_cast<float>(size);
+  auto step = [size](float from, float target) {
+    return size == 0 ? 0.0f : (target - from) / static_cast<float>(size);
   };
-  return {step(saw_frequency_, std::min(frequency, 0.25f)), step(saw_gain_, amplitude_ * 0.125f),
-          step(sine_step_, w * (2.0f - 0.32f * w * w)), step(sine_amplitude_, sine_amplitude)};
+  return {step(saw_frequency_, to.saw_frequency), step(saw_gain_, to.saw_gain),
+          step(sine_step_, to.sine_step), step(sine_amplitude_, to.sine_amplitude)};
 }
 
 }  // namespace osc

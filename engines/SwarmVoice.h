@@ -29,6 +29,9 @@ class SwarmVoice {
   // oscillator targets of a block of size samples, then one sample at a time.
   Steps BeginBlock(float f0, float density, bool burst_mode, bool start_burst, float spread,
                    float size_ratio, size_t size);
+  // The targets the four ramps of Steps reach at the end of the block.
+  Steps StepGrain(float f0, float density, bool burst_mode, bool start_burst, float spread,
+                  float size_ratio);
   void Tick(const Steps& steps, float* saw, float* sine) {
     saw_frequency_ += steps.saw_frequency;
     saw_gain_ += steps.saw_gain;
@@ -63,6 +66,9 @@ class SwarmVoice {
   float sine_magnitude_squared() const { return sine_x_ * sine_x_ + sine_y_ * sine_y_; }
 
  private:
+  // Runs the oscillators of all its voices side by side.
+  friend class SwarmEngine;
+
   void StartGrain(bool burst_mode);
 
   float rank_;

@@ -209,7 +209,7 @@ TEST(SwarmEngine, QuadratureSineStaysNormalised) {
 TEST(SwarmEngine, RendersAsEightVoicesOneAfterAnother) {
   // The engine runs its voices' oscillators side by side; the result must be
   // that of each voice rendering its whole block in turn.
-  for (size_t size : {size_t{12}, size_t{7}, size_t{40}}) {
+  for (size_t size : {size_t{12}, size_t{1}, size_t{7}, size_t{17}, size_t{40}}) {
     auto rig = std::make_unique<Rig<SwarmEngine>>();
     std::vector<SwarmVoice> voices;
     for (int v = 0; v < SwarmEngine::kNumVoices; ++v)
