@@ -43,8 +43,9 @@ void VirtualAnalogVCFEngine::Render(const EngineParameters& p, float* out, float
   sub_oscillator_.Render<false, false>(0.0f, 0.501f * f0, 0.5f, 1.0f, 0.0f, aux, size);
 
   // The cutoff tracks the note: at timbre 0.2 it sits on the fundamental.
+  // Timbre clamped: outside 0..1 it would read past the pitch table.
   const float cutoff_target =
-      f0 * dsplib::PitchRatioFromSemitones((p.timbre - 0.2f) * 120.0f);
+      f0 * dsplib::PitchRatioFromSemitones((dsplib::Clamp01(p.timbre) - 0.2f) * 120.0f);
   const float stage_mix_target = Clamp(2.6f - 4.0f * h, 0.0f, 1.0f);
   const float k = 2.667f * std::max(std::fabs(h - 0.5f) - 0.125f, 0.0f);
   const float k2 = k * k;

@@ -81,7 +81,8 @@ struct OneSampleAtATime {
     const float pulse_width = Clamp(m <= 0.75f ? 2.0f * m - 0.5f : 2.5f - 2.0f * m, 0.5f, 0.98f);
     oscillator.Render<false, false>(0.0f, f0, pulse_width, waveshape, 0.0f, out, size);
     sub_oscillator.Render<false, false>(0.0f, 0.501f * f0, 0.5f, 1.0f, 0.0f, aux, size);
-    const float cutoff_target = f0 * dsplib::PitchRatioFromSemitones((p.timbre - 0.2f) * 120.0f);
+    const float cutoff_target =
+        f0 * dsplib::PitchRatioFromSemitones((dsplib::Clamp01(p.timbre) - 0.2f) * 120.0f);
     const float k = 2.667f * std::max(std::fabs(h - 0.5f) - 0.125f, 0.0f);
     const float k2 = k * k;
     dsplib::BlockRamp cutoff_ramp(&cutoff, cutoff_target, size);
