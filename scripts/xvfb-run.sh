@@ -9,20 +9,33 @@
 # hand X an empty atom and be killed with BadAtom.
 set -euo pipefail
 
-# Xvfb picks a free display number itself and reports it (-displayfd):
-# two runs started at the same moment (ctest -j) cannot take the same one.
+# Displays from :100 up, each tried by starting Xvfb on it: a number already
+# taken makes that Xvfb exit, and the next is tried, so two runs started at
+# the same moment (ctest -j) cannot share one. Not :0: JUCE connects to :0
+# when DISPLAY is empty, and the headless tests beside this one must find no
+# server there rather than this one, which goes away when its test ends.
 number_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 2400x1700x24 -noreset -nolisten tcp 3> "$number_file" > /dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true; rm -f "$number_file"' EXIT
-
-for _ in $(seq 1 200); do
-  [ -s "$number_file" ] && break
-  kill -0 "$xvfb_pid" 2> /dev/null || { echo "Xvfb did not start" >&2; exit 1; }
-  sleep 0.05
+xvfb_pid=
+trap 'if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2> /dev/null || true; wait "$xvfb_pid" 2> /dev/null || true; fi; rm -f "$number_file"' EXIT
+number=
+for candidate in $(seq 100 399); do
+  : > "$number_file"
+  Xvfb ":$candidate" -displayfd 3 -screen 0 2400x1700x24 -noreset -nolisten tcp 3> "$number_file" > /dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 200); do
+    [ -s "$number_file" ] && break
+    kill -0 "$xvfb_pid" 2> /dev/null || break
+    sleep 0.05
+  done
+  if [ -s "$number_file" ] && kill -0 "$xvfb_pid" 2> /dev/null; then
+    number=$(head -n 1 "$number_file" | tr -d '[:space:]')
+    break
+  fi
+  kill "$xvfb_pid" 2> /dev/null || true
+  wait "$xvfb_pid" 2> /dev/null || true
+  xvfb_pid=
 done
-number=$(head -n 1 "$number_file" | tr -d '[:space:]')
-[ -n "$number" ] || { echo "Xvfb reported no display number" >&2; exit 1; }
+[ -n "$number" ] || { echo "Xvfb could not start on any display from :100 to :399" >&2; exit 1; }
 display=":$number"
 
 for _ in $(seq 1 100); do

@@ -69,7 +69,9 @@ void makeTemporaryHome(Host& h) {
   if (::mkdtemp(pattern) == nullptr) fail("start-up", "cannot create a temporary HOME");
   ::setenv("HOME", pattern, 1);
   ::setenv("XDG_CONFIG_HOME", (std::string(pattern) + "/.config").c_str(), 1);
-  ::setenv("DISPLAY", "", 1);
+  // Not empty: JUCE takes an empty DISPLAY for :0 and would use any server
+  // there (a desktop, or another test's Xvfb that goes away mid-run).
+  ::setenv("DISPLAY", ":-1", 1);
   h.home = pattern;
   std::atexit(removeTemporaryHome);
 }
