@@ -220,6 +220,53 @@ TEST(ReverbAllPassNetwork, FirstSampleOfAnImpulseAndItsEchoes) {
   EXPECT_GT(std::fabs(x[125]), 1e-3f);
 }
 
+TEST(ReverbAllPassNetwork, BlocksGiveTheBitsOfSampleAfterSample) {
+  // Blocks run stage after stage, fixed all-passes four samples wide; past a
+  // whole turn of the modulation (3.6 s) and many turns of the ring, with the
+  // stored samples saturating now and then, every output bit, stored sample
+  // and the damping must match one Tick after another.
+  struct Case {
+    std::vector<size_t> sizes;  // played in turn
+    float amount;
+  };
+  const Case cases[] = {
+      {{1}, 1.0f},           {{4}, 0.4f},  {{12}, 1.0f}, {{5, 3, 12, 1}, 0.7f},
+      {{ReverbAllPassNetwork::kMaxBlock}, 1.0f}, {{31, 2, 7}, 0.0f},
+  };
+  constexpr size_t kLength = 180000;
+  for (const Case& c : cases) {
+    ReverbRig tick_rig, block_rig;
+    ReverbAllPassNetwork& ticks = tick_rig.reverb;
+    ReverbAllPassNetwork& blocks = block_rig.reverb;
+    uint32_t seed = 1;
+    std::vector<float> x(kLength);
+    for (size_t i = 0; i < kLength; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      // Bursts of loud noise saturate the int16 samples.
+      const float loud = (i / 5000) % 4 == 1 ? 60.0f : 0.5f;
+      x[i] = loud * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    std::vector<float> expected = x, got = x;
+    const auto settings = ReverbAllPassNetwork::SettingsFor(c.amount);
+    for (float& v : expected) v = ticks.Tick(v, settings);
+    for (size_t i = 0, k = 0; i < kLength; ++k) {
+      const size_t size = std::min(c.sizes[k % c.sizes.size()], kLength - i);
+      blocks.ProcessBlock(got.data() + i, size, settings);
+      i += size;
+    }
+    ASSERT_EQ(0, std::memcmp(expected.data(), got.data(), kLength * sizeof(float)))
+        << "first block size " << c.sizes[0] << " amount " << c.amount;
+    EXPECT_EQ(ticks.write_position(), blocks.write_position());
+    EXPECT_EQ(0, std::memcmp(ticks.buffer(), blocks.buffer(),
+                             ReverbAllPassNetwork::kSize * sizeof(int16_t)));
+    // The damping carries on into the next sample.
+    float a = 0.0f, b = 0.0f;
+    ticks.ProcessBlock(&a, 1, settings);
+    blocks.ProcessBlock(&b, 1, settings);
+    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof(float)));
+  }
+}
+
 TEST(ReverbAllPassNetwork, StoredSamplesSaturateAtTheInt16Range) {
   ReverbRig rig;
   ReverbAllPassNetwork& reverb = rig.reverb;
