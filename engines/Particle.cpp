@@ -34,6 +34,29 @@ constexpr auto kJumps = RandomJumps<kMaxDraws>::Make();
 constexpr int kLanes = 8;
 static_assert(Particle::kMaxInterleavedParticles <= kLanes, "one lane per particle");
 
+// Whether any of the size thresholds drawn as words[0..size) lies at or
+// below density: only then does a particle fire in a call without a trigger.
+bool AnyFires(const uint32_t* words, float density, size_t size) {
+  size_t i = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+  const __m128 limit = _mm_set1_ps(density);
+  __m128 fires = _mm_setzero_ps();
+  for (; i + 4 <= size; i += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+    // Both halves convert exactly and their sum rounds once: the bits of
+    // the unsigned word's own conversion.
+    const __m128 high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(w, 16)), _mm_set1_ps(65536.0f));
+    const __m128 low = _mm_cvtepi32_ps(_mm_and_si128(w, _mm_set1_epi32(0xffff)));
+    const __m128 unit = _mm_mul_ps(_mm_add_ps(high, low), _mm_set1_ps(1.0f / 4294967296.0f));
+    fires = _mm_or_ps(fires, _mm_cmpge_ps(limit, unit));
+  }
+  if (_mm_movemask_ps(fires) != 0) return true;
+#endif
+  for (; i < size; ++i)
+    if (density >= static_cast<float>(words[i]) * (1.0f / 4294967296.0f)) return true;
+  return false;
+}
+
 }  // namespace
 
 Particle::Tuning Particle::DrawTuning(const Block& block, float v) {
@@ -80,6 +103,16 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
     for (int k = count; k < kLanes; ++k) amplitudes[i][k] = 0.0f;
   }
   for (int k = 0; k < count; ++k) {
+    // Most calls fire nothing: then the particle draws its first threshold
+    // and one per sample, and adds silence.
+    if (!sync && !AnyFires(draws.next, block.density, size)) {
+      draws.next += size + 1;
+      for (size_t i = 0; i < size; ++i) {
+        amplitudes[i][k] = 0.0f;
+        aux[i] += 0.0f;
+      }
+      continue;
+    }
     float threshold = FirstThreshold(sync, block.density, draws);
     bool tuned = false;
     for (size_t i = 0; i < size; ++i) {

@@ -32,6 +32,25 @@ void StoreBackwards(int16_t* buffer, int32_t slot, Float4 value) {
   words = _mm_shufflelo_epi16(words, _MM_SHUFFLE(0, 1, 2, 3));
   _mm_storel_epi64(reinterpret_cast<__m128i*>(buffer + slot - 3), words);
 }
+
+// Sample t + k read between slot - k + trunc(position[k]) and the next slot,
+// as ReadInterpolatedSlot does.
+Float4 GatherInterpolated(const int16_t* buffer, int32_t slot, Float4 position) {
+  const __m128i whole = _mm_cvttps_epi32(position.v);
+  alignas(16) int32_t offsets[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(offsets), whole);
+  int32_t at[4], next[4];
+  for (int k = 0; k < 4; ++k) {
+    const int32_t s = slot - k + offsets[k];
+    at[k] = buffer[s & kMask];
+    next[k] = buffer[(s + 1) & kMask];
+  }
+  const Float4 scale = Float4::Fill(0.000244140625f);
+  const Float4 a = Float4{_mm_cvtepi32_ps(_mm_setr_epi32(at[0], at[1], at[2], at[3]))} * scale;
+  const Float4 b =
+      Float4{_mm_cvtepi32_ps(_mm_setr_epi32(next[0], next[1], next[2], next[3]))} * scale;
+  return a + (b - a) * (position - Float4{_mm_cvtepi32_ps(whole)});
+}
 #endif
 
 }  // namespace
@@ -96,10 +115,31 @@ void ReverbAllPassNetwork::ProcessBlock(float* in_out, size_t size, const Settin
   AllPassBlock(0.625f, 125, 0, first, in_out, a, size);
   AllPassBlock(0.625f, 306, 127, first, a, b, size);
   AllPassBlock(0.625f, 576, 308, first, b, a, size);
-  // The modulated reads land anywhere: one sample at a time, but with no
+  // The modulated reads land anywhere: gathered four at a time, with no
   // chain between samples except the damping.
   float damping = damping_;
-  for (size_t t = 0; t < size; ++t) {
+  size_t t = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+  for (; t + 4 <= size; t += 4) {
+    const int32_t slot = first - static_cast<int32_t>(t);
+    const int32_t write = (slot + 578) & kMask;
+    if (write < 3) break;
+    const Float4 modulation = Float4::Load(lfo + t);
+    const Float4 d = GatherInterpolated(
+        buffer_, slot + 578, Float4::Fill(400.0f) + Float4::Fill(43.0f) * modulation);
+    const Float4 w = Float4::Load(a + t) + Float4::Fill(0.625f) * d;
+    StoreBackwards(buffer_, write, w);
+    const Float4 y = d - Float4::Fill(0.625f) * w;
+    const Float4 d5 = GatherInterpolated(
+        buffer_, slot + 4688, Float4::Fill(3070.0f) + Float4::Fill(340.0f) * modulation);
+    (Float4::Fill(settings.feedback) * d5 + y).Store(b + t);
+  }
+  for (size_t k = 0; k < t; ++k) {
+    damping += (b[k] - damping) * 0.75f;
+    b[k] = damping;
+  }
+#endif
+  for (; t < size; ++t) {
     const int32_t slot = first - static_cast<int32_t>(t);
     const float d = ReadInterpolatedSlot(slot + 578, 400.0f + 43.0f * lfo[t]);
     const float w = a[t] + 0.625f * d;
@@ -114,7 +154,7 @@ void ReverbAllPassNetwork::ProcessBlock(float* in_out, size_t size, const Settin
   AllPassBlock(0.625f, 4686, 2677, first, a, b, size);
   WriteBlock(4688, first, b, size);
 
-  size_t t = 0;
+  t = 0;
 #if defined(DSPLIB_FLOAT4_SSE2)
   const Float4 mix = Float4::Fill(settings.mix);
   for (; t + 4 <= size; t += 4) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "EngineHarness.h"
@@ -199,6 +200,58 @@ TEST(ParticleEngine, RendersAsSixParticlesThenThePostFilterThenTheReverb) {
         ASSERT_EQ(state_after, dsplib::Random::rng_state_) << "size " << size << " block " << b;
       }
     }
+}
+
+TEST(Particle, RenderAllGivesTheBitsOfOneParticleAfterAnother) {
+  // Sparse and dense dust, blocks of 1 to the longest interleaved one and
+  // past it, triggers now and then: outputs (onto -0 and onto earlier
+  // signal), filters, pre-gains and the generator must end as the plain
+  // order leaves them. Particles differ, so swapped lanes show.
+  struct Case {
+    float density;
+    size_t size;
+    int count;
+  };
+  const Case cases[] = {{0.0005f, 12, 6}, {0.02f, 12, 6}, {0.3f, 12, 6}, {1.0f, 4, 6},
+                        {0.02f, 1, 6},    {0.05f, 7, 3},  {0.02f, 13, 6}, {0.1f, 5, 1}};
+  for (const Case& c : cases) {
+    Particle fast[6], plain[6];
+    for (int k = 0; k < 6; ++k) {
+      fast[k].Init();
+      plain[k].Init();
+    }
+    for (int b = 0; b < 400; ++b) {
+      const bool sync = b % 37 == 0;
+      const float frequency = 0.001f + 0.0002f * static_cast<float>(b % 50);
+      std::vector<float> out(c.size), aux(c.size);
+      for (size_t i = 0; i < c.size; ++i) {
+        out[i] = i % 3 == 0 ? -0.0f : 0.25f * static_cast<float>(i);
+        aux[i] = i % 2 == 0 ? -0.0f : 0.5f;
+      }
+      std::vector<float> ref_out = out, ref_aux = aux;
+      RestartRandom();
+      dsplib::Random::rng_state_ += static_cast<uint32_t>(b) * 7919u;
+      const uint32_t state = dsplib::Random::rng_state_;
+      Particle::RenderAll(fast, c.count, sync, c.density, 1.0f / c.density, frequency, 24.0f, 3.0f,
+                          out.data(), aux.data(), c.size);
+      const uint32_t state_after = dsplib::Random::rng_state_;
+      dsplib::Random::rng_state_ = state;
+      for (int k = 0; k < c.count; ++k)
+        plain[k].Render(sync, c.density, 1.0f / c.density, frequency, 24.0f, 3.0f, ref_out.data(),
+                        ref_aux.data(), c.size);
+      const std::string at = "density " + std::to_string(c.density) + " size " +
+                             std::to_string(c.size) + " block " + std::to_string(b);
+      ASSERT_EQ(0, std::memcmp(out.data(), ref_out.data(), c.size * sizeof(float))) << at;
+      ASSERT_EQ(0, std::memcmp(aux.data(), ref_aux.data(), c.size * sizeof(float))) << at;
+      ASSERT_EQ(state_after, dsplib::Random::rng_state_) << at;
+      for (int k = 0; k < c.count; ++k) {
+        ASSERT_EQ(fast[k].pre_gain(), plain[k].pre_gain()) << at << " particle " << k;
+        ASSERT_EQ(fast[k].filter().g, plain[k].filter().g) << at << " particle " << k;
+        ASSERT_EQ(fast[k].filter().s1, plain[k].filter().s1) << at << " particle " << k;
+        ASSERT_EQ(fast[k].filter().s2, plain[k].filter().s2) << at << " particle " << k;
+      }
+    }
+  }
 }
 
 TEST(ReverbAllPassNetwork, FirstSampleOfAnImpulseAndItsEchoes) {
