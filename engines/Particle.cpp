@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "RandomJumps.h"
 #include "dsplib/Float4.h"
@@ -98,19 +99,17 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
   alignas(16) float amplitudes[kMaxInterleavedBlock][kLanes];
   uint32_t retunes[kMaxInterleavedBlock];
   Tuning tunings[kMaxInterleavedParticles];
-  for (size_t i = 0; i < size; ++i) {
-    retunes[i] = 0;
-    for (int k = count; k < kLanes; ++k) amplitudes[i][k] = 0.0f;
-  }
+  std::memset(amplitudes, 0, size * sizeof(amplitudes[0]));
+  for (size_t i = 0; i < size; ++i) retunes[i] = 0;
   for (int k = 0; k < count; ++k) {
     // Most calls fire nothing: then the particle draws its first threshold
     // and one per sample, and adds silence.
     if (!sync && !AnyFires(draws.next, block.density, size)) {
       draws.next += size + 1;
-      for (size_t i = 0; i < size; ++i) {
-        amplitudes[i][k] = 0.0f;
-        aux[i] += 0.0f;
-      }
+      size_t i = 0;
+      for (; i + 4 <= size; i += 4)
+        (dsplib::Float4::Load(aux + i) + dsplib::Float4::Fill(0.0f)).Store(aux + i);
+      for (; i < size; ++i) aux[i] += 0.0f;
       continue;
     }
     float threshold = FirstThreshold(sync, block.density, draws);
