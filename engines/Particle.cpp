@@ -83,11 +83,12 @@ void Particle::RenderBlock(bool sync, const Block& block, float* out, float* aux
 
 void Particle::RenderAll(Particle* particles, int count, bool sync, float density, float gain,
                          float frequency, float spread, float q, float* out, float* aux,
-                         size_t size) {
+                         size_t size, dsplib::StateVariableFilter* post) {
   const Block block{density, gain, frequency, spread, q};
-  if (count <= 0) return;
-  if (size > kMaxInterleavedBlock || count > kMaxInterleavedParticles) {
+  if (count <= 0 || size > kMaxInterleavedBlock || count > kMaxInterleavedParticles) {
     for (int k = 0; k < count; ++k) particles[k].RenderBlock(sync, block, out, aux, size);
+    if (post != nullptr)
+      for (size_t i = 0; i < size; ++i) out[i] = post->Process(out[i]).lp;
     return;
   }
   uint32_t words[kMaxDraws];
@@ -159,6 +160,8 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
     vs2[j] = Float4::Load(s2 + 4 * j);
   }
   alignas(16) float rung[kLanes];
+  // A local keeps the post filter in registers (out could alias it).
+  dsplib::StateVariableFilter through = post != nullptr ? *post : dsplib::StateVariableFilter{};
   for (size_t i = 0; i < size; ++i) {
     if (retunes[i] != 0) {
       for (int k = 0; k < count; ++k)
@@ -174,8 +177,9 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
     }
     float sum = out[i];
     for (int k = 0; k < count; ++k) sum += rung[k];
-    out[i] = sum;
+    out[i] = post != nullptr ? through.Process(sum).lp : sum;
   }
+  if (post != nullptr) *post = through;
   for (int j = 0; j < 2; ++j) {
     vs1[j].Store(s1 + 4 * j);
     vs2[j].Store(s2 + 4 * j);

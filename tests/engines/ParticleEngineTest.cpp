@@ -206,16 +206,23 @@ TEST(Particle, RenderAllGivesTheBitsOfOneParticleAfterAnother) {
   // Sparse and dense dust, blocks of 1 to the longest interleaved one and
   // past it, triggers now and then: outputs (onto -0 and onto earlier
   // signal), filters, pre-gains and the generator must end as the plain
-  // order leaves them. Particles differ, so swapped lanes show.
+  // order leaves them, and so must a post filter run inside it. Particles
+  // differ, so swapped lanes show.
   struct Case {
     float density;
     size_t size;
     int count;
+    bool post;
   };
-  const Case cases[] = {{0.0005f, 12, 6}, {0.02f, 12, 6}, {0.3f, 12, 6}, {1.0f, 4, 6},
-                        {0.02f, 1, 6},    {0.05f, 7, 3},  {0.02f, 13, 6}, {0.1f, 5, 1}};
+  const Case cases[] = {
+      {0.0005f, 12, 6, false}, {0.02f, 12, 6, false}, {0.3f, 12, 6, true}, {1.0f, 4, 6, false},
+      {0.02f, 1, 6, true},     {0.05f, 7, 3, false},  {0.02f, 13, 6, true}, {0.1f, 5, 1, false},
+      {0.02f, 12, 6, true}};
   for (const Case& c : cases) {
     Particle fast[6], plain[6];
+    dsplib::StateVariableFilter fast_post, plain_post;
+    fast_post.Init();
+    plain_post.Init();
     for (int k = 0; k < 6; ++k) {
       fast[k].Init();
       plain[k].Init();
@@ -232,18 +239,24 @@ TEST(Particle, RenderAllGivesTheBitsOfOneParticleAfterAnother) {
       RestartRandom();
       dsplib::Random::rng_state_ += static_cast<uint32_t>(b) * 7919u;
       const uint32_t state = dsplib::Random::rng_state_;
+      fast_post.Set(dsplib::FastTanPiCoarse(frequency), 2.0f);
+      plain_post.Set(dsplib::FastTanPiCoarse(frequency), 2.0f);
       Particle::RenderAll(fast, c.count, sync, c.density, 1.0f / c.density, frequency, 24.0f, 3.0f,
-                          out.data(), aux.data(), c.size);
+                          out.data(), aux.data(), c.size, c.post ? &fast_post : nullptr);
       const uint32_t state_after = dsplib::Random::rng_state_;
       dsplib::Random::rng_state_ = state;
       for (int k = 0; k < c.count; ++k)
         plain[k].Render(sync, c.density, 1.0f / c.density, frequency, 24.0f, 3.0f, ref_out.data(),
                         ref_aux.data(), c.size);
+      if (c.post)
+        for (float& v : ref_out) v = plain_post.Process(v).lp;
       const std::string at = "density " + std::to_string(c.density) + " size " +
                              std::to_string(c.size) + " block " + std::to_string(b);
       ASSERT_EQ(0, std::memcmp(out.data(), ref_out.data(), c.size * sizeof(float))) << at;
       ASSERT_EQ(0, std::memcmp(aux.data(), ref_aux.data(), c.size * sizeof(float))) << at;
       ASSERT_EQ(state_after, dsplib::Random::rng_state_) << at;
+      ASSERT_EQ(fast_post.s1, plain_post.s1) << at;
+      ASSERT_EQ(fast_post.s2, plain_post.s2) << at;
       for (int k = 0; k < c.count; ++k) {
         ASSERT_EQ(fast[k].pre_gain(), plain[k].pre_gain()) << at << " particle " << k;
         ASSERT_EQ(fast[k].filter().g, plain[k].filter().g) << at << " particle " << k;
