@@ -74,15 +74,18 @@ void ReverbAllPassNetwork::AllPassBlock(float c, int32_t read_offset, int32_t wr
   size_t t = 0;
 #if defined(DSPLIB_FLOAT4_SSE2)
   const Float4 vc = Float4::Fill(c);
-  for (; t + 4 <= size; t += 4) {
-    const int32_t read = (first + read_offset - static_cast<int32_t>(t)) & kMask;
-    const int32_t write = (first + write_offset - static_cast<int32_t>(t)) & kMask;
-    // Four slots that wrap around the ring's end go one at a time below.
-    if (read < 3 || write < 3) break;
-    const Float4 d = LoadBackwards(buffer_, read);
-    const Float4 w = Float4::Load(x + t) + vc * d;
-    StoreBackwards(buffer_, write, w);
-    (d - vc * w).Store(y + t);
+  const int32_t read = (first + read_offset) & kMask;
+  const int32_t write = (first + write_offset) & kMask;
+  // A block whose slots wrap around the ring's end goes one sample at a time.
+  const int32_t last = static_cast<int32_t>(size) - 1;
+  if (read >= last && write >= last) {
+    for (; t + 4 <= size; t += 4) {
+      const int32_t back = static_cast<int32_t>(t);
+      const Float4 d = LoadBackwards(buffer_, read - back);
+      const Float4 w = Float4::Load(x + t) + vc * d;
+      StoreBackwards(buffer_, write - back, w);
+      (d - vc * w).Store(y + t);
+    }
   }
 #endif
   for (; t < size; ++t) {
@@ -98,11 +101,10 @@ void ReverbAllPassNetwork::WriteBlock(int32_t offset, int32_t first, const float
                                       size_t size) {
   size_t t = 0;
 #if defined(DSPLIB_FLOAT4_SSE2)
-  for (; t + 4 <= size; t += 4) {
-    const int32_t write = (first + offset - static_cast<int32_t>(t)) & kMask;
-    if (write < 3) break;
-    StoreBackwards(buffer_, write, Float4::Load(x + t));
-  }
+  const int32_t write = (first + offset) & kMask;
+  if (write >= static_cast<int32_t>(size) - 1)
+    for (; t + 4 <= size; t += 4)
+      StoreBackwards(buffer_, write - static_cast<int32_t>(t), Float4::Load(x + t));
 #endif
   for (; t < size; ++t) WriteSlot(first - static_cast<int32_t>(t) + offset, x[t]);
 }
