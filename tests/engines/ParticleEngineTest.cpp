@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,14 +291,17 @@ TEST(ReverbAllPassNetwork, BlocksGiveTheBitsOfSampleAfterSample) {
   // Blocks run stage after stage, fixed all-passes four samples wide; past a
   // whole turn of the modulation (3.6 s) and many turns of the ring, with the
   // stored samples saturating now and then, every output bit, stored sample
-  // and the damping must match one Tick after another.
+  // and the damping must match one Tick after another, also once a NaN
+  // has gone in.
   struct Case {
     std::vector<size_t> sizes;  // played in turn
     float amount;
+    bool nan;
   };
   const Case cases[] = {
-      {{1}, 1.0f},           {{4}, 0.4f},  {{12}, 1.0f}, {{5, 3, 12, 1}, 0.7f},
-      {{ReverbAllPassNetwork::kMaxBlock}, 1.0f}, {{31, 2, 7}, 0.0f},
+      {{1}, 1.0f, false},  {{4}, 0.4f, false},       {{12}, 1.0f, false},
+      {{5, 3, 12, 1}, 0.7f, false}, {{ReverbAllPassNetwork::kMaxBlock}, 1.0f, false},
+      {{31, 2, 7}, 0.0f, false},    {{12}, 0.5f, true},
   };
   constexpr size_t kLength = 180000;
   for (const Case& c : cases) {
@@ -312,6 +316,7 @@ TEST(ReverbAllPassNetwork, BlocksGiveTheBitsOfSampleAfterSample) {
       const float loud = (i / 5000) % 4 == 1 ? 60.0f : 0.5f;
       x[i] = loud * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
     }
+    if (c.nan) x[kLength - 9000] = std::numeric_limits<float>::quiet_NaN();
     std::vector<float> expected = x, got = x;
     const auto settings = ReverbAllPassNetwork::SettingsFor(c.amount);
     for (float& v : expected) v = ticks.Tick(v, settings);
