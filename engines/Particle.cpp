@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "RandomJumps.h"
 #include "dsplib/Float4.h"
@@ -34,6 +35,29 @@ constexpr auto kJumps = RandomJumps<kMaxDraws>::Make();
 constexpr int kLanes = 8;
 static_assert(Particle::kMaxInterleavedParticles <= kLanes, "one lane per particle");
 
+// Whether any of the size thresholds drawn as words[0..size) lies at or
+// below density: only then does a particle fire in a call without a trigger.
+bool AnyFires(const uint32_t* words, float density, size_t size) {
+  size_t i = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+  const __m128 limit = _mm_set1_ps(density);
+  __m128 fires = _mm_setzero_ps();
+  for (; i + 4 <= size; i += 4) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+    // Both halves convert exactly and their sum rounds once: the bits of
+    // the unsigned word's own conversion.
+    const __m128 high = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(w, 16)), _mm_set1_ps(65536.0f));
+    const __m128 low = _mm_cvtepi32_ps(_mm_and_si128(w, _mm_set1_epi32(0xffff)));
+    const __m128 unit = _mm_mul_ps(_mm_add_ps(high, low), _mm_set1_ps(1.0f / 4294967296.0f));
+    fires = _mm_or_ps(fires, _mm_cmpge_ps(limit, unit));
+  }
+  if (_mm_movemask_ps(fires) != 0) return true;
+#endif
+  for (; i < size; ++i)
+    if (density >= static_cast<float>(words[i]) * (1.0f / 4294967296.0f)) return true;
+  return false;
+}
+
 }  // namespace
 
 Particle::Tuning Particle::DrawTuning(const Block& block, float v) {
@@ -59,11 +83,12 @@ void Particle::RenderBlock(bool sync, const Block& block, float* out, float* aux
 
 void Particle::RenderAll(Particle* particles, int count, bool sync, float density, float gain,
                          float frequency, float spread, float q, float* out, float* aux,
-                         size_t size) {
+                         size_t size, dsplib::StateVariableFilter* post) {
   const Block block{density, gain, frequency, spread, q};
-  if (count <= 0) return;
-  if (size > kMaxInterleavedBlock || count > kMaxInterleavedParticles) {
+  if (count <= 0 || size > kMaxInterleavedBlock || count > kMaxInterleavedParticles) {
     for (int k = 0; k < count; ++k) particles[k].RenderBlock(sync, block, out, aux, size);
+    if (post != nullptr)
+      for (size_t i = 0; i < size; ++i) out[i] = post->Process(out[i]).lp;
     return;
   }
   uint32_t words[kMaxDraws];
@@ -75,11 +100,19 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
   alignas(16) float amplitudes[kMaxInterleavedBlock][kLanes];
   uint32_t retunes[kMaxInterleavedBlock];
   Tuning tunings[kMaxInterleavedParticles];
-  for (size_t i = 0; i < size; ++i) {
-    retunes[i] = 0;
-    for (int k = count; k < kLanes; ++k) amplitudes[i][k] = 0.0f;
-  }
+  std::memset(amplitudes, 0, size * sizeof(amplitudes[0]));
+  for (size_t i = 0; i < size; ++i) retunes[i] = 0;
   for (int k = 0; k < count; ++k) {
+    // Most calls fire nothing: then the particle draws its first threshold
+    // and one per sample, and adds silence.
+    if (!sync && !AnyFires(draws.next, block.density, size)) {
+      draws.next += size + 1;
+      size_t i = 0;
+      for (; i + 4 <= size; i += 4)
+        (dsplib::Float4::Load(aux + i) + dsplib::Float4::Fill(0.0f)).Store(aux + i);
+      for (; i < size; ++i) aux[i] += 0.0f;
+      continue;
+    }
     float threshold = FirstThreshold(sync, block.density, draws);
     bool tuned = false;
     for (size_t i = 0; i < size; ++i) {
@@ -127,6 +160,8 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
     vs2[j] = Float4::Load(s2 + 4 * j);
   }
   alignas(16) float rung[kLanes];
+  // A local keeps the post filter in registers (out could alias it).
+  dsplib::StateVariableFilter through = post != nullptr ? *post : dsplib::StateVariableFilter{};
   for (size_t i = 0; i < size; ++i) {
     if (retunes[i] != 0) {
       for (int k = 0; k < count; ++k)
@@ -142,8 +177,9 @@ void Particle::RenderAll(Particle* particles, int count, bool sync, float densit
     }
     float sum = out[i];
     for (int k = 0; k < count; ++k) sum += rung[k];
-    out[i] = sum;
+    out[i] = post != nullptr ? through.Process(sum).lp : sum;
   }
+  if (post != nullptr) *post = through;
   for (int j = 0; j < 2; ++j) {
     vs1[j].Store(s1 + 4 * j);
     vs2[j].Store(s2 + 4 * j);

@@ -42,9 +42,11 @@ class Particle {
   // impulses are drawn first (the words computed from the generator's state
   // by jumps) and the filters then ring side by side as vector lanes instead
   // of one long dependency chain after another.
+  // With post, each sample of out then goes through it (its chain overlaps
+  // the particles' own).
   static void RenderAll(Particle* particles, int count, bool sync, float density, float gain,
                         float frequency, float spread, float q, float* out, float* aux,
-                        size_t size);
+                        size_t size, dsplib::StateVariableFilter* post = nullptr);
 
   float pre_gain() const { return pre_gain_; }
   const dsplib::StateVariableFilter& filter() const { return filter_; }

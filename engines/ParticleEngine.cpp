@@ -51,25 +51,14 @@ void ParticleEngine::Render(const EngineParameters& p, float* out, float* aux, s
 
   std::memset(out, 0, size * sizeof(float));
   std::memset(aux, 0, size * sizeof(float));
-  Particle::RenderAll(particles_, kNumParticles, sync, density, gain, f0, spread, q, out, aux,
-                      size);
-
-  // As locals the filter's and the reverb's state stay in registers (out
-  // could alias members).
   post_filter_.Set(dsplib::FastTanPiCoarse(std::min(f0, 0.49f)), 2.0f);
-  dsplib::StateVariableFilter post_filter = post_filter_;
-  if (!reverb_.ready()) {
-    for (size_t i = 0; i < size; ++i) out[i] = post_filter.Process(out[i]).lp;
-  } else {
-    // One loop, so that the reverb of one sample overlaps the post filter's
-    // dependency chain into the next.
+  Particle::RenderAll(particles_, kNumParticles, sync, density, gain, f0, spread, q, out, aux,
+                      size, &post_filter_);
+  if (reverb_.ready()) {
     const auto settings = ReverbAllPassNetwork::SettingsFor(ReverbAmount(p.morph));
-    ReverbAllPassNetwork reverb = reverb_;
-    for (size_t i = 0; i < size; ++i)
-      out[i] = reverb.Tick(post_filter.Process(out[i]).lp, settings);
-    reverb_ = reverb;
+    for (size_t i = 0; i < size; i += ReverbAllPassNetwork::kMaxBlock)
+      reverb_.ProcessBlock(out + i, std::min(size - i, ReverbAllPassNetwork::kMaxBlock), settings);
   }
-  post_filter_ = post_filter;
 }
 
 }  // namespace osc

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "EngineHarness.h"
@@ -201,6 +203,71 @@ TEST(ParticleEngine, RendersAsSixParticlesThenThePostFilterThenTheReverb) {
     }
 }
 
+TEST(Particle, RenderAllGivesTheBitsOfOneParticleAfterAnother) {
+  // Sparse and dense dust, blocks of 1 to the longest interleaved one and
+  // past it, triggers now and then: outputs (onto -0 and onto earlier
+  // signal), filters, pre-gains and the generator must end as the plain
+  // order leaves them, and so must a post filter run inside it. Particles
+  // differ, so swapped lanes show.
+  struct Case {
+    float density;
+    size_t size;
+    int count;
+    bool post;
+  };
+  const Case cases[] = {
+      {0.0005f, 12, 6, false}, {0.02f, 12, 6, false}, {0.3f, 12, 6, true}, {1.0f, 4, 6, false},
+      {0.02f, 1, 6, true},     {0.05f, 7, 3, false},  {0.02f, 13, 6, true}, {0.1f, 5, 1, false},
+      {0.02f, 12, 6, true}};
+  for (const Case& c : cases) {
+    Particle fast[6], plain[6];
+    dsplib::StateVariableFilter fast_post, plain_post;
+    fast_post.Init();
+    plain_post.Init();
+    for (int k = 0; k < 6; ++k) {
+      fast[k].Init();
+      plain[k].Init();
+    }
+    for (int b = 0; b < 400; ++b) {
+      const bool sync = b % 37 == 0;
+      const float frequency = 0.001f + 0.0002f * static_cast<float>(b % 50);
+      std::vector<float> out(c.size), aux(c.size);
+      for (size_t i = 0; i < c.size; ++i) {
+        out[i] = i % 3 == 0 ? -0.0f : 0.25f * static_cast<float>(i);
+        aux[i] = i % 2 == 0 ? -0.0f : 0.5f;
+      }
+      std::vector<float> ref_out = out, ref_aux = aux;
+      RestartRandom();
+      dsplib::Random::rng_state_ += static_cast<uint32_t>(b) * 7919u;
+      const uint32_t state = dsplib::Random::rng_state_;
+      fast_post.Set(dsplib::FastTanPiCoarse(frequency), 2.0f);
+      plain_post.Set(dsplib::FastTanPiCoarse(frequency), 2.0f);
+      Particle::RenderAll(fast, c.count, sync, c.density, 1.0f / c.density, frequency, 24.0f, 3.0f,
+                          out.data(), aux.data(), c.size, c.post ? &fast_post : nullptr);
+      const uint32_t state_after = dsplib::Random::rng_state_;
+      dsplib::Random::rng_state_ = state;
+      for (int k = 0; k < c.count; ++k)
+        plain[k].Render(sync, c.density, 1.0f / c.density, frequency, 24.0f, 3.0f, ref_out.data(),
+                        ref_aux.data(), c.size);
+      if (c.post)
+        for (float& v : ref_out) v = plain_post.Process(v).lp;
+      const std::string at = "density " + std::to_string(c.density) + " size " +
+                             std::to_string(c.size) + " block " + std::to_string(b);
+      ASSERT_EQ(0, std::memcmp(out.data(), ref_out.data(), c.size * sizeof(float))) << at;
+      ASSERT_EQ(0, std::memcmp(aux.data(), ref_aux.data(), c.size * sizeof(float))) << at;
+      ASSERT_EQ(state_after, dsplib::Random::rng_state_) << at;
+      ASSERT_EQ(fast_post.s1, plain_post.s1) << at;
+      ASSERT_EQ(fast_post.s2, plain_post.s2) << at;
+      for (int k = 0; k < c.count; ++k) {
+        ASSERT_EQ(fast[k].pre_gain(), plain[k].pre_gain()) << at << " particle " << k;
+        ASSERT_EQ(fast[k].filter().g, plain[k].filter().g) << at << " particle " << k;
+        ASSERT_EQ(fast[k].filter().s1, plain[k].filter().s1) << at << " particle " << k;
+        ASSERT_EQ(fast[k].filter().s2, plain[k].filter().s2) << at << " particle " << k;
+      }
+    }
+  }
+}
+
 TEST(ReverbAllPassNetwork, FirstSampleOfAnImpulseAndItsEchoes) {
   ReverbRig rig;
   ReverbAllPassNetwork& reverb = rig.reverb;
@@ -218,6 +285,57 @@ TEST(ReverbAllPassNetwork, FirstSampleOfAnImpulseAndItsEchoes) {
   for (int i = 2; i < 40; ++i) ASSERT_NEAR(x[i] / x[i - 1], 0.25f, 1e-5f) << i;
   EXPECT_LT(std::fabs(x[124]), 1e-30f);
   EXPECT_GT(std::fabs(x[125]), 1e-3f);
+}
+
+TEST(ReverbAllPassNetwork, BlocksGiveTheBitsOfSampleAfterSample) {
+  // Blocks run stage after stage, fixed all-passes four samples wide; past a
+  // whole turn of the modulation (3.6 s) and many turns of the ring, with the
+  // stored samples saturating now and then, every output bit, stored sample
+  // and the damping must match one Tick after another, also once a NaN
+  // has gone in.
+  struct Case {
+    std::vector<size_t> sizes;  // played in turn
+    float amount;
+    bool nan;
+  };
+  const Case cases[] = {
+      {{1}, 1.0f, false},  {{4}, 0.4f, false},       {{12}, 1.0f, false},
+      {{5, 3, 12, 1}, 0.7f, false}, {{ReverbAllPassNetwork::kMaxBlock}, 1.0f, false},
+      {{31, 2, 7}, 0.0f, false},    {{12}, 0.5f, true},
+  };
+  constexpr size_t kLength = 180000;
+  for (const Case& c : cases) {
+    ReverbRig tick_rig, block_rig;
+    ReverbAllPassNetwork& ticks = tick_rig.reverb;
+    ReverbAllPassNetwork& blocks = block_rig.reverb;
+    uint32_t seed = 1;
+    std::vector<float> x(kLength);
+    for (size_t i = 0; i < kLength; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      // Bursts of loud noise saturate the int16 samples.
+      const float loud = (i / 5000) % 4 == 1 ? 60.0f : 0.5f;
+      x[i] = loud * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    if (c.nan) x[kLength - 9000] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> expected = x, got = x;
+    const auto settings = ReverbAllPassNetwork::SettingsFor(c.amount);
+    for (float& v : expected) v = ticks.Tick(v, settings);
+    for (size_t i = 0, k = 0; i < kLength; ++k) {
+      const size_t size = std::min(c.sizes[k % c.sizes.size()], kLength - i);
+      blocks.ProcessBlock(got.data() + i, size, settings);
+      i += size;
+    }
+    ASSERT_EQ(0, std::memcmp(expected.data(), got.data(), kLength * sizeof(float)))
+        << "first block size " << c.sizes[0] << " amount " << c.amount;
+    EXPECT_EQ(ticks.write_position(), blocks.write_position());
+    EXPECT_EQ(0, std::memcmp(ticks.buffer(), blocks.buffer(),
+                             ReverbAllPassNetwork::kSize * sizeof(int16_t)));
+    // The damping carries on into the next sample.
+    float a = 0.0f, b = 0.0f;
+    ticks.ProcessBlock(&a, 1, settings);
+    blocks.ProcessBlock(&b, 1, settings);
+    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof(float)));
+  }
 }
 
 TEST(ReverbAllPassNetwork, StoredSamplesSaturateAtTheInt16Range) {
