@@ -84,6 +84,42 @@ struct Shape4 {
   }
 };
 
+// The recurrences' state of four oscillators, one per lane.
+struct State4 {
+  __m128 master_phase, phase, next_sample, previous_pulse_width, high;
+
+  static State4 From(VariableShapeOscillator* const o[4]) {
+    alignas(16) float m[4], p[4], n[4], w[4];
+    alignas(16) int32_t h[4];
+    for (size_t k = 0; k < 4; ++k) {
+      m[k] = o[k]->master_phase;
+      p[k] = o[k]->phase;
+      n[k] = o[k]->next_sample;
+      w[k] = o[k]->previous_pulse_width;
+      h[k] = o[k]->high ? -1 : 0;
+    }
+    return {_mm_load_ps(m), _mm_load_ps(p), _mm_load_ps(n), _mm_load_ps(w),
+            _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(h)))};
+  }
+
+  void To(VariableShapeOscillator* const o[4], size_t count) const {
+    alignas(16) float m[4], p[4], n[4], w[4];
+    alignas(16) int32_t h[4];
+    _mm_store_ps(m, master_phase);
+    _mm_store_ps(p, phase);
+    _mm_store_ps(n, next_sample);
+    _mm_store_ps(w, previous_pulse_width);
+    _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_castps_si128(high));
+    for (size_t k = 0; k < count; ++k) {
+      o[k]->master_phase = m[k];
+      o[k]->phase = p[k];
+      o[k]->next_sample = n[k];
+      o[k]->previous_pulse_width = w[k];
+      o[k]->high = h[k] != 0;
+    }
+  }
+};
+
 #endif
 
 }  // namespace vslanes
@@ -101,8 +137,7 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
   bool sync[4] = {false, false, false, false};
   alignas(16) float mf_v[4] = {}, f_v[4] = {}, pw_v[4] = {}, ws_v[4] = {}, fifth_v[4] = {};
   alignas(16) float mf_s[4] = {}, f_s[4] = {}, pw_s[4] = {}, ws_s[4] = {}, fifth_s[4] = {};
-  alignas(16) float master_phase[4], phase[4], next[4], previous_pw[4];
-  alignas(16) int32_t high[4], runs[4], syncs[4], active[4];
+  alignas(16) int32_t runs[4], syncs[4], active[4];
   const float n_samples = static_cast<float>(size);
   for (size_t k = 0; k < 4; ++k) {
     o[k] = k < count ? lanes[k].oscillator : &spare[k];
@@ -126,11 +161,6 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
     pw_v[k] = x.pulse_width;
     ws_v[k] = x.waveshape;
     fifth_v[k] = x.fifth_control;
-    master_phase[k] = x.master_phase;
-    phase[k] = x.phase;
-    next[k] = x.next_sample;
-    previous_pw[k] = x.previous_pulse_width;
-    high[k] = x.high ? -1 : 0;
     syncs[k] = sync[k] ? -1 : 0;
     runs[k] = (sync[k] || output_phase) && k < count ? -1 : 0;
   }
@@ -143,8 +173,9 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
   const __m128 fifth_step = _mm_load_ps(fifth_s);
   __m128 mf = _mm_load_ps(mf_v), f = _mm_load_ps(f_v), pw = _mm_load_ps(pw_v);
   __m128 ws = _mm_load_ps(ws_v), amount = _mm_load_ps(fifth_v);
-  __m128 mp = _mm_load_ps(master_phase), ph = _mm_load_ps(phase);
-  __m128 nx = _mm_load_ps(next), ppw = _mm_load_ps(previous_pw), hi = mask(high);
+  const State4 start = State4::From(o);
+  __m128 mp = start.master_phase, ph = start.phase, nx = start.next_sample;
+  __m128 ppw = start.previous_pulse_width, hi = start.high;
   const __m128 one = K(1.0f);
 
   const auto same_bits = [](__m128 a, __m128 b) {
@@ -249,38 +280,17 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
         _mm_store_ps(pwa, pw);
         _mm_store_ps(wsa, ws);
         _mm_store_ps(ama, amount);
-        _mm_store_ps(master_phase, mp);
-        _mm_store_ps(phase, ph);
-        _mm_store_ps(next, nx);
-        _mm_store_ps(previous_pw, ppw);
-        _mm_store_si128(reinterpret_cast<__m128i*>(high), _mm_castps_si128(hi_start));
+        State4{mp, ph, nx, ppw, hi_start}.To(o, count);
         for (size_t k = 0; k < count; ++k) {
-          VariableShapeOscillator& x = *o[k];
-          x.master_phase = master_phase[k];
-          x.phase = phase[k];
-          x.next_sample = next[k];
-          x.previous_pulse_width = previous_pw[k];
-          x.high = high[k] != 0;
           lanes[k].out[n] =
-              StepOne<output_phase>(x, sync[k], mfa[k], fa[k], pwa[k], wsa[k], ama[k]);
-          master_phase[k] = x.master_phase;
-          phase[k] = x.phase;
-          next[k] = x.next_sample;
-          previous_pw[k] = x.previous_pulse_width;
-          high[k] = x.high ? -1 : 0;
+              StepOne<output_phase>(*o[k], sync[k], mfa[k], fa[k], pwa[k], wsa[k], ama[k]);
         }
-        for (size_t k = count; k < 4; ++k) {
-          master_phase[k] = 0.0f;
-          phase[k] = 0.0f;
-          next[k] = 0.0f;
-          previous_pw[k] = 0.5f;
-          high[k] = 0;
-        }
-        mp = _mm_load_ps(master_phase);
-        ph = _mm_load_ps(phase);
-        nx = _mm_load_ps(next);
-        ppw = _mm_load_ps(previous_pw);
-        hi = mask(high);
+        const State4 after = State4::From(o);
+        mp = after.master_phase;
+        ph = after.phase;
+        nx = after.next_sample;
+        ppw = after.previous_pulse_width;
+        hi = after.high;
         continue;
       }
     }
@@ -314,11 +324,7 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
   _mm_store_ps(pw_v, pw);
   _mm_store_ps(ws_v, ws);
   _mm_store_ps(fifth_v, amount);
-  _mm_store_ps(master_phase, mp);
-  _mm_store_ps(phase, ph);
-  _mm_store_ps(next, nx);
-  _mm_store_ps(previous_pw, ppw);
-  _mm_store_si128(reinterpret_cast<__m128i*>(high), _mm_castps_si128(hi));
+  State4{mp, ph, nx, ppw, hi}.To(o, count);
   for (size_t k = 0; k < count; ++k) {
     VariableShapeOscillator& x = *o[k];
     x.master_frequency = mf_v[k];
@@ -326,11 +332,6 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
     x.pulse_width = pw_v[k];
     x.waveshape = ws_v[k];
     x.fifth_control = fifth_v[k];
-    x.master_phase = master_phase[k];
-    x.phase = phase[k];
-    x.next_sample = next[k];
-    x.previous_pulse_width = previous_pw[k];
-    x.high = high[k] != 0;
   }
 #else
   for (size_t k = 0; k < count; ++k) vslanes::RenderOne<output_phase>(lanes[k], size);
