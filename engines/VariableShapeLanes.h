@@ -42,8 +42,8 @@ template <bool output_phase>
 inline float StepOne(VariableShapeOscillator& o, bool sync, float mf, float f, float pw, float ws,
                      float amount) {
   const VariableShapeOscillator::Shape s(pw, ws);
-  return sync ? o.Step<true, output_phase>(s, mf, f, amount)
-              : o.Step<false, output_phase>(s, mf, f, amount);
+  return sync ? o.Step<true, output_phase>(s, mf, f, pw, amount)
+              : o.Step<false, output_phase>(s, mf, f, pw, amount);
 }
 
 #if defined(DSPLIB_FLOAT4_SSE2)

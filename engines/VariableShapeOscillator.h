@@ -88,7 +88,7 @@ class VariableShapeOscillator {
         shape_pw = pw_bits;
         shape_ws = ws_bits;
       }
-      out[n] = Step<enable_sync, output_phase>(s, mf, f, amount);
+      out[n] = Step<enable_sync, output_phase>(s, mf, f, pw, amount);
     }
   }
 
@@ -112,11 +112,10 @@ class VariableShapeOscillator {
     float pw, sq, ta, su, sd;
   };
 
-  // One sample at the ramped controls mf, f, s.pw, amount.
+  // One sample at the ramped controls; s is the shape at pw.
   template <bool enable_sync, bool output_phase>
-  float Step(const Shape& s, float mf, float f, float amount) {
+  float Step(const Shape& s, float mf, float f, float pw, float amount) {
     const bool runs_master = enable_sync || output_phase;
-    const float pw = s.pw;
     float this_sample = next_sample;
     next_sample = 0.0f;
 
