@@ -36,26 +36,35 @@ class VariableShapeOscillator {
     master_phase = initial_master_phase;
   }
 
+  // The block's targets after the clamps Render applies.
+  struct Targets {
+    float master_frequency, frequency, pulse_width;
+  };
+  static Targets ClampTargets(bool runs_master, float master_frequency_target,
+                              float frequency_target, float pulse_width_target) {
+    Targets t{0.0f, frequency_target < 0.25f ? frequency_target : 0.25f, 0.5f};
+    if (runs_master) {
+      t.master_frequency = master_frequency_target < 0.25f ? master_frequency_target : 0.25f;
+    }
+    if (frequency_target < 0.25f) {
+      t.pulse_width = pulse_width_target;
+      if (t.pulse_width > 1.0f - 2.0f * t.frequency) t.pulse_width = 1.0f - 2.0f * t.frequency;
+      if (t.pulse_width < 2.0f * t.frequency) t.pulse_width = 2.0f * t.frequency;
+    }
+    return t;
+  }
+
   template <bool enable_sync, bool output_phase>
   void Render(float master_frequency_target, float frequency_target,
               float pulse_width_target, float waveshape_target, float fifth_target,
               float* out, size_t size) {
     if (size == 0) return;
 
-    const bool runs_master = enable_sync || output_phase;
-    float mf_target = 0.0f;
-    if (runs_master) mf_target = master_frequency_target < 0.25f ? master_frequency_target : 0.25f;
-    float f_target = frequency_target < 0.25f ? frequency_target : 0.25f;
-    float pw_target = 0.5f;
-    if (frequency_target < 0.25f) {
-      pw_target = pulse_width_target;
-      if (pw_target > 1.0f - 2.0f * f_target) pw_target = 1.0f - 2.0f * f_target;
-      if (pw_target < 2.0f * f_target) pw_target = 2.0f * f_target;
-    }
-
-    dsplib::BlockRamp mf_ramp(&master_frequency, mf_target, size);
-    dsplib::BlockRamp f_ramp(&frequency, f_target, size);
-    dsplib::BlockRamp pw_ramp(&pulse_width, pw_target, size);
+    const Targets t = ClampTargets(enable_sync || output_phase, master_frequency_target,
+                                   frequency_target, pulse_width_target);
+    dsplib::BlockRamp mf_ramp(&master_frequency, t.master_frequency, size);
+    dsplib::BlockRamp f_ramp(&frequency, t.frequency, size);
+    dsplib::BlockRamp pw_ramp(&pulse_width, t.pulse_width, size);
     dsplib::BlockRamp ws_ramp(&waveshape, waveshape_target, size);
     dsplib::BlockRamp fifth_ramp(&fifth_control, output_phase ? fifth_target : fifth_control,
                                  size);
@@ -79,80 +88,10 @@ class VariableShapeOscillator {
         shape_pw = pw_bits;
         shape_ws = ws_bits;
       }
-      float this_sample = next_sample;
-      next_sample = 0.0f;
-
-      bool reset = false;
-      bool transition_during_reset = false;
-      float reset_time = 0.0f;
-      if (runs_master) {
-        master_phase += mf;
-        if (master_phase >= 1.0f) {
-          master_phase -= 1.0f;
-          if (enable_sync) {
-            reset = true;
-            reset_time = master_phase / mf;
-            float q = phase + (1.0f - reset_time) * f;
-            if (q >= 1.0f) {
-              q -= 1.0f;
-              transition_during_reset = true;
-            }
-            if (!high && q >= pw) transition_during_reset = true;
-            const float jump = s.Naive(q);
-            this_sample -= jump * dsplib::StepCorrectionCurrent(reset_time);
-            next_sample -= jump * dsplib::StepCorrectionFollowing(reset_time);
-          }
-        }
-      }
-
-      phase += f;
-      if (reset && !transition_during_reset) {
-        phase = reset_time * f;
-        high = false;
-      } else {
-        const float slope_jump = s.ta * (s.su + s.sd) * f;
-        if (!high && phase >= pw) {
-          PulseWidthTransition(s, pw, f, slope_jump, this_sample);
-          high = true;
-        }
-        while (phase >= 1.0f) {
-          phase -= 1.0f;
-          const float t = phase / f;
-          const float down = 1.0f - s.ta;
-          this_sample -= down * dsplib::StepCorrectionCurrent(t);
-          next_sample -= down * dsplib::StepCorrectionFollowing(t);
-          this_sample += slope_jump * dsplib::KinkCorrectionCurrent(t);
-          next_sample += slope_jump * dsplib::KinkCorrectionFollowing(t);
-          if (phase < pw) {
-            high = false;
-            break;
-          }
-          PulseWidthTransition(s, pw, f, slope_jump, this_sample);
-        }
-        if (reset) {
-          phase = reset_time * f;
-          high = false;
-        }
-      }
-
-      next_sample += s.Naive(phase);
-      previous_pulse_width = pw;
-
-      if (!output_phase) {
-        out[n] = 2.0f * this_sample - 1.0f;
-      } else if (enable_sync) {
-        const float m = master_phase;
-        const float x = 4.0f * m * (1.0f - m);
-        const float window = x * (2.0f - x);
-        const float m2 = m * m;
-        out[n] = m + 2.0f * std::fabs(pw - 0.5f) * (m2 * m2 - m) + amount * window * this_sample;
-      } else {
-        out[n] = master_phase + amount * this_sample;
-      }
+      out[n] = Step<enable_sync, output_phase>(s, mf, f, pw, amount);
     }
   }
 
- private:
   struct Shape {
     Shape(float pw_, float ws)
         : pw(pw_),
@@ -173,6 +112,83 @@ class VariableShapeOscillator {
     float pw, sq, ta, su, sd;
   };
 
+  // One sample at the ramped controls; s is the shape at pw.
+  template <bool enable_sync, bool output_phase>
+  float Step(const Shape& s, float mf, float f, float pw, float amount) {
+    const bool runs_master = enable_sync || output_phase;
+    float this_sample = next_sample;
+    next_sample = 0.0f;
+
+    bool reset = false;
+    bool transition_during_reset = false;
+    float reset_time = 0.0f;
+    if (runs_master) {
+      master_phase += mf;
+      if (master_phase >= 1.0f) {
+        master_phase -= 1.0f;
+        if (enable_sync) {
+          reset = true;
+          reset_time = master_phase / mf;
+          float q = phase + (1.0f - reset_time) * f;
+          if (q >= 1.0f) {
+            q -= 1.0f;
+            transition_during_reset = true;
+          }
+          if (!high && q >= pw) transition_during_reset = true;
+          const float jump = s.Naive(q);
+          this_sample -= jump * dsplib::StepCorrectionCurrent(reset_time);
+          next_sample -= jump * dsplib::StepCorrectionFollowing(reset_time);
+        }
+      }
+    }
+
+    phase += f;
+    if (reset && !transition_during_reset) {
+      phase = reset_time * f;
+      high = false;
+    } else {
+      const float slope_jump = s.ta * (s.su + s.sd) * f;
+      if (!high && phase >= pw) {
+        PulseWidthTransition(s, pw, f, slope_jump, this_sample);
+        high = true;
+      }
+      while (phase >= 1.0f) {
+        phase -= 1.0f;
+        const float t = phase / f;
+        const float down = 1.0f - s.ta;
+        this_sample -= down * dsplib::StepCorrectionCurrent(t);
+        next_sample -= down * dsplib::StepCorrectionFollowing(t);
+        this_sample += slope_jump * dsplib::KinkCorrectionCurrent(t);
+        next_sample += slope_jump * dsplib::KinkCorrectionFollowing(t);
+        if (phase < pw) {
+          high = false;
+          break;
+        }
+        PulseWidthTransition(s, pw, f, slope_jump, this_sample);
+      }
+      if (reset) {
+        phase = reset_time * f;
+        high = false;
+      }
+    }
+
+    next_sample += s.Naive(phase);
+    previous_pulse_width = pw;
+
+    if (!output_phase) {
+      return 2.0f * this_sample - 1.0f;
+    } else if (enable_sync) {
+      const float m = master_phase;
+      const float x = 4.0f * m * (1.0f - m);
+      const float window = x * (2.0f - x);
+      const float m2 = m * m;
+      return m + 2.0f * std::fabs(pw - 0.5f) * (m2 * m2 - m) + amount * window * this_sample;
+    } else {
+      return master_phase + amount * this_sample;
+    }
+  }
+
+ private:
   // The slave passed its pulse-width point: the square part steps up and the
   // triangle part turns from rising to falling.
   void PulseWidthTransition(const Shape& s, float pw, float f, float slope_jump,

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "RenderPasses.h"
+#include "VariableShapeLanes.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Clamp.h"
 #include "dsplib/Pitch.h"
@@ -69,11 +72,14 @@ void VirtualAnalogEngine::RenderPass(const EngineParameters& p, float* out, floa
   const float ramp_amount = Clamp(8.0f * (1.0f - m), 0.02f, 1.0f);
   const float square_amount = std::min(8.0f * p.timbre, 1.0f);
 
-  pair_a_.Render<true, false>(fa, fc, pair_width, pair_shape, 0.0f, out, size);
-  pair_b_.Render<true, false>(fb, fd, pair_width, pair_shape, 0.0f, aux, size);
+  const VariableShapeLane lanes[3] = {
+      {&pair_a_, true, fa, fc, pair_width, pair_shape, 0.0f, out},
+      {&pair_b_, true, fb, fd, pair_width, pair_shape, 0.0f, aux},
+      {&square_, true, fa, fe, square_width, 1.0f, 0.0f, scratch_},
+  };
+  RenderVariableShapeLanes<false>(lanes, 3, size);
   for (size_t i = 0; i < size; ++i) aux[i] = 0.5f * (aux[i] - out[i]);
 
-  square_.Render<true, false>(fa, fe, square_width, 1.0f, 0.0f, scratch_, size);
   ramp_.Render(fb, ramp_width, ramp_shape, out, size);
 
   // Normalised so that the louder of the two sits at full level.
@@ -104,15 +110,25 @@ void VirtualAnalogEngine::RampPlateauOscillator::Render(float frequency_target,
   dsplib::BlockRamp pw_ramp(&pulse_width, pw_target, size);
   dsplib::BlockRamp ws_ramp(&waveshape, waveshape_target, size);
 
+  // The width mostly holds still over a block: its slopes' divisions are
+  // redone only when it changes a bit.
+  float su = 0.0f, sd = 0.0f;
+  uint32_t slopes_pw = 0;
   for (size_t n = 0; n < size; ++n) {
     const float f = f_ramp.Next();
     const float pw = pw_ramp.Next();
     const float ws = ws_ramp.Next();
-    const float su = 1.0f / pw;
-    // At sub-audio rates the width ramp can round onto 1 itself; the falling
-    // part then has no length and no slope, rather than an infinite one.
-    const float fall = 1.0f - pw;
-    const float sd = fall > 0.0f ? 1.0f / fall : 0.0f;
+    uint32_t pw_bits;
+    std::memcpy(&pw_bits, &pw, sizeof pw_bits);
+    if (n == 0 || pw_bits != slopes_pw) {
+      su = 1.0f / pw;
+      // At sub-audio rates the width ramp can round onto 1 itself; the
+      // falling part then has no length and no slope, rather than an
+      // infinite one.
+      const float fall = 1.0f - pw;
+      sd = fall > 0.0f ? 1.0f / fall : 0.0f;
+      slopes_pw = pw_bits;
+    }
 
     float this_sample = next_sample;
     next_sample = 0.0f;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Float4Lanes.h"
+#include "VariableShapeLanes.h"
 #include "dsplib/Clamp.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
@@ -38,9 +39,13 @@ void VirtualAnalogVCFEngine::Render(const EngineParameters& p, float* out, float
   // Sawtooth up to 0.25, square at 0.5, narrowing pulse towards 0.75.
   const float waveshape = Clamp(2.0f * m, 0.5f, 1.0f);
   const float pulse_width = Clamp(m <= 0.75f ? 2.0f * m - 0.5f : 2.5f - 2.0f * m, 0.5f, 0.98f);
-  oscillator_.Render<false, false>(0.0f, f0, pulse_width, waveshape, 0.0f, out, size);
-  // A little under an octave down, so it drifts against the main oscillator.
-  sub_oscillator_.Render<false, false>(0.0f, 0.501f * f0, 0.5f, 1.0f, 0.0f, aux, size);
+  // The sub sits a little under an octave down, so it drifts against the
+  // main oscillator.
+  const VariableShapeLane lanes[2] = {
+      {&oscillator_, false, 0.0f, f0, pulse_width, waveshape, 0.0f, out},
+      {&sub_oscillator_, false, 0.0f, 0.501f * f0, 0.5f, 1.0f, 0.0f, aux},
+  };
+  RenderVariableShapeLanes<false>(lanes, 2, size);
 
   // The cutoff tracks the note: at timbre 0.2 it sits on the fundamental.
   // Timbre clamped: outside 0..1 it would read past the pitch table.

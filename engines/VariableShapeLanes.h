@@ -1,0 +1,341 @@
+#pragma once
+
+// Up to four VariableShapeOscillators of one engine rendered side by side,
+// one per SSE2 lane, each giving the bits its own Render would. Most samples
+// have no edge in any lane and take only the naive wave; otherwise each kind
+// of edge some lane has is worked out in all lanes and kept by selects, in
+// the order Render applies them. A sample where some lane's slave passes its
+// width point again right after wrapping (only odd state or NaN controls do
+// that) is redone by each oscillator's own scalar step. Other targets call
+// Render per oscillator.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "VariableShapeOscillator.h"
+#include "dsplib/Float4.h"
+#include "dsplib/Ramp.h"
+
+namespace osc {
+
+struct VariableShapeLane {
+  VariableShapeOscillator* oscillator;
+  bool sync;
+  float master_frequency, frequency, pulse_width, waveshape, fifth;
+  float* out;
+};
+
+namespace vslanes {
+
+template <bool output_phase>
+inline void RenderOne(const VariableShapeLane& l, size_t size) {
+  if (l.sync) {
+    l.oscillator->Render<true, output_phase>(l.master_frequency, l.frequency, l.pulse_width,
+                                             l.waveshape, l.fifth, l.out, size);
+  } else {
+    l.oscillator->Render<false, output_phase>(l.master_frequency, l.frequency, l.pulse_width,
+                                              l.waveshape, l.fifth, l.out, size);
+  }
+}
+
+template <bool output_phase>
+inline float StepOne(VariableShapeOscillator& o, bool sync, float mf, float f, float pw, float ws,
+                     float amount) {
+  const VariableShapeOscillator::Shape s(pw, ws);
+  return sync ? o.Step<true, output_phase>(s, mf, f, pw, amount)
+              : o.Step<false, output_phase>(s, mf, f, pw, amount);
+}
+
+#if defined(DSPLIB_FLOAT4_SSE2)
+
+inline __m128 K(float x) { return _mm_set1_ps(x); }
+inline __m128 Sel(__m128 m, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+}
+inline __m128 StepCurrent(__m128 t) { return _mm_mul_ps(_mm_mul_ps(K(0.5f), t), t); }
+inline __m128 StepFollowing(__m128 t) {
+  const __m128 u = _mm_sub_ps(K(1.0f), t);
+  return _mm_mul_ps(_mm_mul_ps(K(-0.5f), u), u);
+}
+inline __m128 KinkQ(__m128 x) {
+  const __m128 x2 = _mm_mul_ps(x, x);
+  return _mm_sub_ps(_mm_add_ps(_mm_sub_ps(K(0.1875f), x), _mm_mul_ps(K(1.5f), x2)),
+                    _mm_mul_ps(x2, x2));
+}
+inline __m128 KinkCurrent(__m128 t) { return KinkQ(_mm_mul_ps(K(0.5f), _mm_sub_ps(K(1.0f), t))); }
+inline __m128 KinkFollowing(__m128 t) { return KinkQ(_mm_mul_ps(K(0.5f), t)); }
+
+struct Shape4 {
+  __m128 pw, sq, ta, su, sd;
+  Shape4(__m128 pw_, __m128 ws)
+      : pw(pw_),
+        sq(_mm_and_ps(_mm_cmpgt_ps(ws, K(0.5f)), _mm_mul_ps(_mm_sub_ps(ws, K(0.5f)), K(2.0f)))),
+        ta(_mm_and_ps(_mm_cmplt_ps(ws, K(0.5f)), _mm_sub_ps(K(1.0f), _mm_mul_ps(K(2.0f), ws)))),
+        su(_mm_div_ps(K(1.0f), pw_)),
+        sd(_mm_div_ps(K(1.0f), _mm_sub_ps(K(1.0f), pw_))) {}
+
+  __m128 Naive(__m128 p) const {
+    const __m128 below = _mm_cmplt_ps(p, pw);
+    const __m128 square = _mm_andnot_ps(below, K(1.0f));
+    const __m128 triangle =
+        Sel(below, _mm_mul_ps(p, su), _mm_sub_ps(K(1.0f), _mm_mul_ps(_mm_sub_ps(p, pw), sd)));
+    const __m128 v = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(square, p), sq));
+    return _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(triangle, v), ta));
+  }
+};
+
+// The recurrences' state of four oscillators, one per lane.
+struct State4 {
+  __m128 master_phase, phase, next_sample, previous_pulse_width, high;
+
+  static State4 From(VariableShapeOscillator* const o[4]) {
+    alignas(16) float m[4], p[4], n[4], w[4];
+    alignas(16) int32_t h[4];
+    for (size_t k = 0; k < 4; ++k) {
+      m[k] = o[k]->master_phase;
+      p[k] = o[k]->phase;
+      n[k] = o[k]->next_sample;
+      w[k] = o[k]->previous_pulse_width;
+      h[k] = o[k]->high ? -1 : 0;
+    }
+    return {_mm_load_ps(m), _mm_load_ps(p), _mm_load_ps(n), _mm_load_ps(w),
+            _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(h)))};
+  }
+
+  void To(VariableShapeOscillator* const o[4], size_t count) const {
+    alignas(16) float m[4], p[4], n[4], w[4];
+    alignas(16) int32_t h[4];
+    _mm_store_ps(m, master_phase);
+    _mm_store_ps(p, phase);
+    _mm_store_ps(n, next_sample);
+    _mm_store_ps(w, previous_pulse_width);
+    _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_castps_si128(high));
+    for (size_t k = 0; k < count; ++k) {
+      o[k]->master_phase = m[k];
+      o[k]->phase = p[k];
+      o[k]->next_sample = n[k];
+      o[k]->previous_pulse_width = w[k];
+      o[k]->high = h[k] != 0;
+    }
+  }
+};
+
+#endif
+
+}  // namespace vslanes
+
+// Renders lanes[0..count) (count at most 4) for size samples each.
+template <bool output_phase>
+inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t count, size_t size) {
+#if defined(DSPLIB_FLOAT4_SSE2)
+  using namespace vslanes;
+  if (size == 0) return;
+  // Unused lanes hold still (no frequency), so they never take an edge.
+  VariableShapeOscillator spare[4];
+  for (VariableShapeOscillator& x : spare) x.frequency = 0.0f;
+  VariableShapeOscillator* o[4];
+  bool sync[4] = {false, false, false, false};
+  alignas(16) float mf_v[4] = {}, f_v[4] = {}, pw_v[4] = {}, ws_v[4] = {}, fifth_v[4] = {};
+  alignas(16) float mf_s[4] = {}, f_s[4] = {}, pw_s[4] = {}, ws_s[4] = {}, fifth_s[4] = {};
+  alignas(16) int32_t runs[4], syncs[4], active[4];
+  const float n_samples = static_cast<float>(size);
+  for (size_t k = 0; k < 4; ++k) {
+    o[k] = k < count ? lanes[k].oscillator : &spare[k];
+    VariableShapeOscillator& x = *o[k];
+    active[k] = k < count ? -1 : 0;
+    if (k < count) {
+      const VariableShapeLane& l = lanes[k];
+      sync[k] = l.sync;
+      const bool runs_master = l.sync || output_phase;
+      const auto t = VariableShapeOscillator::ClampTargets(runs_master, l.master_frequency,
+                                                           l.frequency, l.pulse_width);
+      // The ramps' steps as dsplib::BlockRamp takes them.
+      mf_s[k] = (t.master_frequency - x.master_frequency) / n_samples;
+      f_s[k] = (t.frequency - x.frequency) / n_samples;
+      pw_s[k] = (t.pulse_width - x.pulse_width) / n_samples;
+      ws_s[k] = (l.waveshape - x.waveshape) / n_samples;
+      fifth_s[k] = ((output_phase ? l.fifth : x.fifth_control) - x.fifth_control) / n_samples;
+    }
+    mf_v[k] = x.master_frequency;
+    f_v[k] = x.frequency;
+    pw_v[k] = x.pulse_width;
+    ws_v[k] = x.waveshape;
+    fifth_v[k] = x.fifth_control;
+    syncs[k] = sync[k] ? -1 : 0;
+    runs[k] = (sync[k] || output_phase) && k < count ? -1 : 0;
+  }
+  const auto mask = [](const int32_t* p) {
+    return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+  };
+  const __m128 m_runs = mask(runs), m_sync = mask(syncs), m_active = mask(active);
+  const __m128 mf_step = _mm_load_ps(mf_s), f_step = _mm_load_ps(f_s);
+  const __m128 pw_step = _mm_load_ps(pw_s), ws_step = _mm_load_ps(ws_s);
+  const __m128 fifth_step = _mm_load_ps(fifth_s);
+  __m128 mf = _mm_load_ps(mf_v), f = _mm_load_ps(f_v), pw = _mm_load_ps(pw_v);
+  __m128 ws = _mm_load_ps(ws_v), amount = _mm_load_ps(fifth_v);
+  const State4 start = State4::From(o);
+  __m128 mp = start.master_phase, ph = start.phase, nx = start.next_sample;
+  __m128 ppw = start.previous_pulse_width, hi = start.high;
+  const __m128 one = K(1.0f);
+
+  const auto same_bits = [](__m128 a, __m128 b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))) == 0xFFFF;
+  };
+  alignas(16) float result[4];
+  // Width and shape mostly hold still over a block: the divisions are
+  // redone only when a lane's changes a bit.
+  __m128 shape_ws = _mm_add_ps(ws, ws_step);
+  Shape4 s(_mm_add_ps(pw, pw_step), shape_ws);
+  for (size_t n = 0; n < size; ++n) {
+    mf = _mm_add_ps(mf, mf_step);
+    f = _mm_add_ps(f, f_step);
+    pw = _mm_add_ps(pw, pw_step);
+    ws = _mm_add_ps(ws, ws_step);
+    if (!same_bits(pw, s.pw) || !same_bits(ws, shape_ws)) {
+      s = Shape4(pw, ws);
+      shape_ws = ws;
+    }
+    amount = _mm_add_ps(amount, fifth_step);
+
+    const __m128 hi_start = hi;
+    __m128 this_sample = nx;
+    __m128 next_sample = _mm_setzero_ps();
+
+    // Master wrap and the slave's reset with its step.
+    __m128 m = Sel(m_runs, _mm_add_ps(mp, mf), mp);
+    const __m128 wrapped = _mm_and_ps(m_runs, _mm_cmpge_ps(m, one));
+    m = Sel(wrapped, _mm_sub_ps(m, one), m);
+    const __m128 reset = _mm_and_ps(wrapped, m_sync);
+    __m128 p = _mm_add_ps(ph, f);
+    // Most samples have no edge in any lane: only the naive wave.
+    const __m128 edges =
+        _mm_or_ps(_mm_or_ps(reset, _mm_andnot_ps(hi, _mm_cmpge_ps(p, s.pw))), _mm_cmpge_ps(p, one));
+    if (_mm_movemask_ps(_mm_and_ps(edges, m_active)) != 0) {
+      // Each kind of edge is worked out only when some lane has one.
+      __m128 reset_time = _mm_setzero_ps(), reset_only = _mm_setzero_ps();
+      const bool any_reset = _mm_movemask_ps(reset) != 0;
+      if (any_reset) {
+        reset_time = _mm_and_ps(reset, _mm_div_ps(m, mf));
+        __m128 q = _mm_add_ps(ph, _mm_mul_ps(_mm_sub_ps(one, reset_time), f));
+        const __m128 q_wraps = _mm_cmpge_ps(q, one);
+        q = Sel(q_wraps, _mm_sub_ps(q, one), q);
+        const __m128 transition =
+            _mm_and_ps(reset, _mm_or_ps(q_wraps, _mm_andnot_ps(hi, _mm_cmpge_ps(q, s.pw))));
+        const __m128 jump = s.Naive(q);
+        this_sample = Sel(reset, _mm_sub_ps(this_sample, _mm_mul_ps(jump, StepCurrent(reset_time))),
+                          this_sample);
+        next_sample =
+            Sel(reset, _mm_sub_ps(next_sample, _mm_mul_ps(jump, StepFollowing(reset_time))),
+                next_sample);
+
+        // Lanes whose reset comes before any edge of their own skip the edges.
+        reset_only = _mm_andnot_ps(transition, reset);
+      }
+      const __m128 slope_jump = _mm_mul_ps(_mm_mul_ps(s.ta, _mm_add_ps(s.su, s.sd)), f);
+
+      // Width point passed.
+      const __m128 rise = _mm_andnot_ps(reset_only, _mm_andnot_ps(hi, _mm_cmpge_ps(p, s.pw)));
+      if (_mm_movemask_ps(rise) != 0) {
+        const __m128 t = _mm_div_ps(_mm_sub_ps(p, s.pw), _mm_add_ps(_mm_sub_ps(ppw, s.pw), f));
+        this_sample =
+            Sel(rise, _mm_add_ps(this_sample, _mm_mul_ps(s.sq, StepCurrent(t))), this_sample);
+        next_sample =
+            Sel(rise, _mm_add_ps(next_sample, _mm_mul_ps(s.sq, StepFollowing(t))), next_sample);
+        this_sample =
+            Sel(rise, _mm_sub_ps(this_sample, _mm_mul_ps(slope_jump, KinkCurrent(t))), this_sample);
+        next_sample = Sel(rise, _mm_sub_ps(next_sample, _mm_mul_ps(slope_jump, KinkFollowing(t))),
+                          next_sample);
+        hi = _mm_or_ps(hi, rise);
+      }
+      // Cycle end.
+      const __m128 fall = _mm_andnot_ps(reset_only, _mm_cmpge_ps(p, one));
+      __m128 rare = _mm_setzero_ps();
+      if (_mm_movemask_ps(fall) != 0) {
+        const __m128 pf = _mm_sub_ps(p, one);
+        const __m128 t = _mm_div_ps(pf, f);
+        const __m128 down = _mm_sub_ps(one, s.ta);
+        this_sample =
+            Sel(fall, _mm_sub_ps(this_sample, _mm_mul_ps(down, StepCurrent(t))), this_sample);
+        next_sample =
+            Sel(fall, _mm_sub_ps(next_sample, _mm_mul_ps(down, StepFollowing(t))), next_sample);
+        this_sample =
+            Sel(fall, _mm_add_ps(this_sample, _mm_mul_ps(slope_jump, KinkCurrent(t))), this_sample);
+        next_sample = Sel(fall, _mm_add_ps(next_sample, _mm_mul_ps(slope_jump, KinkFollowing(t))),
+                          next_sample);
+        p = Sel(fall, pf, p);
+        // Not below the width point after wrapping (NaN included): Render
+        // loops on; the scalar step takes the sample.
+        rare = _mm_andnot_ps(_mm_cmplt_ps(pf, s.pw), _mm_and_ps(fall, m_active));
+        hi = _mm_andnot_ps(fall, hi);
+      }
+      if (any_reset) {
+        p = Sel(reset, _mm_mul_ps(reset_time, f), p);
+        hi = _mm_andnot_ps(reset, hi);
+      }
+
+      if (__builtin_expect(_mm_movemask_ps(rare) != 0, 0)) {
+        alignas(16) float mfa[4], fa[4], pwa[4], wsa[4], ama[4];
+        _mm_store_ps(mfa, mf);
+        _mm_store_ps(fa, f);
+        _mm_store_ps(pwa, pw);
+        _mm_store_ps(wsa, ws);
+        _mm_store_ps(ama, amount);
+        State4{mp, ph, nx, ppw, hi_start}.To(o, count);
+        for (size_t k = 0; k < count; ++k) {
+          lanes[k].out[n] =
+              StepOne<output_phase>(*o[k], sync[k], mfa[k], fa[k], pwa[k], wsa[k], ama[k]);
+        }
+        const State4 after = State4::From(o);
+        mp = after.master_phase;
+        ph = after.phase;
+        nx = after.next_sample;
+        ppw = after.previous_pulse_width;
+        hi = after.high;
+        continue;
+      }
+    }
+
+    next_sample = _mm_add_ps(next_sample, s.Naive(p));
+    mp = m;
+    ph = p;
+    nx = next_sample;
+    ppw = pw;
+
+    __m128 y;
+    if (!output_phase) {
+      y = _mm_sub_ps(_mm_mul_ps(K(2.0f), this_sample), one);
+    } else {
+      const __m128 x = _mm_mul_ps(_mm_mul_ps(K(4.0f), m), _mm_sub_ps(one, m));
+      const __m128 window = _mm_mul_ps(x, _mm_sub_ps(K(2.0f), x));
+      const __m128 m2 = _mm_mul_ps(m, m);
+      const __m128 width = _mm_mul_ps(K(2.0f), _mm_andnot_ps(K(-0.0f), _mm_sub_ps(pw, K(0.5f))));
+      const __m128 synced =
+          _mm_add_ps(_mm_add_ps(m, _mm_mul_ps(width, _mm_sub_ps(_mm_mul_ps(m2, m2), m))),
+                     _mm_mul_ps(_mm_mul_ps(amount, window), this_sample));
+      const __m128 free = _mm_add_ps(m, _mm_mul_ps(amount, this_sample));
+      y = Sel(m_sync, synced, free);
+    }
+    _mm_store_ps(result, y);
+    for (size_t k = 0; k < count; ++k) lanes[k].out[n] = result[k];
+  }
+
+  _mm_store_ps(mf_v, mf);
+  _mm_store_ps(f_v, f);
+  _mm_store_ps(pw_v, pw);
+  _mm_store_ps(ws_v, ws);
+  _mm_store_ps(fifth_v, amount);
+  State4{mp, ph, nx, ppw, hi}.To(o, count);
+  for (size_t k = 0; k < count; ++k) {
+    VariableShapeOscillator& x = *o[k];
+    x.master_frequency = mf_v[k];
+    x.frequency = f_v[k];
+    x.pulse_width = pw_v[k];
+    x.waveshape = ws_v[k];
+    x.fifth_control = fifth_v[k];
+  }
+#else
+  for (size_t k = 0; k < count; ++k) vslanes::RenderOne<output_phase>(lanes[k], size);
+#endif
+}
+
+}  // namespace osc
