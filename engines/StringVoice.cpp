@@ -7,12 +7,12 @@
 
 #include "ResonatorDsp.h"
 #include "ResonatorTables.h"
+#include "drums/DrumRandom.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Clamp.h"
 #include "dsplib/Denormals.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
-#include "dsplib/Random.h"
 
 namespace osc {
 
@@ -30,24 +30,6 @@ inline float ReadHermite(const float* line, int32_t write, float position) {
   return dsplib::HermiteFourPoint(line[(i - 1) & kStringMask], line[i & kStringMask],
                                   line[(i + 1) & kStringMask], line[(i + 2) & kStringMask], t);
 }
-
-// The shared generator's state held in a local through a loop: stores to the
-// output could alias the thread-local state and would force it through
-// memory on every draw. The same draws as dsplib::DrawUnitFloat.
-class LocalRandom {
- public:
-  LocalRandom() : state_(dsplib::Random::rng_state_) {}
-  ~LocalRandom() { dsplib::Random::rng_state_ = state_; }
-  LocalRandom(const LocalRandom&) = delete;
-  LocalRandom& operator=(const LocalRandom&) = delete;
-  float DrawUnitFloat() {
-    state_ = state_ * dsplib::Random::kMultiplier + dsplib::Random::kIncrement;
-    return static_cast<float>(state_) * (1.0f / 4294967296.0f);
-  }
-
- private:
-  uint32_t state_;
-};
 
 inline uint32_t BitsOf(float x) {
   uint32_t bits;
@@ -208,7 +190,9 @@ bool StringVoice::Prepare(const Controls& controls, bool sustain, bool trigger, 
   } else {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(st.burst_remaining, size));
     st.burst_remaining -= n;
-    LocalRandom random;
+    // The generator in a register: the stores to the buffer could alias its
+    // thread-local state.
+    drums::LocalRandom random;
     for (size_t s = 0; s < n; ++s) excitation[s] = 2.0f * random.DrawUnitFloat() - 1.0f;
     std::fill(excitation + n, excitation + size, 0.0f);
   }
@@ -221,7 +205,7 @@ bool StringVoice::Prepare(const Controls& controls, bool sustain, bool trigger, 
   if (b.dispersion) {
     // One draw per string step, taken now so that the random sequence is
     // the same however the strings are interleaved.
-    LocalRandom random;
+    drums::LocalRandom random;
     if (b.clock == 1.0f && st.clock_phase == 1.0f) {
       // The phase goes 1, 2, 1: every sample is a step.
       for (size_t s = 0; s < size; ++s) jitter[s] = random.DrawUnitFloat();
