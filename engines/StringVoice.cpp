@@ -7,12 +7,12 @@
 
 #include "ResonatorDsp.h"
 #include "ResonatorTables.h"
+#include "drums/DrumRandom.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Clamp.h"
 #include "dsplib/Denormals.h"
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
-#include "dsplib/Random.h"
 
 namespace osc {
 
@@ -190,7 +190,10 @@ bool StringVoice::Prepare(const Controls& controls, bool sustain, bool trigger, 
   } else {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(st.burst_remaining, size));
     st.burst_remaining -= n;
-    for (size_t s = 0; s < n; ++s) excitation[s] = 2.0f * dsplib::DrawUnitFloat() - 1.0f;
+    // The generator in a register: the stores to the buffer could alias its
+    // thread-local state.
+    drums::LocalRandom random;
+    for (size_t s = 0; s < n; ++s) excitation[s] = 2.0f * random.DrawUnitFloat() - 1.0f;
     std::fill(excitation + n, excitation + size, 0.0f);
   }
 
@@ -202,13 +205,19 @@ bool StringVoice::Prepare(const Controls& controls, bool sustain, bool trigger, 
   if (b.dispersion) {
     // One draw per string step, taken now so that the random sequence is
     // the same however the strings are interleaved.
-    float phase = st.clock_phase;
-    size_t steps = 0;
-    for (size_t s = 0; s < size; ++s) {
-      phase += b.clock;
-      if (phase > 1.0f) {
-        phase -= 1.0f;
-        jitter[steps++] = dsplib::DrawUnitFloat();
+    drums::LocalRandom random;
+    if (b.clock == 1.0f && st.clock_phase == 1.0f) {
+      // The phase goes 1, 2, 1: every sample is a step.
+      for (size_t s = 0; s < size; ++s) jitter[s] = random.DrawUnitFloat();
+    } else {
+      float phase = st.clock_phase;
+      size_t steps = 0;
+      for (size_t s = 0; s < size; ++s) {
+        phase += b.clock;
+        if (phase > 1.0f) {
+          phase -= 1.0f;
+          jitter[steps++] = random.DrawUnitFloat();
+        }
       }
     }
   }
