@@ -30,6 +30,9 @@ class PlateReverb {
   void prepare(float sampleRate) noexcept;
   // In place; a null channel counts as silence and gets no output.
   void process(float* left, float* right, int numSamples) noexcept;
+  // process() one sample at a time: the arithmetic whose bits process()
+  // keeps when it works on four samples at once.
+  void processSampleBySample(float* left, float* right, int numSamples) noexcept;
 
   // Setters may run on any thread, the audio thread included.
   // Loop gain, 0.9 x "Reverb Time".
@@ -58,11 +61,37 @@ class PlateReverb {
     float value() const noexcept { return y1 + 0.5f; }
   };
 
-  float read(int offset) const noexcept {
-    return fromWord(memory[(writePointer + offset) & (kMemoryWords - 1)]);
+  // This block's settings, read once.
+  struct Block {
+    float kap, krt, klp, dry, wet;
+  };
+  Block blockSettings() const noexcept;
+  void processOne(float* left, float* right, int i, const Block& k) noexcept;
+  void processFour(float* left, float* right, int i, const Block& k) noexcept;
+
+  float readAt(int32_t pointer, int offset) const noexcept {
+    return fromWord(memory[(pointer + offset) & (kMemoryWords - 1)]);
   }
+  float read(int offset) const noexcept { return readAt(writePointer, offset); }
   void store(int offset, float value) noexcept {
     memory[(writePointer + offset) & (kMemoryWords - 1)] = toWord(value);
+  }
+  // A read between two words of a long delay, the offset moving with the
+  // oscillators.
+  float modulatedRead(int32_t pointer, int line, float offset) const noexcept {
+    const int whole = static_cast<int>(offset);
+    const float fraction = offset - static_cast<float>(whole);
+    const float a = readAt(pointer, line + whole);
+    const float b = readAt(pointer, line + whole + 1);
+    return a + (b - a) * fraction;
+  }
+  // Moves the write pointer one word back and the oscillators with it.
+  void advance() noexcept {
+    writePointer = writePointer == 0 ? kMemoryWords - 1 : writePointer - 1;
+    if ((writePointer & 31) == 0) {
+      oscillator1.step();
+      oscillator2.step();
+    }
   }
   void clearMemory() noexcept;
 
