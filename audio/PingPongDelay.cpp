@@ -5,6 +5,11 @@
 
 #include "audio/EffectMath.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define PING_PONG_DELAY_SSE2 1
+#endif
+
 const std::array<float, PingPongDelay::kNumDivisions> PingPongDelay::noteMultipliers = {
     0.25f, 1.0f / 3.0f, 0.375f, 0.5f, 2.0f / 3.0f, 0.75f, 1.0f, 4.0f / 3.0f, 1.5f, 2.0f, 8.0f / 3.0f, 3.0f};
 
@@ -99,13 +104,67 @@ void PingPongDelay::process(juce::AudioBuffer<float>& buffer) noexcept {
 
   float* l = buffer.getWritePointer(0);
   float* r = buffer.getWritePointer(1);
+  // The rings are written together, so they agree on every index and both
+  // reads can share them.
+  const bool paired = left.writeIndex == right.writeIndex && left.mask == right.mask;
+#if defined(PING_PONG_DELAY_SSE2)
+  // Ring::read on both rings at once, left and right as the two lanes of a
+  // double vector: the same operations in the same order, lane by lane.
+  auto readBoth = [this](int32_t at, double t, double tt, double ttt, float& outL, float& outR) {
+    const uint32_t base =
+        static_cast<uint32_t>(left.size) + static_cast<uint32_t>(left.writeIndex) - static_cast<uint32_t>(at);
+    const uint32_t ringMask = static_cast<uint32_t>(left.mask);
+    const float* sl = left.samples.get();
+    const float* sr = right.samples.get();
+    auto pair = [sl, sr, ringMask](uint32_t k) {
+      const uint32_t index = k & ringMask;
+      return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(sl + index), _mm_load_ss(sr + index)));
+    };
+    const __m128d y0 = pair(base - 2u);
+    const __m128d y1 = pair(base - 1u);
+    const __m128d y2 = pair(base);
+    const __m128d y3 = pair(base + 1u);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d c1 = _mm_mul_pd(half, _mm_sub_pd(y2, y0));
+    const __m128d c2 = _mm_sub_pd(
+        _mm_add_pd(_mm_sub_pd(y0, _mm_mul_pd(_mm_set1_pd(2.5), y1)), _mm_mul_pd(_mm_set1_pd(2.0), y2)),
+        _mm_mul_pd(half, y3));
+    const __m128d c3 =
+        _mm_add_pd(_mm_mul_pd(half, _mm_sub_pd(y3, y0)), _mm_mul_pd(_mm_set1_pd(1.5), _mm_sub_pd(y1, y2)));
+    const __m128d y = _mm_add_pd(
+        _mm_add_pd(_mm_add_pd(y1, _mm_mul_pd(_mm_set1_pd(t), c1)), _mm_mul_pd(_mm_set1_pd(tt), c2)),
+        _mm_mul_pd(_mm_set1_pd(ttt), c3));
+    const __m128 out = _mm_cvtpd_ps(y);
+    outL = _mm_cvtss_f32(out);
+    outR = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+  };
+  // t and its powers change only with the position.
+  double t = 1.0 - fraction;
+  double tt = t * t;
+  double ttt = t * t * t;
+#endif
   for (int i = 0; i < n; ++i) {
-    if (gliding) findPosition(delaySmoother.getNextValue());
+    if (gliding) {
+      findPosition(delaySmoother.getNextValue());
+#if defined(PING_PONG_DELAY_SSE2)
+      t = 1.0 - fraction;
+      tt = t * t;
+      ttt = t * t * t;
+#endif
+    }
 
     const float xL = l[i];
     const float xR = r[i];
-    const float outL = left.read(whole, fraction);
-    const float outR = right.read(whole, fraction);
+    float outL, outR;
+#if defined(PING_PONG_DELAY_SSE2)
+    if (paired) {
+      readBoth(whole, t, tt, ttt, outL, outR);
+    } else
+#endif
+    {
+      outL = left.read(whole, fraction);
+      outR = right.read(whole, fraction);
+    }
     if (crossed != 0) {
       left.write(xR + f * outR);
       right.write(crossedRightInput * xL + f * outL);
@@ -116,4 +175,5 @@ void PingPongDelay::process(juce::AudioBuffer<float>& buffer) noexcept {
     l[i] = xL * dry + outL * wet;
     r[i] = xR * dry + outR * wet;
   }
+  juce::ignoreUnused(paired);
 }
