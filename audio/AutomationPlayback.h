@@ -63,18 +63,26 @@ template <class Manager>
 void processLanes(Manager& m, int laneCount, int numSamples) {
   auto& lanes = m.lanes;
   const auto numLanes = static_cast<size_t>(laneCount < 0 ? 0 : laneCount);
-  if (!m.editing)
-    for (size_t k = 0; k < numLanes; ++k) m.currentValues[k] = readValue(lanes[k].sourceValue);
-
+  const bool readSources = !m.editing;
   const bool playback = m.playbackActive.load();
   const bool armed = m.recordArmed.load();
-  for (size_t k = 0; k < numLanes; ++k)
-    lanes[k].recording = playback && armed && m.recordingParameter[k].load();
 
+  // Stopped (the usual case): each lane's three steps in one pass, so the
+  // lanes are walked once a block instead of three times.
   if (!(m.hostPlaying.load() && playback)) {
-    for (size_t k = 0; k < numLanes; ++k) lanes[k].outputValue = m.currentValues[k];
+    for (size_t k = 0; k < numLanes; ++k) {
+      auto& lane = lanes[k];
+      if (readSources) m.currentValues[k] = readValue(lane.sourceValue);
+      lane.recording = playback && armed && m.recordingParameter[k].load();
+      lane.outputValue = m.currentValues[k];
+    }
     return;
   }
+
+  if (readSources)
+    for (size_t k = 0; k < numLanes; ++k) m.currentValues[k] = readValue(lanes[k].sourceValue);
+  for (size_t k = 0; k < numLanes; ++k)
+    lanes[k].recording = playback && armed && m.recordingParameter[k].load();
 
   for (size_t k = 0; k < numLanes; ++k) {
     auto& lane = lanes[k];
