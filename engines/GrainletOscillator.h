@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "SineLanes.h"
 #include "dsplib/Float4.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
@@ -88,9 +89,9 @@ class GrainletOscillator {
           _mm_set1_ps(0.5f), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(14.5f), v), v), v));
       q = _mm_min_ps(_mm_set1_ps(0.75f), _mm_add_ps(_mm_mul_ps(cp, stretch), _mm_set1_ps(0.25f)));
     }
-    const __m128 window = _mm_mul_ps(_mm_add_ps(FourSines(q), one), _mm_set1_ps(0.25f));
+    const __m128 window = _mm_mul_ps(_mm_add_ps(FourSineLookups(q), one), _mm_set1_ps(0.25f));
     const __m128 b = _mm_loadu_ps(bleed);
-    const __m128 formant = _mm_add_ps(b, FourSines(_mm_loadu_ps(formant_phase)));
+    const __m128 formant = _mm_add_ps(b, FourSineLookups(_mm_loadu_ps(formant_phase)));
     _mm_storeu_ps(out, _mm_div_ps(_mm_mul_ps(window, formant), _mm_add_ps(b, one)));
 #else
     for (int k = 0; k < 4; ++k)
@@ -172,27 +173,6 @@ class GrainletOscillator {
   float formant_frequency() const { return formant_frequency_; }
 
  private:
-#if defined(DSPLIB_FLOAT4_SSE2)
-  // dsplib::SineLookupWrapped, lane by lane.
-  static __m128 FourSines(__m128 phase) {
-    __m128i i = _mm_cvttps_epi32(phase);
-    const __m128 below = _mm_and_ps(_mm_cmplt_ps(phase, _mm_setzero_ps()),
-                                    _mm_cmpneq_ps(_mm_cvtepi32_ps(i), phase));
-    i = _mm_add_epi32(i, _mm_castps_si128(below));
-    __m128 p = _mm_sub_ps(phase, _mm_cvtepi32_ps(i));
-    p = _mm_andnot_ps(_mm_cmpge_ps(p, _mm_set1_ps(1.0f)), p);
-    const __m128 x = _mm_mul_ps(p, _mm_set1_ps(512.0f));
-    const __m128i j = _mm_cvttps_epi32(x);
-    alignas(16) int32_t index[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), j);
-    const float* table = osc::lut_sine;
-    const __m128 a =
-        _mm_setr_ps(table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
-    const __m128 b = _mm_setr_ps(table[index[0] + 1], table[index[1] + 1], table[index[2] + 1],
-                                 table[index[3] + 1]);
-    return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(x, _mm_cvtepi32_ps(j))));
-  }
-#endif
 
   float carrier_phase_ = 0.0f;
   float formant_phase_ = 0.0f;
