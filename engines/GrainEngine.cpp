@@ -44,8 +44,15 @@ void GrainEngine::Render(const EngineParameters& p, float* out, float* aux, size
   const float bleed = Bleed(p.harmonics);
   const float shape = CarrierShape(p.morph, f0);
 
-  grainlets_[0].Render(f0, f1, shape, bleed, out, size);
-  grainlets_[1].Render(f0, f2, shape, bleed, aux, size);
+  // The two grainlets always get the same carrier, so it is worked out once
+  // (unless their carriers' bits ever differ).
+  if (GrainletOscillator::SameCarrier(grainlets_[0], grainlets_[1])) {
+    GrainletOscillator::RenderPair(grainlets_[0], grainlets_[1], f0, f1, f2, shape, bleed, out,
+                                   aux, size);
+  } else {
+    grainlets_[0].Render(f0, f1, shape, bleed, out, size);
+    grainlets_[1].Render(f0, f2, shape, bleed, aux, size);
+  }
 
   // The grainlets' sum and both high-passes run as the Z oscillator hands
   // out its samples, so the filters' dependency chains overlap its work;

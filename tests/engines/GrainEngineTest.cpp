@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "EngineHarness.h"
@@ -376,5 +377,46 @@ TEST(ZOscillator, GroupedRenderMatchesSampleBySampleBitForBit) {
     }
     EXPECT_EQ(grouped.carrier_phase(), reference.carrier_phase);
     EXPECT_EQ(grouped.discontinuity_phase(), reference.discontinuity_phase);
+  }
+}
+
+// Two grainlets rendered as a pair give the bits of each rendered alone:
+// block sizes from 1 to past a chunk, odd lengths, shape crossing the window
+// families within blocks, formants that differ (swapped outputs show) and
+// frequencies past their clamps.
+TEST(GrainletOscillator, PairGivesTheBitsOfEachAlone) {
+  struct Case {
+    size_t block;
+    float carrier, formant, second_formant;
+  };
+  const Case cases[] = {{1, 0.003f, 0.02f, 0.05f},   {3, 0.01f, 0.05f, 0.013f},
+                        {12, 0.0009f, 0.3f, 0.011f}, {12, 0.2f, 0.011f, 0.26f},
+                        {16, 0.05f, 0.2f, 0.19f},    {17, 0.0211f, 0.07f, 0.0071f},
+                        {33, 0.0001f, 0.001f, 0.002f}, {5, 0.124f, 0.249f, 0.1f}};
+  for (const Case& c : cases) {
+    GrainletOscillator pair[2], alone[2];
+    for (auto* g : {&pair[0], &pair[1], &alone[0], &alone[1]}) g->Init();
+    std::vector<float> got(c.block), got2(c.block), want(c.block), want2(c.block);
+    for (int b = 0; b < 3000 / static_cast<int>(std::min<size_t>(c.block, 8)) + 50; ++b) {
+      const float bf = static_cast<float>(b);
+      const float shape = 0.5f + 0.5f * std::sin(0.041f * bf);
+      const float bleed = 0.5f + 0.5f * std::sin(0.017f * bf + 2.0f);
+      const float formant = c.formant * (1.0f + 0.3f * std::sin(0.01f * bf));
+      ASSERT_TRUE(GrainletOscillator::SameCarrier(pair[0], pair[1]));
+      GrainletOscillator::RenderPair(pair[0], pair[1], c.carrier, formant, c.second_formant,
+                                     shape, bleed, got.data(), got2.data(), c.block);
+      alone[0].Render(c.carrier, formant, shape, bleed, want.data(), c.block);
+      alone[1].Render(c.carrier, c.second_formant, shape, bleed, want2.data(), c.block);
+      const std::string at = "block " + std::to_string(c.block) + " carrier " +
+                             std::to_string(c.carrier) + " at " + std::to_string(b);
+      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), c.block * sizeof(float))) << at;
+      ASSERT_EQ(0, std::memcmp(got2.data(), want2.data(), c.block * sizeof(float))) << at;
+      for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(pair[k].carrier_phase(), alone[k].carrier_phase()) << at;
+        ASSERT_EQ(pair[k].formant_phase(), alone[k].formant_phase()) << at;
+        ASSERT_EQ(pair[k].carrier_frequency(), alone[k].carrier_frequency()) << at;
+        ASSERT_EQ(pair[k].formant_frequency(), alone[k].formant_frequency()) << at;
+      }
+    }
   }
 }
