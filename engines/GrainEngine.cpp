@@ -44,28 +44,32 @@ void GrainEngine::Render(const EngineParameters& p, float* out, float* aux, size
   const float bleed = Bleed(p.harmonics);
   const float shape = CarrierShape(p.morph, f0);
 
-  grainlets_[0].Render(f0, f1, shape, bleed, out, size);
-  grainlets_[1].Render(f0, f2, shape, bleed, aux, size);
-  for (size_t i = 0; i < size; ++i) out[i] += aux[i];
+  // The two grainlets always get the same carrier, so it is worked out once
+  // (unless their carriers' bits ever differ).
+  if (GrainletOscillator::SameCarrier(grainlets_[0], grainlets_[1])) {
+    GrainletOscillator::RenderPair(grainlets_[0], grainlets_[1], f0, f1, f2, shape, bleed, out,
+                                   aux, size);
+  } else {
+    grainlets_[0].Render(f0, f1, shape, bleed, out, size);
+    grainlets_[1].Render(f0, f2, shape, bleed, aux, size);
+  }
 
-  // On a copy, whose phases the compiler can keep in registers: aux might
-  // alias the member.
-  ZOscillator z = z_;
-  z.Render(f0, dsplib::NoteToCyclesPerSample(p.pitch + 96.0f * p.timbre, sample_rate), p.morph,
-           p.harmonics, aux, size);
-  z_ = z;
-
-  // Both high-passes in one loop, so that their dependency chains overlap;
-  // copies again.
+  // The grainlets' sum and both high-passes run as the Z oscillator hands
+  // out its samples, so the filters' dependency chains overlap its work;
+  // on copies, whose state the compiler can keep in registers (out and aux
+  // might alias the members).
   const float g = dsplib::FastTanPiCoarse(0.3f * f0);
   HighPass main_filter = main_filter_;
   HighPass aux_filter = aux_filter_;
   main_filter.Set(g);
   aux_filter.Set(g);
-  for (size_t i = 0; i < size; ++i) {
-    out[i] = main_filter.Process(out[i]);
-    aux[i] = aux_filter.Process(aux[i]);
-  }
+  ZOscillator z = z_;
+  z.Render(f0, dsplib::NoteToCyclesPerSample(p.pitch + 96.0f * p.timbre, sample_rate), p.morph,
+           p.harmonics, size, [&](size_t i, float x) {
+             out[i] = main_filter.Process(out[i] + aux[i]);
+             aux[i] = aux_filter.Process(x);
+           });
+  z_ = z;
   main_filter_ = main_filter;
   aux_filter_ = aux_filter;
 }

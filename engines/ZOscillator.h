@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "SineLanes.h"
+#include "dsplib/Float4.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/Sine.h"
@@ -39,8 +41,72 @@ class ZOscillator {
     return (window * (offset + dsplib::SineLookupWrapped(f + shift)) - offset) * carrier;
   }
 
+  // Z on four sets of arguments, lane by lane with the scalar's operations.
+  // Lanes share the mode's and the shape's branches when they can (always
+  // but where a block crosses a threshold); otherwise each is done alone.
+  static void FourZ(const float* c, const float* d, const float* f, const float* shape,
+                    const float* mode, float* out) {
+#if defined(DSPLIB_FLOAT4_SSE2)
+    const __m128 m = _mm_loadu_ps(mode);
+    const __m128 s = _mm_loadu_ps(shape);
+    const int low_mode = _mm_movemask_ps(_mm_cmplt_ps(m, _mm_set1_ps(0.333f)));
+    const int middle_mode = _mm_movemask_ps(_mm_cmplt_ps(m, _mm_set1_ps(0.666f)));
+    const int narrow = _mm_movemask_ps(_mm_cmplt_ps(s, _mm_set1_ps(0.5f)));
+    const auto mixed = [](int lanes) { return lanes != 0 && lanes != 15; };
+    if (mixed(low_mode) || mixed(middle_mode) || mixed(narrow)) {
+      for (int k = 0; k < 4; ++k) out[k] = Z(c[k], d[k], f[k], shape[k], mode[k]);
+      return;
+    }
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 vc = _mm_loadu_ps(c);
+    __m128 window = _mm_mul_ps(
+        _mm_add_ps(FourSineLookups(_mm_add_ps(_mm_mul_ps(half, _mm_loadu_ps(d)),
+                                              _mm_set1_ps(0.25f))),
+                   one),
+        half);
+    __m128 offset, shift;
+    if (low_mode == 15) {
+      offset = one;
+      shift = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.5f), m), _mm_set1_ps(0.25f));
+    } else {
+      shift = _mm_sub_ps(_mm_set1_ps(0.7495f),
+                         _mm_mul_ps(_mm_set1_ps(0.75f), _mm_sub_ps(m, _mm_set1_ps(0.33f))));
+      offset = middle_mode == 15 ? _mm_xor_ps(FourSineLookups(shift), _mm_set1_ps(-0.0f))
+                                 : _mm_set1_ps(0.001f);
+    }
+    __m128 carrier;
+    if (narrow == 15) {
+      const __m128 twice = _mm_mul_ps(_mm_set1_ps(2.0f), s);
+      const __m128 late = _mm_cmpge_ps(vc, half);
+      window = _mm_or_ps(_mm_and_ps(late, _mm_mul_ps(window, twice)), _mm_andnot_ps(late, window));
+      const __m128 sine = FourSineLookups(_mm_add_ps(vc, _mm_set1_ps(0.25f)));
+      carrier =
+          _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(sine, one), _mm_set1_ps(2.0f)), s));
+    } else {
+      carrier = FourSineLookups(_mm_add_ps(vc, _mm_mul_ps(half, s)));
+    }
+    const __m128 formant = FourSineLookups(_mm_add_ps(_mm_loadu_ps(f), shift));
+    _mm_storeu_ps(out, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(window, _mm_add_ps(offset, formant)),
+                                             offset),
+                                  carrier));
+#else
+    for (int k = 0; k < 4; ++k) out[k] = Z(c[k], d[k], f[k], shape[k], mode[k]);
+#endif
+  }
+
   void Render(float carrier_frequency, float formant_frequency, float carrier_shape, float mode,
               float* out, size_t size) {
+    Render(carrier_frequency, formant_frequency, carrier_shape, mode, size,
+           [out](size_t i, float x) { out[i] = x; });
+  }
+
+  // The phases of a block run first, restarts included; then Z four samples
+  // at a time, each group's samples handed to emit(i, sample) in order, so
+  // that a caller's own recurrence on them overlaps the next group's work.
+  template <typename Emit>
+  void Render(float carrier_frequency, float formant_frequency, float carrier_shape, float mode,
+              size_t size, Emit&& emit) {
     if (size == 0) return;
     dsplib::BlockRamp carrier_ramp(&carrier_frequency_, std::min(carrier_frequency, 0.125f), size);
     dsplib::BlockRamp formant_ramp(&formant_frequency_, std::min(formant_frequency, 0.25f), size);
@@ -49,41 +115,69 @@ class ZOscillator {
     const float shape_step = shape_ramp.step();
     const float mode_step = mode_ramp.step();
 
+    constexpr size_t kChunk = 16;
+    float cp[kChunk], dp[kChunk], fp[kChunk], shape[kChunk], modes[kChunk], z[4];
+    float restart_current[kChunk], restart_next[kChunk];
+    bool restart[kChunk];
     float next_sample = next_sample_;
-    for (size_t i = 0; i < size; ++i) {
-      float this_sample = next_sample;
-      next_sample = 0.0f;
-      const float cf = carrier_ramp.Next();
-      const float ff = formant_ramp.Next();
-      discontinuity_phase_ += 2.0f * cf;
-      carrier_phase_ += cf;
-      if (discontinuity_phase_ < 1.0f) {
-        formant_phase_ += ff;
-        if (formant_phase_ >= 1.0f) formant_phase_ -= 1.0f;
-        if (carrier_phase_ >= 1.0f) carrier_phase_ -= 1.0f;
-      } else {
-        discontinuity_phase_ -= 1.0f;
-        const float t = discontinuity_phase_ / (2.0f * cf);
-        const bool carrier_wrapped = carrier_phase_ >= 1.0f;
-        const float shape = shape_ramp.value();
-        const float current_mode = mode_ramp.value();
-        const float before =
-            Z(carrier_wrapped ? 1.0f : 0.5f, 1.0f, formant_phase_ + (1.0f - t) * ff,
-              shape + (1.0f - t) * shape_step, current_mode + (1.0f - t) * mode_step);
-        const float after = Z(carrier_wrapped ? 0.0f : 0.5f, 0.0f, 0.0f, shape + shape_step,
-                              current_mode + mode_step);
-        const float d = after - before;
-        this_sample += d * dsplib::StepCorrectionCurrent(t);
-        next_sample = d * dsplib::StepCorrectionFollowing(t);
-        formant_phase_ = ff * t;
-        // The carrier resyncs to the restart that ends its period.
-        if (carrier_phase_ > 1.0f) carrier_phase_ = discontinuity_phase_ * 0.5f;
-        if (carrier_phase_ >= 1.0f) carrier_phase_ -= 1.0f;
+    for (size_t start = 0; start < size; start += kChunk) {
+      const size_t n = std::min(kChunk, size - start);
+      for (size_t i = 0; i < n; ++i) {
+        const float cf = carrier_ramp.Next();
+        const float ff = formant_ramp.Next();
+        discontinuity_phase_ += 2.0f * cf;
+        carrier_phase_ += cf;
+        restart[i] = !(discontinuity_phase_ < 1.0f);
+        if (!restart[i]) {
+          formant_phase_ += ff;
+          if (formant_phase_ >= 1.0f) formant_phase_ -= 1.0f;
+          if (carrier_phase_ >= 1.0f) carrier_phase_ -= 1.0f;
+        } else {
+          discontinuity_phase_ -= 1.0f;
+          const float t = discontinuity_phase_ / (2.0f * cf);
+          const bool carrier_wrapped = carrier_phase_ >= 1.0f;
+          const float s = shape_ramp.value();
+          const float current_mode = mode_ramp.value();
+          const float before =
+              Z(carrier_wrapped ? 1.0f : 0.5f, 1.0f, formant_phase_ + (1.0f - t) * ff,
+                s + (1.0f - t) * shape_step, current_mode + (1.0f - t) * mode_step);
+          const float after = Z(carrier_wrapped ? 0.0f : 0.5f, 0.0f, 0.0f, s + shape_step,
+                                current_mode + mode_step);
+          const float jump = after - before;
+          restart_current[i] = jump * dsplib::StepCorrectionCurrent(t);
+          restart_next[i] = jump * dsplib::StepCorrectionFollowing(t);
+          formant_phase_ = ff * t;
+          // The carrier resyncs to the restart that ends its period.
+          if (carrier_phase_ > 1.0f) carrier_phase_ = discontinuity_phase_ * 0.5f;
+          if (carrier_phase_ >= 1.0f) carrier_phase_ -= 1.0f;
+        }
+        cp[i] = carrier_phase_;
+        dp[i] = discontinuity_phase_;
+        fp[i] = formant_phase_;
+        shape[i] = shape_ramp.Next();
+        modes[i] = mode_ramp.Next();
       }
-      out[i] = this_sample;
-      const float shape = shape_ramp.Next();
-      next_sample +=
-          Z(carrier_phase_, discontinuity_phase_, formant_phase_, shape, mode_ramp.Next());
+      // The last group is filled up with copies of the last sample.
+      for (size_t i = n; i % 4 != 0; ++i) {
+        cp[i] = cp[n - 1];
+        dp[i] = dp[n - 1];
+        fp[i] = fp[n - 1];
+        shape[i] = shape[n - 1];
+        modes[i] = modes[n - 1];
+      }
+      for (size_t group = 0; group < n; group += 4) {
+        FourZ(cp + group, dp + group, fp + group, shape + group, modes + group, z);
+        for (size_t i = group; i < std::min(group + 4, n); ++i) {
+          float this_sample = next_sample;
+          next_sample = 0.0f;
+          if (restart[i]) {
+            this_sample += restart_current[i];
+            next_sample = restart_next[i];
+          }
+          emit(start + i, this_sample);
+          next_sample += z[i - group];
+        }
+      }
     }
     next_sample_ = next_sample;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "EngineHarness.h"
@@ -12,6 +13,8 @@
 #include "FreshThreadChecks.h"
 #include "GrainEngine.h"
 #include "dsplib/Pitch.h"
+#include "dsplib/Polyblep.h"
+#include "dsplib/Ramp.h"
 
 using osc::GrainEngine;
 using osc::GrainletOscillator;
@@ -244,6 +247,176 @@ TEST(GrainletOscillator, FourAtOnceMatchOneByOneBitForBit) {
       const float want = GrainletOscillator::Grainlet(carrier[k], formant[k], shape[k], bleed[k]);
       ASSERT_EQ(std::memcmp(&want, &got[k], sizeof(float)), 0)
           << trial << " lane " << k << ": " << want << " vs " << got[k];
+    }
+  }
+}
+
+// Four Z samples at once give the bits of four taken one by one: groups on
+// one side of the mode's thresholds and of the shape's half, groups across
+// them, carrier phases at and around the window's half, negative formant
+// phases.
+TEST(ZOscillator, FourAtOnceMatchOneByOneBitForBit) {
+  uint32_t seed = 77u;
+  const auto unit = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  const float mode_starts[] = {0.0f, 0.2f, 0.3329f, 0.333f, 0.5f, 0.6659f, 0.666f, 0.9f, 1.0f};
+  const float shape_starts[] = {0.0f, 0.25f, 0.4999f, 0.5f, 0.75f, 1.0f};
+  for (int trial = 0; trial < 40000; ++trial) {
+    float c[4], d[4], f[4], shape[4], mode[4], got[4];
+    const float mode_start = mode_starts[trial % 9];
+    const float shape_start = shape_starts[(trial / 9) % 6];
+    const float spread = trial % 3 == 0 ? 0.0f : 0.002f;
+    for (int k = 0; k < 4; ++k) {
+      c[k] = trial % 7 == 0 ? 0.5f + static_cast<float>(k % 3 - 1) * 5.96e-8f : unit();
+      d[k] = unit();
+      f[k] = trial % 5 == 0 ? 2.0f * unit() - 1.0f : unit();
+      shape[k] = std::min(shape_start + spread * unit(), 1.0f);
+      mode[k] = std::min(mode_start + spread * unit(), 1.0f);
+    }
+    ZOscillator::FourZ(c, d, f, shape, mode, got);
+    for (int k = 0; k < 4; ++k) {
+      const float want = ZOscillator::Z(c[k], d[k], f[k], shape[k], mode[k]);
+      ASSERT_EQ(std::memcmp(&want, &got[k], sizeof(float)), 0)
+          << trial << " lane " << k << ": " << want << " vs " << got[k];
+    }
+  }
+}
+
+namespace {
+
+// The Z oscillator as it rendered one sample after another, kept to check
+// the grouped render against.
+struct SampleBySampleZ {
+  float carrier_phase = 0.0f, discontinuity_phase = 0.0f, formant_phase = 0.0f;
+  float next_sample = 0.0f, carrier_frequency = 0.0f, formant_frequency = 0.0f;
+  float carrier_shape = 0.0f, mode_value = 0.0f;
+
+  void Render(float carrier, float formant, float shape_target, float mode, float* out,
+              size_t size) {
+    if (size == 0) return;
+    dsplib::BlockRamp carrier_ramp(&carrier_frequency, std::min(carrier, 0.125f), size);
+    dsplib::BlockRamp formant_ramp(&formant_frequency, std::min(formant, 0.25f), size);
+    dsplib::BlockRamp shape_ramp(&carrier_shape, shape_target, size);
+    dsplib::BlockRamp mode_ramp(&mode_value, mode, size);
+    const float shape_step = shape_ramp.step();
+    const float mode_step = mode_ramp.step();
+    float next = next_sample;
+    for (size_t i = 0; i < size; ++i) {
+      float this_sample = next;
+      next = 0.0f;
+      const float cf = carrier_ramp.Next();
+      const float ff = formant_ramp.Next();
+      discontinuity_phase += 2.0f * cf;
+      carrier_phase += cf;
+      if (discontinuity_phase < 1.0f) {
+        formant_phase += ff;
+        if (formant_phase >= 1.0f) formant_phase -= 1.0f;
+        if (carrier_phase >= 1.0f) carrier_phase -= 1.0f;
+      } else {
+        discontinuity_phase -= 1.0f;
+        const float t = discontinuity_phase / (2.0f * cf);
+        const bool wrapped = carrier_phase >= 1.0f;
+        const float shape = shape_ramp.value();
+        const float current_mode = mode_ramp.value();
+        const float before =
+            ZOscillator::Z(wrapped ? 1.0f : 0.5f, 1.0f, formant_phase + (1.0f - t) * ff,
+                           shape + (1.0f - t) * shape_step, current_mode + (1.0f - t) * mode_step);
+        const float after = ZOscillator::Z(wrapped ? 0.0f : 0.5f, 0.0f, 0.0f, shape + shape_step,
+                                           current_mode + mode_step);
+        const float d = after - before;
+        this_sample += d * dsplib::StepCorrectionCurrent(t);
+        next = d * dsplib::StepCorrectionFollowing(t);
+        formant_phase = ff * t;
+        if (carrier_phase > 1.0f) carrier_phase = discontinuity_phase * 0.5f;
+        if (carrier_phase >= 1.0f) carrier_phase -= 1.0f;
+      }
+      out[i] = this_sample;
+      const float shape = shape_ramp.Next();
+      next += ZOscillator::Z(carrier_phase, discontinuity_phase, formant_phase, shape,
+                             mode_ramp.Next());
+    }
+    next_sample = next;
+  }
+};
+
+}  // namespace
+
+// The grouped render (phases first, then Z four at a time) gives the bits of
+// the sample-by-sample one: block sizes from 1 to past a chunk, odd lengths,
+// frequencies past their clamps, shape and mode moving across their
+// thresholds within blocks.
+TEST(ZOscillator, GroupedRenderMatchesSampleBySampleBitForBit) {
+  struct Case {
+    size_t block;
+    float carrier, formant;  // cycles per sample, at the start
+    float carrier_sweep;     // added per block
+  };
+  const Case cases[] = {
+      {1, 0.003f, 0.02f, 0.0f},      {3, 0.01f, 0.05f, 1e-5f},   {12, 0.0009f, 0.3f, 0.0f},
+      {12, 0.2f, 0.011f, 0.0f},      {16, 0.05f, 0.2f, -1e-4f},  {17, 0.0211f, 0.07f, 2e-5f},
+      {33, 0.00005f, 0.001f, 0.0f},  {64, 0.124f, 0.249f, 0.0f}, {7, 0.0f, 0.1f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    ZOscillator grouped;
+    grouped.Init();
+    SampleBySampleZ reference;
+    std::vector<float> got(c.block), want(c.block);
+    for (int b = 0; b < 3000 / static_cast<int>(std::min<size_t>(c.block, 8)) + 50; ++b) {
+      const float bf = static_cast<float>(b);
+      const float carrier = std::max(0.0f, c.carrier + c.carrier_sweep * bf);
+      const float shape = 0.5f + 0.5f * std::sin(0.037f * bf);
+      const float mode = 0.5f + 0.55f * std::sin(0.023f * bf + 1.0f);
+      grouped.Render(carrier, c.formant, shape, mode, got.data(), c.block);
+      reference.Render(carrier, c.formant, shape, mode, want.data(), c.block);
+      for (size_t i = 0; i < c.block; ++i)
+        ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(float)), 0)
+            << "block " << c.block << " carrier " << c.carrier << " at " << b << ":" << i << ": "
+            << got[i] << " vs " << want[i];
+    }
+    EXPECT_EQ(grouped.carrier_phase(), reference.carrier_phase);
+    EXPECT_EQ(grouped.discontinuity_phase(), reference.discontinuity_phase);
+  }
+}
+
+// Two grainlets rendered as a pair give the bits of each rendered alone:
+// block sizes from 1 to past a chunk, odd lengths, shape crossing the window
+// families within blocks, formants that differ (swapped outputs show) and
+// frequencies past their clamps.
+TEST(GrainletOscillator, PairGivesTheBitsOfEachAlone) {
+  struct Case {
+    size_t block;
+    float carrier, formant, second_formant;
+  };
+  const Case cases[] = {{1, 0.003f, 0.02f, 0.05f},   {3, 0.01f, 0.05f, 0.013f},
+                        {12, 0.0009f, 0.3f, 0.011f}, {12, 0.2f, 0.011f, 0.26f},
+                        {16, 0.05f, 0.2f, 0.19f},    {17, 0.0211f, 0.07f, 0.0071f},
+                        {33, 0.0001f, 0.001f, 0.002f}, {5, 0.124f, 0.249f, 0.1f}};
+  for (const Case& c : cases) {
+    GrainletOscillator pair[2], alone[2];
+    for (auto* g : {&pair[0], &pair[1], &alone[0], &alone[1]}) g->Init();
+    std::vector<float> got(c.block), got2(c.block), want(c.block), want2(c.block);
+    for (int b = 0; b < 3000 / static_cast<int>(std::min<size_t>(c.block, 8)) + 50; ++b) {
+      const float bf = static_cast<float>(b);
+      const float shape = 0.5f + 0.5f * std::sin(0.041f * bf);
+      const float bleed = 0.5f + 0.5f * std::sin(0.017f * bf + 2.0f);
+      const float formant = c.formant * (1.0f + 0.3f * std::sin(0.01f * bf));
+      ASSERT_TRUE(GrainletOscillator::SameCarrier(pair[0], pair[1]));
+      GrainletOscillator::RenderPair(pair[0], pair[1], c.carrier, formant, c.second_formant,
+                                     shape, bleed, got.data(), got2.data(), c.block);
+      alone[0].Render(c.carrier, formant, shape, bleed, want.data(), c.block);
+      alone[1].Render(c.carrier, c.second_formant, shape, bleed, want2.data(), c.block);
+      const std::string at = "block " + std::to_string(c.block) + " carrier " +
+                             std::to_string(c.carrier) + " at " + std::to_string(b);
+      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), c.block * sizeof(float))) << at;
+      ASSERT_EQ(0, std::memcmp(got2.data(), want2.data(), c.block * sizeof(float))) << at;
+      for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(pair[k].carrier_phase(), alone[k].carrier_phase()) << at;
+        ASSERT_EQ(pair[k].formant_phase(), alone[k].formant_phase()) << at;
+        ASSERT_EQ(pair[k].carrier_frequency(), alone[k].carrier_frequency()) << at;
+        ASSERT_EQ(pair[k].formant_frequency(), alone[k].formant_frequency()) << at;
+      }
     }
   }
 }

@@ -218,7 +218,7 @@ TEST(Particle, RenderAllGivesTheBitsOfOneParticleAfterAnother) {
   const Case cases[] = {
       {0.0005f, 12, 6, false}, {0.02f, 12, 6, false}, {0.3f, 12, 6, true}, {1.0f, 4, 6, false},
       {0.02f, 1, 6, true},     {0.05f, 7, 3, false},  {0.02f, 13, 6, true}, {0.1f, 5, 1, false},
-      {0.02f, 12, 6, true}};
+      {0.02f, 12, 6, true},    {0.3f, 11, 6, true},   {0.05f, 8, 5, true}};
   for (const Case& c : cases) {
     Particle fast[6], plain[6];
     dsplib::StateVariableFilter fast_post, plain_post;

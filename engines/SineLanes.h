@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dsplib/Float4.h"
+#include "dsplib/Sine.h"
+
+namespace osc {
+
+#if defined(DSPLIB_FLOAT4_SSE2)
+// dsplib::SineLookupWrapped, lane by lane: the same floor, wrap and linear
+// read, so each lane gives the scalar's bits.
+inline __m128 FourSineLookups(__m128 phase) {
+  __m128i i = _mm_cvttps_epi32(phase);
+  const __m128 below = _mm_and_ps(_mm_cmplt_ps(phase, _mm_setzero_ps()),
+                                  _mm_cmpneq_ps(_mm_cvtepi32_ps(i), phase));
+  i = _mm_add_epi32(i, _mm_castps_si128(below));
+  __m128 p = _mm_sub_ps(phase, _mm_cvtepi32_ps(i));
+  p = _mm_andnot_ps(_mm_cmpge_ps(p, _mm_set1_ps(1.0f)), p);
+  const __m128 x = _mm_mul_ps(p, _mm_set1_ps(512.0f));
+  const __m128i j = _mm_cvttps_epi32(x);
+  alignas(16) int32_t index[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(index), j);
+  const float* table = osc::lut_sine;
+  const __m128 a = _mm_setr_ps(table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
+  const __m128 b = _mm_setr_ps(table[index[0] + 1], table[index[1] + 1], table[index[2] + 1],
+                               table[index[3] + 1]);
+  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(x, _mm_cvtepi32_ps(j))));
+}
+#endif
+
+}  // namespace osc
