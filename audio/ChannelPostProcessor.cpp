@@ -114,14 +114,14 @@ struct GateRows {
       s2[kLanes];
 
   GateRows(const GateLane* lanes, int count, size_t size) {
+    alignas(32) float target[kLanes];
     for (int k = count; k < kLanes; ++k)
-      start[k] = step[k] = g[k] = r[k] = h[k] = bleed[k] = s1[k] = s2[k] = 0.0f;
+      start[k] = target[k] = g[k] = r[k] = h[k] = bleed[k] = s1[k] = s2[k] = 0.0f;
     for (int k = 0; k < count; ++k) {
       const GateLane& lane = lanes[k];
       const ChannelPostProcessor& p = *lane.post;
-      // The gain ramp spreads a gain change (after an engine switch) over the block.
       start[k] = p.previousGateGain;
-      step[k] = (lane.gain - p.previousGateGain) / static_cast<float>(size);
+      target[k] = lane.gain;
       g[k] = p.filter.g;
       r[k] = p.filter.r;
       h[k] = p.filter.h;
@@ -129,6 +129,10 @@ struct GateRows {
       s1[k] = p.filter.s1;
       s2[k] = p.filter.s2;
     }
+    // The gain ramp spreads a gain change (after an engine switch) over the
+    // block. Divided as a row: one by one the divisions held up the set-up.
+    const float n = static_cast<float>(size);
+    for (int k = 0; k < kLanes; ++k) step[k] = (target[k] - start[k]) / n;
   }
 
   // The gains reached (in start) and the states back to the lanes.

@@ -256,9 +256,8 @@ void ModulationManager::mixPads(const float x[kNumDestinations], const float y[k
   mix(weights);
 }
 
-void ModulationManager::setLfo1RateModulation(int voice, float amount) noexcept {
-  if (voice < 0 || voice >= kNumVoices) return;
-  takeSettings();
+// LFO 1's rate offsets of one voice, with the settings already taken.
+void ModulationManager::rateModulation(int voice, float amount) noexcept {
   const auto& a = applied[0];
   LfoRows& l = lfos[0];
   // Up to 18 Hz more on the free rate; x0.25 .. x8 on the synced one.
@@ -268,6 +267,18 @@ void ModulationManager::setLfo1RateModulation(int voice, float amount) noexcept 
   l.frequencyOffset[voice] = offset;
   l.syncModulation[voice] = syncModulation;
   l.increment[voice] = incrementFor(a, offset, syncModulation);
+}
+
+void ModulationManager::setLfo1RateModulation(int voice, float amount) noexcept {
+  if (voice < 0 || voice >= kNumVoices) return;
+  takeSettings();
+  rateModulation(voice, amount);
+}
+
+// The settings are looked at once for all eight voices, as process() does.
+void ModulationManager::setLfo1RateModulations(const float (&perVoice)[kNumVoices]) noexcept {
+  takeSettings();
+  for (int v = 0; v < kNumVoices; ++v) rateModulation(v, perVoice[v]);
 }
 
 // For every voice: setTargetValue (setCurrentAndTargetValue on a fresh

@@ -98,6 +98,8 @@ class ModulationManager {
                const float cornerX[kNumSources], const float cornerY[kNumSources]) noexcept;
   // MPE modulation of LFO 1's rate for one voice, -1..1 (0 for an idle voice).
   void setLfo1RateModulation(int voice, float amount) noexcept;
+  // The same for every voice at once: what eight calls in voice order do.
+  void setLfo1RateModulations(const float (&perVoice)[kNumVoices]) noexcept;
   // Advances all 32 LFOs by one internal block of 12 samples.
   void process() noexcept;
   // The voice's six destinations after the last process().
@@ -170,6 +172,7 @@ class ModulationManager {
   };
 
   void takeSettings() noexcept;
+  void rateModulation(int voice, float amount) noexcept;
   void mixDestinations() noexcept;
   void restart(int voice, int source) noexcept;
   static void advanceRamps(Ramps& r, const float (&values)[kNumVoices], int steps) noexcept;

@@ -221,13 +221,20 @@ void OscVoice::switchEngine(int slot, int userNumber, float baseNote) {
 }
 
 // Engine choice: the parameter's slot, moved by the MPE engine value with
-// hysteresis in user-facing order.
-int OscVoice::getMPEEngineIndex(float engineParameter) {
+// hysteresis in user-facing order. Inline up to the check that nothing moved,
+// which is what nearly every block finds.
+inline int OscVoice::getMPEEngineIndex(float engineParameter) {
   const int s0 = ClampToIndex(engineParameter, 0, osc::kNumEngineSlots - 1);
-  const float base = static_cast<float>(osc::InternalToUser(s0));
+  const int32_t user = osc::InternalToUser(s0);
+  const float base = static_cast<float>(user);
   if (engineChoiceValid && base == engineChoiceBase && mpeEngineOffset == engineChoiceOffset &&
       engineQuantizer.last == engineChoiceLast)
     return osc::UserToInternal(engineChoiceLast);
+  return chooseEngine(user);
+}
+
+int OscVoice::chooseEngine(int32_t user) {
+  const float base = static_cast<float>(user);
   const int32_t before = engineQuantizer.last;
   const int q = engineQuantizer.Process(base, mpeEngineOffset);
   // Only a step that did not move repeats itself: the hysteresis looks at the last step.
@@ -241,22 +248,15 @@ int OscVoice::getMPEEngineIndex(float engineParameter) {
 bool OscVoice::renderBlock(const VoiceModulation& mod, float* left, float* right) {
   if (!startBlock(mod)) return false;
   renderEngine();
-  afterEngine();
   ChannelPostProcessor::GateLane lanes[2];
-  ChannelPostProcessor::ProcessGates(lanes, gateLanes(lanes), kBlockSize);
+  ChannelPostProcessor::ProcessGates(lanes, afterEngine(lanes), kBlockSize);
   finishBlock(left, right);
   return true;
-}
-
-int OscVoice::gateLanes(ChannelPostProcessor::GateLane* out) const {
-  for (int k = 0; k < pendingGateCount; ++k) out[k] = pendingGates[k];
-  return pendingGateCount;
 }
 
 bool OscVoice::startBlock(const VoiceModulation& mod) {
   applyPendingRequests();
   filterModulationValue = filterModulation(mod);
-  pendingGateCount = 0;
   if (amplitudeEnvelope.isIdle()) return false;
 
   // MPE gain: a rise is taken at once, a fall ramps over 60 ms. Below -1 the
@@ -458,7 +458,7 @@ void TogetherRender::render() {
   aloneBefore = false;
 }
 
-void OscVoice::afterEngine() {
+int OscVoice::afterEngine(ChannelPostProcessor::GateLane* gates) {
   osc::Engine* engine = engines[currentEngine];
   const bool selfEnveloped = blockSelfEnveloped;
   if (sixOpCurrent) {
@@ -478,14 +478,18 @@ void OscVoice::afterEngine() {
   else
     lowPassGate.advance(blockShortDecay, blockLpgDecay, blockLpgColor, blockEngineParameters.pitch,
                         blockVelocityFactor, sampleRate, engine->sample_rate);
-  // The gate filters run later, beside those of the other voices.
+  // The gate filters run later, beside those of the other voices. The lanes
+  // go straight to the caller's list: a copy kept here and read back whole
+  // stalled on the stores that had just written it in pieces.
+  int count = 0;
   if (mainPost.processGain(engine->main_output_gain, selfEnveloped, lowPassGate.filterFrequency,
-                           lowPassGate.hfBleed, mainOut, kBlockSize, pendingGates[pendingGateCount]))
-    ++pendingGateCount;
+                           lowPassGate.hfBleed, mainOut, kBlockSize, gates[count]))
+    ++count;
   if (auxPost.processGain(engine->aux_output_gain, selfEnveloped, lowPassGate.filterFrequency,
-                          lowPassGate.hfBleed, auxOut, kBlockSize, pendingGates[pendingGateCount]))
-    ++pendingGateCount;
+                          lowPassGate.hfBleed, auxOut, kBlockSize, gates[count]))
+    ++count;
   blockFreeAmplitude = selfEnveloped && !sixOpCurrent;
+  return count;
 }
 
 void OscVoice::finishBlock(float* left, float* right) {

@@ -109,13 +109,13 @@ class OscVoice {
   // render faster together, and the gate filters of all voices, side by
   // side: startBlock (false: idle, nothing more to do); the engine, either
   // through joinTogether (true: it renders with TogetherRender::render) or
-  // renderEngine; afterEngine; the gate lanes it leaves (0..2, valid until
-  // finishBlock) through ChannelPostProcessor::ProcessGates; finishBlock.
+  // renderEngine; afterEngine, which writes the gate lanes it leaves (0..2,
+  // returned; valid until finishBlock) to `gates`, for
+  // ChannelPostProcessor::ProcessGates; finishBlock.
   bool startBlock(const VoiceModulation& modulation);
   bool joinTogether(TogetherRender& together);
   void renderEngine();
-  void afterEngine();
-  int gateLanes(ChannelPostProcessor::GateLane* out) const;
+  int afterEngine(ChannelPostProcessor::GateLane* gates);
   void finishBlock(float* left, float* right);
   static constexpr int kTogether = TogetherRender::kMax;
 
@@ -163,6 +163,7 @@ class OscVoice {
   void applyPendingRequests();
   void releaseNote(bool allowRelease);
   int getMPEEngineIndex(float engineParameter);
+  int chooseEngine(int32_t user);
   void switchEngine(int slot, int userNumber, float baseNote);
   float velocityGainFor(float v) const;
   float param(VoiceParamId id) const { return getParameter(id); }
@@ -221,8 +222,6 @@ class OscVoice {
   osc::EngineParameters blockEngineParameters;
   bool blockSelfEnveloped = false;
   float blockShortDecay = 0.0f, blockVelocityFactor = 1.0f, blockLpgDecay = 0.0f, blockLpgColor = 0.0f;
-  ChannelPostProcessor::GateLane pendingGates[2] = {};
-  int pendingGateCount = 0;
   int blockOutput = 0;
   bool blockFreeAmplitude = false;
   float blockHeldLevel = 0.0f;

@@ -88,11 +88,11 @@ void PluginProcessor::runArpeggiatorStep() {
 // Once per full internal block, after the MPE step: LFO 1's rate follows the
 // MPE value of each sounding voice's channel, then all LFOs advance.
 void PluginProcessor::advanceModulation() {
-  for (int v = 0; v < tevra::kNumVoices; ++v) {
-    const float amount =
+  float amounts[tevra::kNumVoices];
+  for (int v = 0; v < tevra::kNumVoices; ++v)
+    amounts[v] =
         voices[v].isActive() ? mpeManager.outputsFor(voiceChannels[static_cast<size_t>(v)]).lfo1Speed : 0.0f;
-    modulationManager.setLfo1RateModulation(v, amount);
-  }
+  modulationManager.setLfo1RateModulations(amounts);
   modulationManager.process();
 }
 

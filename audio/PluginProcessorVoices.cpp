@@ -44,7 +44,6 @@ void PluginProcessor::prepareVoices(double sampleRate, int samplesPerBlock) {
 float PluginProcessor::voiceFilterModulation(int voice) const noexcept { return voices[voice].getFilterModulation(); }
 
 void PluginProcessor::renderVoiceBlock() {
-  renderDriver.clearMix();
   const bool filtering = voiceFiltersOn.load(std::memory_order_relaxed);
   // Every voice up to its engine; the engines (those that can, together);
   // every voice up to its gate filter; the gate filters of all voices side by
@@ -64,8 +63,7 @@ void PluginProcessor::renderVoiceBlock() {
   for (int v = 0; v < tevra::kNumVoices; ++v) {
     if (!active[v]) continue;
     if (!together[v]) voices[v].renderEngine();
-    voices[v].afterEngine();
-    gateCount += voices[v].gateLanes(gates + gateCount);
+    gateCount += voices[v].afterEngine(gates + gateCount);
   }
   tevra::ChannelPostProcessor::ProcessGates(gates, gateCount, static_cast<size_t>(tevra::RenderDriver::kBlockSize));
   // Every playing voice finished, then the voice filters of all of them side
@@ -98,10 +96,9 @@ void PluginProcessor::renderVoiceBlock() {
   JuceDJFilter::ProcessTogether(filters, filterLeft, filterRight, filterCount, kBlock);
   for (int k = 0; k < filterCount; ++k) filters[k]->endBlock(kBlock);
   // Inline rather than a library call per voice and channel: twelve samples
-  // are too few to pay for the call.
-  float mixLeft[kBlock], mixRight[kBlock];
-  std::memcpy(mixLeft, renderDriver.mixLeft, sizeof(mixLeft));
-  std::memcpy(mixRight, renderDriver.mixRight, sizeof(mixRight));
+  // are too few to pay for the call. The sums start from +0, as the cleared
+  // mix did; the mix's second half is never written, so it stays clear.
+  float mixLeft[kBlock] = {}, mixRight[kBlock] = {};
   for (int v = 0; v < tevra::kNumVoices; ++v) {
     if (!active[v]) continue;
     const float* const left = voiceOutputs[static_cast<size_t>(v)][0];

@@ -431,6 +431,70 @@ TEST(ModulationManager, VoicesSideBySideMatchEachVoiceSteppedAlone) {
   }
 }
 
+// The render hands over LFO 1's rate offsets of all voices in one call: it
+// must leave every voice where eight calls in voice order leave it, while
+// voices start and stop, the MPE values move and the rate settings change.
+TEST(ModulationManager, RateOffsetsOfAllVoicesMatchOneCallPerVoice) {
+  struct Case {
+    const char* name;
+    bool sync;
+    float hz;
+    int syncFromBlock;  // sync switched over from this block on (-1: never)
+  };
+  const Case cases[] = {
+      {"free 2 Hz", false, 2.0f, -1},
+      {"synced 1/4", true, 1.0f, -1},
+      {"free, synced from block 300", false, 6.0f, 300},
+      {"synced, free from block 200", true, 0.5f, 200},
+  };
+  constexpr int kVoices = modulation::kNumVoices;
+  for (const Case& c : cases) {
+    ModulationManager together, oneByOne;
+    for (ModulationManager* m : {&together, &oneByOne}) {
+      m->setFrequency(ModSource::Lfo1, c.hz);
+      m->setSync(ModSource::Lfo1, c.sync);
+      m->setSyncFraction(ModSource::Lfo1, 9);
+      m->setShape(ModSource::Lfo1, modulation::Triangle);
+      m->prepare(kRate);
+      m->setTempo(120.0f);
+    }
+    int mismatches = 0;
+    for (int b = 0; b < 600; ++b) {
+      float amounts[kVoices];
+      for (int v = 0; v < kVoices; ++v) {
+        // Each voice its own value; voice 2 idle (0) until block 150, voice 5
+        // idle from block 400, voice 7 held; the rest move every block.
+        const float moving = std::sin(0.01f * static_cast<float>(b * (v + 1))) * (v % 2 == 0 ? 1.0f : -0.7f);
+        amounts[v] = v == 7 ? 0.25f : moving;
+        if ((v == 2 && b < 150) || (v == 5 && b >= 400)) amounts[v] = 0.0f;
+      }
+      if (b == 100) amounts[4] = 1.0f;
+      if (b == 101) amounts[4] = -1.0f;
+      if (b == c.syncFromBlock)
+        for (ModulationManager* m : {&together, &oneByOne}) m->setSync(ModSource::Lfo1, !c.sync);
+      if (b == 450)
+        for (ModulationManager* m : {&together, &oneByOne}) m->setFrequency(ModSource::Lfo1, 0.75f * c.hz);
+      if (b == 90) {
+        together.retrigger(3);
+        oneByOne.retrigger(3);
+      }
+      together.setLfo1RateModulations(amounts);
+      for (int v = 0; v < kVoices; ++v) oneByOne.setLfo1RateModulation(v, amounts[v]);
+      together.process();
+      oneByOne.process();
+      for (int v = 0; v < kVoices; ++v) {
+        const bool same = sameBits(together.increment(v, 0), oneByOne.increment(v, 0)) &&
+                          sameBits(together.output(v, 0), oneByOne.output(v, 0)) &&
+                          sameBits(together.display(v, 0).phase.load(), oneByOne.display(v, 0).phase.load());
+        if (!same && ++mismatches <= 3)
+          ADD_FAILURE() << c.name << ", block " << b << ", voice " << v << ": increment "
+                        << together.increment(v, 0) << " / " << oneByOne.increment(v, 0);
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << c.name;
+  }
+}
+
 TEST(ModulationManager, XYWeightsAtCornersCentreAndWithLfosOff) {
   const float cx[4] = {0.0f, 1.0f, 0.0f, 1.0f};
   const float cy[4] = {1.0f, 1.0f, 0.0f, 0.0f};
