@@ -131,8 +131,6 @@ void ChordEngine::RenderGrouped(const float* frequencies, const float* wavetable
     }
   }
 
-  ChordWavetableOscillator spare_wavetables[3];
-  DivideDownOscillator spare_divide_downs[3];
   const auto pad = [&](auto* oscillators, auto* spares, float** outs, float* f, float* g,
                        int count) {
     std::memset(dropped, 0, size * sizeof(float));
@@ -147,7 +145,7 @@ void ChordEngine::RenderGrouped(const float* frequencies, const float* wavetable
   int first = 0;
   if (num_wavetables >= 2) {
     if (num_wavetables < 4)
-      pad(wavetables, spare_wavetables, wavetable_outs, wavetable_f, wavetable_g, num_wavetables);
+      pad(wavetables, spare_wavetables_, wavetable_outs, wavetable_f, wavetable_g, num_wavetables);
     ChordWavetableOscillator::RenderFour(wavetables, wavetable_f, wavetable_g, scan,
                                          wavetable_outs, size);
     first = 4;
@@ -158,7 +156,7 @@ void ChordEngine::RenderGrouped(const float* frequencies, const float* wavetable
   first = 0;
   if (num_divide_downs >= 2) {
     if (num_divide_downs < 4)
-      pad(divide_downs, spare_divide_downs, divide_down_outs, divide_down_f, divide_down_g,
+      pad(divide_downs, spare_divide_downs_, divide_down_outs, divide_down_f, divide_down_g,
           num_divide_downs);
     DivideDownOscillator::RenderFour(divide_downs, divide_down_f, divide_down_g, registration,
                                      divide_down_outs, size);

@@ -50,6 +50,10 @@ class ChordEngine : public Engine {
   // Per slot: bit 0 the wavetable oscillator sounds this block, bit 1 the
   // divide-down oscillator.
   uint32_t active_[kNumSlots] = {};
+  // Stand-ins for the spare lanes of a four-wide render, set up afresh each
+  // time they are used; members, as locals they were zeroed on every call.
+  ChordWavetableOscillator spare_wavetables_[3];
+  DivideDownOscillator spare_divide_downs_[3];
   bool slot_by_slot_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ChordWavetableOscillator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "WavetableWaves.h"
 #include "dsplib/Float4.h"
@@ -73,6 +74,17 @@ void ChordWavetableOscillator::Render(float frequency, float amplitude, float sc
 }
 
 #if defined(DSPLIB_FLOAT4_SSE2)
+namespace {
+
+// Samples n and n + 1 of a wave, the first in the low half (little-endian).
+inline int TwoSamples(const int16_t* at) {
+  int32_t word;
+  std::memcpy(&word, at, sizeof(word));
+  return word;
+}
+
+}  // namespace
+
 // Render with one oscillator per lane: the same operations in the same order
 // as the scalar loop, the table reads one lane at a time. Outputs may not be
 // shared (four samples of a lane are added at once).
@@ -117,18 +129,24 @@ void ChordWavetableOscillator::RenderFour(ChordWavetableOscillator* const* o,
     alignas(16) int32_t wave[4], position[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(wave), i);
     _mm_store_si128(reinterpret_cast<__m128i*>(position), pi);
-    alignas(16) float read[4][4];
+    // Each lane's two neighbouring samples come as one 32-bit word; the
+    // words are gathered in registers and split into floats four at a time
+    // (exact: every 16-bit sample is a float).
+    __m128i pair_a[4], pair_b[4];
     for (int k = 0; k < 4; ++k) {
-      const int16_t* wa = wavetable[wave[k]] + position[k];
-      const int16_t* wb = wavetable[wave[k] + 1] + position[k];
-      read[0][k] = static_cast<float>(wa[0]);
-      read[1][k] = static_cast<float>(wa[1]);
-      read[2][k] = static_cast<float>(wb[0]);
-      read[3][k] = static_cast<float>(wb[1]);
+      pair_a[k] = _mm_cvtsi32_si128(TwoSamples(wavetable[wave[k]] + position[k]));
+      pair_b[k] = _mm_cvtsi32_si128(TwoSamples(wavetable[wave[k] + 1] + position[k]));
     }
-    const __m128 a0 = _mm_load_ps(read[0]), b0 = _mm_load_ps(read[2]);
-    const __m128 va = _mm_add_ps(a0, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(read[1]), a0), w));
-    const __m128 vb = _mm_add_ps(b0, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(read[3]), b0), w));
+    const __m128i words_a = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair_a[0], pair_a[1]),
+                                               _mm_unpacklo_epi32(pair_a[2], pair_a[3]));
+    const __m128i words_b = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair_b[0], pair_b[1]),
+                                               _mm_unpacklo_epi32(pair_b[2], pair_b[3]));
+    const __m128 a0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(words_a, 16), 16));
+    const __m128 a1 = _mm_cvtepi32_ps(_mm_srai_epi32(words_a, 16));
+    const __m128 b0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(words_b, 16), 16));
+    const __m128 b1 = _mm_cvtepi32_ps(_mm_srai_epi32(words_b, 16));
+    const __m128 va = _mm_add_ps(a0, _mm_mul_ps(_mm_sub_ps(a1, a0), w));
+    const __m128 vb = _mm_add_ps(b0, _mm_mul_ps(_mm_sub_ps(b1, b0), w));
     const __m128 s = _mm_add_ps(va, _mm_mul_ps(_mm_sub_ps(vb, va), u));
     const __m128 c = _mm_min_ps(_mm_mul_ps(_mm_set1_ps(128.0f), f), one);
     differentiator = _mm_add_ps(

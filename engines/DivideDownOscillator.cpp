@@ -174,7 +174,7 @@ void DivideDownOscillator::RenderFourRamped(DivideDownOscillator* const* o,
     return _mm_castsi128_ps(_mm_cmpeq_epi32(x, _mm_setzero_si128()));
   };
 
-  for (size_t i = 0; i < size; ++i) {
+  const auto step_once = [&]() {
     a0 = _mm_add_ps(a0, s0);
     a1 = _mm_add_ps(a1, s1);
     a2 = _mm_add_ps(a2, s2);
@@ -184,28 +184,30 @@ void DivideDownOscillator::RenderFourRamped(DivideDownOscillator* const* o,
     phase = _mm_add_ps(phase, master);
     __m128i n = _mm_cvttps_epi32(phase);
     const __m128 no_edge = _mm_castsi128_ps(_mm_cmpeq_epi32(n, last));
-    const __m128i wrapped_i = _mm_cmpeq_epi32(n, eight);
-    const __m128 wrapped = _mm_castsi128_ps(wrapped_i);
-    phase = select(wrapped, _mm_sub_ps(phase, _mm_set1_ps(8.0f)), phase);
-    n = _mm_andnot_si128(wrapped_i, n);
-    __m128 d = a3;
-    d = select(is_zero(_mm_and_si128(n, one)), _mm_add_ps(d, a2), d);
-    d = select(is_zero(_mm_and_si128(n, three)), _mm_add_ps(d, a1), d);
-    d = select(wrapped, _mm_add_ps(d, a0), d);
-    d = _mm_xor_ps(d, sign);
-    const __m128 corrected = _mm_andnot_ps(no_edge, _mm_cmpneq_ps(d, zero));
+    // Most samples have no edge in any lane: the correction below would
+    // leave current as it is and next at +0, so skip it.
+    if (_mm_movemask_ps(no_edge) == 0xF) {
+      next = zero;
+    } else {
+      const __m128i wrapped_i = _mm_cmpeq_epi32(n, eight);
+      const __m128 wrapped = _mm_castsi128_ps(wrapped_i);
+      phase = select(wrapped, _mm_sub_ps(phase, _mm_set1_ps(8.0f)), phase);
+      n = _mm_andnot_si128(wrapped_i, n);
+      __m128 d = a3;
+      d = select(is_zero(_mm_and_si128(n, one)), _mm_add_ps(d, a2), d);
+      d = select(is_zero(_mm_and_si128(n, three)), _mm_add_ps(d, a1), d);
+      d = select(wrapped, _mm_add_ps(d, a0), d);
+      d = _mm_xor_ps(d, sign);
+      const __m128 corrected = _mm_andnot_ps(no_edge, _mm_cmpneq_ps(d, zero));
+      const __m128 t = _mm_div_ps(_mm_sub_ps(phase, _mm_cvtepi32_ps(n)), master);
+      const __m128 u = _mm_sub_ps(_mm_set1_ps(1.0f), t);
+      const __m128 scc = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), t), t);
+      const __m128 scf = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), u), u);
+      current = select(corrected, _mm_add_ps(current, _mm_mul_ps(d, scc)), current);
+      next = _mm_and_ps(corrected, _mm_add_ps(zero, _mm_mul_ps(d, scf)));
+      last = n;
+    }
     const __m128 nf = _mm_cvtepi32_ps(n);
-    const __m128 t = _mm_div_ps(_mm_sub_ps(phase, nf), master);
-    const __m128 u = _mm_sub_ps(_mm_set1_ps(1.0f), t);
-    const __m128 scc = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), t), t);
-    const __m128 scf = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(-0.5f), u), u);
-    current = select(corrected, _mm_add_ps(current, _mm_mul_ps(d, scc)), current);
-    next = _mm_and_ps(corrected, _mm_add_ps(zero, _mm_mul_ps(d, scf)));
-    last = n;
-
-    alignas(16) float twice[4];
-    _mm_store_ps(twice, _mm_mul_ps(_mm_set1_ps(2.0f), current));
-    for (int k = 0; k < 4; ++k) outs[k][i] += twice[k];
 
     const __m128 saw0 = _mm_mul_ps(_mm_mul_ps(a0, _mm_sub_ps(phase, _mm_set1_ps(4.0f))),
                                    _mm_set1_ps(0.125f));
@@ -219,6 +221,23 @@ void DivideDownOscillator::RenderFourRamped(DivideDownOscillator* const* o,
         _mm_set1_ps(0.5f));
     const __m128 saw3 = _mm_mul_ps(a3, _mm_sub_ps(_mm_sub_ps(phase, nf), _mm_set1_ps(0.5f)));
     next = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(next, saw0), saw1), saw2), saw3);
+    return _mm_mul_ps(_mm_set1_ps(2.0f), current);
+  };
+  // Four samples of the four lanes turned into four samples per output, one
+  // four-wide add each; outputs are added in lane order, so they may be
+  // shared.
+  size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    __m128 r0 = step_once(), r1 = step_once(), r2 = step_once(), r3 = step_once();
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 rows[4] = {r0, r1, r2, r3};
+    for (int k = 0; k < 4; ++k)
+      _mm_storeu_ps(outs[k] + i, _mm_add_ps(_mm_loadu_ps(outs[k] + i), rows[k]));
+  }
+  for (; i < size; ++i) {
+    alignas(16) float twice[4];
+    _mm_store_ps(twice, step_once());
+    for (int k = 0; k < 4; ++k) outs[k][i] += twice[k];
   }
 
   float out_value[5][4];

@@ -96,6 +96,31 @@ inline float BlendCube(const uint8_t* const* waves, int base0, int base1, int n,
   return bank0 + (bank1 - bank0) * zr;
 }
 
+// The output of one sample from the differentiator and the frequency.
+inline void OutputSample(float difference, float f, float* out, float* aux) {
+  const float value = difference * (0.95f - f) / (131072.0f * f);
+  *out = value;
+  *aux = static_cast<float>(static_cast<int>(value * 32.0f)) * 0.03125f;
+}
+
+// OutputSample over a piece, four samples at a time where lanes are there.
+inline void OutputPiece(const float* difference, const float* frequency, float* out, float* aux,
+                        size_t count) {
+  size_t i = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+  for (; i + 4 <= count; i += 4) {
+    const __m128 f = _mm_loadu_ps(frequency + i);
+    const __m128 value =
+        _mm_div_ps(_mm_mul_ps(_mm_loadu_ps(difference + i), _mm_sub_ps(_mm_set1_ps(0.95f), f)),
+                   _mm_mul_ps(_mm_set1_ps(131072.0f), f));
+    _mm_storeu_ps(out + i, value);
+    const __m128i whole = _mm_cvttps_epi32(_mm_mul_ps(value, _mm_set1_ps(32.0f)));
+    _mm_storeu_ps(aux + i, _mm_mul_ps(_mm_cvtepi32_ps(whole), _mm_set1_ps(0.03125f)));
+  }
+#endif
+  for (; i < count; ++i) OutputSample(difference[i], frequency[i], out + i, aux + i);
+}
+
 }  // namespace
 
 void WavetableEngine::Init(dsplib::BufferAllocator* allocator) {
@@ -173,39 +198,49 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
   float previous = previous_value_;
   const uint8_t* const* waves = waves_;
 
-  for (size_t i = 0; i < size; ++i) {
-    const float rx = ramp_x.Next();
-    const float ry = ramp_y.Next();
-    const float rz = ramp_z.Next();
-    const float f = ramp_frequency.Next();
-    x_filtered += (rx - x_filtered) * c;
-    y_filtered += (ry - y_filtered) * c;
-    z_filtered += (rz - z_filtered) * c;
-    phase += f;
-    if (phase >= 1.0f) phase -= 1.0f;
+  // The output's division and quantisation do not feed the recurrences, so
+  // they run over a piece of the block at a time, four samples per vector
+  // (each lane rounds as the one-sample form does).
+  constexpr size_t kPiece = 32;
+  float difference[kPiece], frequency[kPiece];
+  const bool sample_by_sample = sample_by_sample_;
+  for (size_t start = 0; start < size; start += kPiece) {
+    const size_t count = std::min(kPiece, size - start);
+    for (size_t i = 0; i < count; ++i) {
+      const float rx = ramp_x.Next();
+      const float ry = ramp_y.Next();
+      const float rz = ramp_z.Next();
+      const float f = ramp_frequency.Next();
+      x_filtered += (rx - x_filtered) * c;
+      y_filtered += (ry - y_filtered) * c;
+      z_filtered += (rz - z_filtered) * c;
+      phase += f;
+      if (phase >= 1.0f) phase -= 1.0f;
 
-    const int xi = CellOf(x_filtered);
-    const int yi = CellOf(y_filtered);
-    const int zi = CellOf(z_filtered);
-    const float xr = x_filtered - static_cast<float>(xi);
-    const float yr = y_filtered - static_cast<float>(yi);
-    const float zr = z_filtered - static_cast<float>(zi);
-    // Banks 0..3 over the lower half of the range, back to 0 over the upper.
-    const int b0 = zi < 4 ? zi : 7 - zi;
-    const int b1 = zi < 3 ? zi + 1 : 6 - zi;
+      const int xi = CellOf(x_filtered);
+      const int yi = CellOf(y_filtered);
+      const int zi = CellOf(z_filtered);
+      const float xr = x_filtered - static_cast<float>(xi);
+      const float yr = y_filtered - static_cast<float>(yi);
+      const float zr = z_filtered - static_cast<float>(zi);
+      // Banks 0..3 over the lower half of the range, back to 0 over the upper.
+      const int b0 = zi < 4 ? zi : 7 - zi;
+      const int b1 = zi < 3 ? zi + 1 : 6 - zi;
 
-    const float p = phase * 128.0f;
-    const int pi = static_cast<int>(p);
-    const float t = p - static_cast<float>(pi);
+      const float p = phase * 128.0f;
+      const int pi = static_cast<int>(p);
+      const float t = p - static_cast<float>(pi);
 
-    const float s =
-        BlendCube(waves, b0 * 64 + yi * 8 + xi, b1 * 64 + yi * 8 + xi, pi, t, xr, yr, zr);
+      const float s =
+          BlendCube(waves, b0 * 64 + yi * 8 + xi, b1 * 64 + yi * 8 + xi, pi, t, xr, yr, zr);
 
-    differentiator += std::min(128.0f * f, 1.0f) * ((s - previous) - differentiator);
-    previous = s;
-    const float value = differentiator * (0.95f - f) / (131072.0f * f);
-    out[i] = value;
-    aux[i] = static_cast<float>(static_cast<int>(value * 32.0f)) * 0.03125f;
+      differentiator += std::min(128.0f * f, 1.0f) * ((s - previous) - differentiator);
+      previous = s;
+      difference[i] = differentiator;
+      frequency[i] = f;
+      if (sample_by_sample) OutputSample(differentiator, f, out + start + i, aux + start + i);
+    }
+    if (!sample_by_sample) OutputPiece(difference, frequency, out + start, aux + start, count);
   }
 
   phase_ = phase;

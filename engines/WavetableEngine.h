@@ -50,6 +50,10 @@ class WavetableEngine : public Engine {
   static float ReadCube(const uint8_t* const* waves, int base0, int base1, int n, float t, float xr,
                         float yr, float zr);
 
+  // Tests compare the output worked out piece by piece with the one-sample
+  // form it stands for.
+  void set_sample_by_sample(bool on) { sample_by_sample_ = on; }
+
   const uint8_t* const* slot_table() const { return waves_; }
   const uint8_t* slot_wave(int slot) const { return waves_[slot]; }
   float phase() const { return phase_; }
@@ -76,6 +80,7 @@ class WavetableEngine : public Engine {
   const uint8_t** waves_ = nullptr;
   float differentiator_ = 0.0f;
   float previous_value_ = 0.0f;
+  bool sample_by_sample_ = false;
 };
 
 }  // namespace osc

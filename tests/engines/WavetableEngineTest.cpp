@@ -348,3 +348,38 @@ TEST(WavetableEngine, CubeReadMatchesTheWaveByWaveBlendBitForBit) {
     ASSERT_EQ(std::memcmp(&expected, &got, sizeof(float)), 0) << trial;
   }
 }
+
+// The output worked out piece by piece, four samples per vector, gives the
+// bits of the one-sample form: block sizes 1, odd and longer than a piece,
+// controls moving, extremes of pitch, 22.05-192 kHz, a user bank.
+TEST(WavetableEngine, OutputByPiecesMatchesSampleBySampleBitForBit) {
+  struct Case { float rate; size_t sizes[3]; float low_pitch, high_pitch; bool user; };
+  const Case cases[] = {{48000.0f, {12, 12, 12}, 24.0f, 96.0f, false},
+                        {22050.0f, {1, 7, 3}, -119.0f, 60.0f, false},
+                        {44100.0f, {33, 5, 64}, 60.0f, 120.0f, true},
+                        {96000.0f, {4, 13, 31}, 0.0f, 127.0f, false},
+                        {192000.0f, {32, 1, 100}, 36.0f, 84.0f, true}};
+  std::vector<uint8_t> map(64);
+  for (int i = 0; i < 64; ++i) map[static_cast<size_t>(i)] = static_cast<uint8_t>(192 + i % 16);
+  const auto contents = UserBlock(map);
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    const Case& c = cases[index];
+    const uint8_t* user = c.user ? contents.data() : nullptr;
+    Rig pieces(c.rate, user), reference(c.rate, user);
+    reference.engine.set_sample_by_sample(true);
+    std::vector<float> out_a(128), aux_a(128), out_b(128), aux_b(128);
+    for (int b = 0; b < 1500; ++b) {
+      const size_t size = c.sizes[b % 3];
+      const float x = static_cast<float>(b) / 1500.0f;
+      const osc::EngineParameters p =
+          Params(c.low_pitch + (c.high_pitch - c.low_pitch) * x, 0.5f + 0.6f * std::sin(13.0f * x),
+                 0.5f + 0.6f * std::sin(29.0f * x), 0.5f + 0.5f * std::sin(7.0f * x));
+      pieces.Render(p, out_a.data(), aux_a.data(), size);
+      reference.Render(p, out_b.data(), aux_b.data(), size);
+      ASSERT_EQ(std::memcmp(out_a.data(), out_b.data(), size * sizeof(float)), 0)
+          << "case " << index << " block " << b;
+      ASSERT_EQ(std::memcmp(aux_a.data(), aux_b.data(), size * sizeof(float)), 0)
+          << "case " << index << " block " << b;
+    }
+  }
+}
