@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Engine.h"
 #include "drums/DrumControls.h"
 #include "drums/DrumRandom.h"
@@ -127,26 +131,60 @@ class HiHatVoice {
     Pass& operator=(const Pass&) = delete;
 
     float Step(float metallic, float held_noise) {
-      float x = band_pass_.Process(metallic).bp;
-      x += h2_ * (held_noise - x);
+      float x = Filter(metallic, held_noise);
+      const float gain = Gain();
+      if constexpr (kStyle == HiHatStyle::kSquareCluster) {
+        x = Saturate(x, gain);
+      } else {
+        x *= gain;
+      }
+      return HighPass(x);
+    }
 
+    // Step in parts, so that the square cluster's division can run four
+    // samples at a time between the two filter recurrences.
+    float Filter(float metallic, float held_noise) {
+      const float x = band_pass_.Process(metallic).bp;
+      return x + h2_ * (held_noise - x);
+    }
+    float Gain() {
       if (kStyle == HiHatStyle::kSquareCluster || envelope_ > 0.5f) {
         envelope_ *= fast_decay_;
       } else {
         envelope_ *= slow_decay_;
       }
-      const float gain = free_running_ ? level_.Next() : envelope_;
-      if constexpr (kStyle == HiHatStyle::kSquareCluster) {
-        const float y = x * (x > 0.0f ? 4.0f : 0.1f);
-        x = gain * (y / (1.0f + std::fabs(y)) + 0.1f);
-      } else {
-        x *= gain;
+      return free_running_ ? level_.Next() : envelope_;
+    }
+    static float Saturate(float x, float gain) {
+      const float y = x * (x > 0.0f ? 4.0f : 0.1f);
+      return gain * (y / (1.0f + std::fabs(y)) + 0.1f);
+    }
+    // Saturate of every sample: x[i] becomes Saturate(x[i], gain[i]).
+    static void SaturateAll(float* x, const float* gain, size_t size) {
+      size_t i = 0;
+#if defined(__SSE2__)
+      const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+      const __m128 above = _mm_set1_ps(4.0f), below = _mm_set1_ps(0.1f);
+      const __m128 sign = _mm_set1_ps(-0.0f);
+      for (; i + 4 <= size; i += 4) {
+        const __m128 v = _mm_loadu_ps(x + i);
+        const __m128 positive = _mm_cmpgt_ps(v, zero);
+        const __m128 factor =
+            _mm_or_ps(_mm_and_ps(positive, above), _mm_andnot_ps(positive, below));
+        const __m128 y = _mm_mul_ps(v, factor);
+        const __m128 q = _mm_div_ps(y, _mm_add_ps(one, _mm_andnot_ps(sign, y)));
+        _mm_storeu_ps(x + i, _mm_mul_ps(_mm_loadu_ps(gain + i), _mm_add_ps(q, below)));
       }
-      // A rung-out amplifier feeds the high-pass a signed zero, which it
-      // passes on unchanged, staying at rest itself.
+#endif
+      for (; i < size; ++i) x[i] = Saturate(x[i], gain[i]);
+    }
+    // A rung-out amplifier feeds the high-pass a signed zero, which it
+    // passes on unchanged, staying at rest itself.
+    float HighPass(float x) {
       if (at_rest_) return x;
       return high_pass_.Process(x).hp;
     }
+    bool at_rest() const { return at_rest_; }
 
    private:
     HiHatVoice& voice_;
