@@ -126,7 +126,8 @@ void SuperSquareOscillator::RenderFour(SuperSquareOscillator* o, const float* fr
     following =
         select(mask, rising ? _mm_add_ps(following, f) : _mm_sub_ps(following, f), following);
   };
-  const auto sample = [&]() {
+  // Inlined: a call per sample costs more than the skipped divisions save.
+  const auto sample = [&]() __attribute__((always_inline)) {
     m = _mm_add_ps(m, m_step);
     s = _mm_add_ps(s, s_step);
     master = _mm_add_ps(master, m);

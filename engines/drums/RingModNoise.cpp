@@ -152,20 +152,27 @@ void RenderPairsSideBySide(Oscillator* oscillators, const float (&frequencies)[6
     pw = _mm_add_ps(pw, pw_step);
     sq_phase = _mm_add_ps(sq_phase, sq_step);
     __m128 sq_this = sq_next;
-    __m128 sq_following = zero;
     const __m128 above = _mm_cmpge_ps(sq_phase, pw);
     const __m128 edge = _mm_xor_ps(above, sq_high);
-    const __m128 t_edge = _mm_div_ps(_mm_sub_ps(sq_phase, pw), sq_step);
-    sq_this = select(edge, _mm_add_ps(sq_this, current(t_edge)), sq_this);
-    sq_following = select(edge, _mm_add_ps(zero, following(t_edge)), sq_following);
-    sq_high = select(edge, above, sq_high);
     const __m128 sq_wrap = _mm_cmpge_ps(sq_phase, one);
-    sq_phase = select(sq_wrap, _mm_sub_ps(sq_phase, one), sq_phase);
-    const __m128 t_wrap = _mm_div_ps(sq_phase, sq_step);
-    sq_this = select(sq_wrap, _mm_sub_ps(sq_this, current(t_wrap)), sq_this);
-    sq_following = select(sq_wrap, _mm_sub_ps(sq_following, following(t_wrap)), sq_following);
-    sq_high = _mm_andnot_ps(sq_wrap, sq_high);
-    sq_next = _mm_add_ps(sq_following, _mm_and_ps(_mm_cmpge_ps(sq_phase, pw), one));
+    // The squares' edges are rare: without one in the three pair lanes every
+    // select below keeps its old value and the two divisions are skipped.
+    if ((_mm_movemask_ps(_mm_or_ps(edge, sq_wrap)) & 7) == 0) {
+      sq_next = _mm_and_ps(above, one);
+    } else {
+      __m128 sq_following = zero;
+      const __m128 t_edge = _mm_div_ps(_mm_sub_ps(sq_phase, pw), sq_step);
+      sq_this = select(edge, _mm_add_ps(sq_this, current(t_edge)), sq_this);
+      sq_following = select(edge, _mm_add_ps(zero, following(t_edge)), sq_following);
+      sq_high = select(edge, above, sq_high);
+      sq_phase = select(sq_wrap, _mm_sub_ps(sq_phase, one), sq_phase);
+      const __m128 t_wrap = _mm_div_ps(sq_phase, sq_step);
+      sq_this = select(sq_wrap, _mm_sub_ps(sq_this, current(t_wrap)), sq_this);
+      sq_following =
+          select(sq_wrap, _mm_sub_ps(sq_following, following(t_wrap)), sq_following);
+      sq_high = _mm_andnot_ps(sq_wrap, sq_high);
+      sq_next = _mm_add_ps(sq_following, _mm_and_ps(_mm_cmpge_ps(sq_phase, pw), one));
+    }
     const __m128 square = _mm_sub_ps(_mm_mul_ps(two, sq_this), one);
 
     // Sawtooth.
