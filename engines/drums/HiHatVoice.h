@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -42,6 +43,7 @@ class HiHatVoice {
     metallic_.Init();
     band_pass_.Init();
     high_pass_.Init();
+    tuned_ = false;
   }
 
   // The envelope's start level for a strike.
@@ -80,11 +82,22 @@ class HiHatVoice {
       metallic_.Render(f0, temporary_1, temporary_2, out, size);
     }
 
-    const float g = dsplib::FastTanPiExact(Cutoff(p.timbre, rate_));
-    const float damping =
-        kStyle == HiHatStyle::kSquareCluster ? 1.0f / (3.0f + 3.0f * p.timbre) : 1.0f;
-    band_pass_.Set(g, damping);
-    high_pass_.Set(g, 2.0f);
+    // Held controls give the same coefficients: worked out only on a change
+    // (compared bit for bit, so signed zeros and NaNs work them out again).
+    if (!tuned_ || !SameBits(p.timbre, tuned_timbre_)) {
+      const float g = dsplib::FastTanPiExact(Cutoff(p.timbre, rate_));
+      const float damping =
+          kStyle == HiHatStyle::kSquareCluster ? 1.0f / (3.0f + 3.0f * p.timbre) : 1.0f;
+      band_pass_.Set(g, damping);
+      high_pass_.Set(g, 2.0f);
+      tuned_timbre_ = p.timbre;
+    }
+    if (!tuned_ || !SameBits(p.morph, tuned_morph_)) {
+      fast_decay_ = 1.0f - 0.003f * dsplib::PitchRatioFromSemitones(-84.0f * p.morph);
+      slow_decay_ = 1.0f - 0.0025f * dsplib::PitchRatioFromSemitones(-36.0f * p.morph);
+      tuned_morph_ = p.morph;
+    }
+    tuned_ = true;
 
     h2_ = p.harmonics * p.harmonics;
     clock_ = drums::Clamp((32.0f - 16.0f * h2_) * f0, 0.0f, 0.5f);
@@ -113,8 +126,8 @@ class HiHatVoice {
     Pass(HiHatVoice& voice, const EngineParameters& p, size_t size)
         : voice_(voice),
           h2_(voice.h2_),
-          fast_decay_(1.0f - 0.003f * dsplib::PitchRatioFromSemitones(-84.0f * p.morph)),
-          slow_decay_(1.0f - 0.0025f * dsplib::PitchRatioFromSemitones(-36.0f * p.morph)),
+          fast_decay_(voice.fast_decay_),
+          slow_decay_(voice.slow_decay_),
           free_running_(drums::IsFreeRunning(p)),
           level_(&voice.free_running_level_, p.accent_level * p.morph, size),
           envelope_(voice.envelope_),
@@ -200,6 +213,7 @@ class HiHatVoice {
   };
 
   float envelope() const { return envelope_; }
+  static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
   const dsplib::StateVariableFilter& band_pass() const { return band_pass_; }
 
  private:
@@ -210,6 +224,12 @@ class HiHatVoice {
   // Set by Begin for the pass.
   float h2_ = 0.0f;
   float clock_ = 0.0f;
+  float fast_decay_ = 1.0f;
+  float slow_decay_ = 1.0f;
+  // The controls the filters and decays were last worked out for.
+  bool tuned_ = false;
+  float tuned_timbre_ = 0.0f;
+  float tuned_morph_ = 0.0f;
   // Filter cutoffs are fixed fractions of this rate.
   float rate_ = 48000.0f;
   MetallicNoise metallic_;

@@ -221,6 +221,7 @@ void RenderPairsSideBySide(Oscillator* oscillators, const float (&frequencies)[6
 
 void RingModNoise::Init() {
   for (Oscillator& o : oscillators_) o.Init();
+  tuned_ = false;
 }
 
 void RingModNoise::RenderPair(Oscillator* oscillators, const float* frequencies, float* temporary_1,
@@ -233,9 +234,15 @@ void RingModNoise::RenderPair(Oscillator* oscillators, const float* frequencies,
 void RingModNoise::Render(float f0, float* temporary_1, float* temporary_2, float* out,
                           size_t size) {
   // Low notes pull the whole cluster down.
-  const float scale = 2.0f * f0 / (2.0f * f0 + 0.01f);
-  float frequencies[kNumOscillators];
-  for (int k = 0; k < kNumOscillators; ++k) frequencies[k] = scale * kPairFrequencies[k] / rate_;
+  // A held note gives the same frequencies (f0 compared bit for bit).
+  if (!tuned_ || std::memcmp(&f0, &tuned_f0_, sizeof(float)) != 0) {
+    const float scale = 2.0f * f0 / (2.0f * f0 + 0.01f);
+    for (int k = 0; k < kNumOscillators; ++k)
+      frequencies_[k] = scale * kPairFrequencies[k] / rate_;
+    tuned_f0_ = f0;
+    tuned_ = true;
+  }
+  const float (&frequencies)[kNumOscillators] = frequencies_;
 #if defined(__SSE2__)
   (void)temporary_1;
   (void)temporary_2;
