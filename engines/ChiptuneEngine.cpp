@@ -107,31 +107,36 @@ void ChiptuneEngine::Render(const EngineParameters& parameters, float* out, floa
     chords_.SelectChord(parameters.harmonics);
     float ratios[kNumSquares], amplitudes[kNumSquares];
     chords_.ComputeChordInversion(timbre, ratios, amplitudes);
-    std::memset(out, 0, size * sizeof(float));
     float frequencies[kNumSquares];
     for (int k = 0; k < kNumSquares; ++k) frequencies[k] = ratios[k] * f0;
     // Short blocks render four squares side by side into buffers of their
-    // own; longer ones one square at a time through aux. Either way every
-    // square is added in slot order.
-    float squares[kNumSquares][kSquareBlock];
-    float* rendered[kNumSquares];
+    // own and add all five in one pass; longer ones one square at a time
+    // through aux. Either way every square is added in slot order to a
+    // cleared 0, slots 1 and 3 in inverted polarity.
     if (size <= kSquareBlock && !one_by_one_) {
+      float squares[kNumSquares][kSquareBlock];
+      float* rendered[kNumSquares];
       for (int k = 0; k < kNumSquares; ++k) rendered[k] = squares[k];
       SuperSquareOscillator::RenderFour(squares_, frequencies, shape, rendered, size);
       squares_[4].Render(frequencies[4], shape, rendered[4], size);
-    }
-    for (int k = 0; k < kNumSquares; ++k) {
-      const float* square = aux;
-      if (size <= kSquareBlock && !one_by_one_)
-        square = rendered[k];
-      else
+      const float* g = amplitudes;
+      for (size_t i = 0; i < size; ++i) {
+        float x = 0.0f + squares[0][i] * g[0];
+        x -= squares[1][i] * g[1];
+        x += squares[2][i] * g[2];
+        x -= squares[3][i] * g[3];
+        out[i] = x + squares[4][i] * g[4];
+      }
+    } else {
+      std::memset(out, 0, size * sizeof(float));
+      for (int k = 0; k < kNumSquares; ++k) {
         squares_[k].Render(frequencies[k], shape, aux, size);
-      // Slots 1 and 3 in inverted polarity.
-      const float gain = amplitudes[k];
-      if (k % 2 == 0)
-        for (size_t i = 0; i < size; ++i) out[i] += square[i] * gain;
-      else
-        for (size_t i = 0; i < size; ++i) out[i] -= square[i] * gain;
+        const float gain = amplitudes[k];
+        if (k % 2 == 0)
+          for (size_t i = 0; i < size; ++i) out[i] += aux[i] * gain;
+        else
+          for (size_t i = 0; i < size; ++i) out[i] -= aux[i] * gain;
+      }
     }
     triangle_frequency = f0 * 0.5f;
   } else {

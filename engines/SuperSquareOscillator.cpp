@@ -126,20 +126,33 @@ void SuperSquareOscillator::RenderFour(SuperSquareOscillator* o, const float* fr
     following =
         select(mask, rising ? _mm_add_ps(following, f) : _mm_sub_ps(following, f), following);
   };
-  const auto sample = [&]() {
+  // Inlined: a call per sample costs more than the skipped divisions save.
+  const auto sample = [&]() __attribute__((always_inline)) {
     m = _mm_add_ps(m, m_step);
     s = _mm_add_ps(s, s_step);
-    __m128 current = next;
-    next = _mm_setzero_ps();
     master = _mm_add_ps(master, m);
     const __m128 reset = _mm_cmpge_ps(master, one);
+    const __m128 advanced = _mm_add_ps(slave, s);
+    // Most samples have no reset, pulse point or wrap in any lane: every
+    // correction below would be masked off, and the divisions are skipped.
+    const __m128 any_edge = _mm_or_ps(
+        _mm_or_ps(reset, _mm_cmpge_ps(advanced, one)),
+        _mm_andnot_ps(high, _mm_cmpge_ps(advanced, half)));
+    if (_mm_movemask_ps(any_edge) == 0) {
+      const __m128 current = next;
+      slave = advanced;
+      next = _mm_and_ps(_mm_cmpge_ps(slave, half), one);
+      return _mm_sub_ps(_mm_mul_ps(two, current), one);
+    }
+    __m128 current = next;
+    next = _mm_setzero_ps();
     master = select(reset, _mm_sub_ps(master, one), master);
     const __m128 t = _mm_div_ps(master, m);
     const __m128 p = _mm_add_ps(slave, _mm_mul_ps(_mm_sub_ps(one, t), s));
     const __m128 p_over = _mm_cmpge_ps(p, one);
     const __m128 p_wrapped = select(p_over, _mm_sub_ps(p, one), p);
     step(_mm_and_ps(reset, _mm_cmpge_ps(p_wrapped, half)), t, false, current, next);
-    slave = _mm_add_ps(slave, s);
+    slave = advanced;
     const __m128 reset_edges =
         _mm_or_ps(p_over, _mm_andnot_ps(high, _mm_cmpge_ps(p, half)));
     const __m128 edges = select(reset, reset_edges, _mm_castsi128_ps(_mm_set1_epi32(-1)));

@@ -38,10 +38,18 @@ void HiHatEngine::Render(const EngineParameters& parameters, float* out, float* 
                    aux_voice_.DrawHeldNoise(held_aux, n);
                    OutVoice::Pass out_pass(out_voice_, q, n);
                    AuxVoice::Pass aux_pass(aux_voice_, q, n);
+                   // The square cluster's saturation divides; it runs four
+                   // samples at a time between its two filter loops. Its
+                   // gains take the clocked noise's place once it is read.
+                   float* gains = held_out;
                    for (size_t i = 0; i < n; ++i) {
-                     o[i] = out_pass.Step(o[i], held_out[i]);
+                     o[i] = out_pass.Filter(o[i], held_out[i]);
+                     gains[i] = out_pass.Gain();
                      a[i] = aux_pass.Step(a[i], held_aux[i]);
                    }
+                   OutVoice::Pass::SaturateAll(o, gains, n);
+                   if (!out_pass.at_rest())
+                     for (size_t i = 0; i < n; ++i) o[i] = out_pass.HighPass(o[i]);
                  });
 }
 

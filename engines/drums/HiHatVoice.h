@@ -2,7 +2,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Engine.h"
 #include "drums/DrumControls.h"
@@ -38,6 +43,7 @@ class HiHatVoice {
     metallic_.Init();
     band_pass_.Init();
     high_pass_.Init();
+    tuned_ = false;
   }
 
   // The envelope's start level for a strike.
@@ -76,11 +82,22 @@ class HiHatVoice {
       metallic_.Render(f0, temporary_1, temporary_2, out, size);
     }
 
-    const float g = dsplib::FastTanPiExact(Cutoff(p.timbre, rate_));
-    const float damping =
-        kStyle == HiHatStyle::kSquareCluster ? 1.0f / (3.0f + 3.0f * p.timbre) : 1.0f;
-    band_pass_.Set(g, damping);
-    high_pass_.Set(g, 2.0f);
+    // Held controls give the same coefficients: worked out only on a change
+    // (compared bit for bit, so signed zeros and NaNs work them out again).
+    if (!tuned_ || !SameBits(p.timbre, tuned_timbre_)) {
+      const float g = dsplib::FastTanPiExact(Cutoff(p.timbre, rate_));
+      const float damping =
+          kStyle == HiHatStyle::kSquareCluster ? 1.0f / (3.0f + 3.0f * p.timbre) : 1.0f;
+      band_pass_.Set(g, damping);
+      high_pass_.Set(g, 2.0f);
+      tuned_timbre_ = p.timbre;
+    }
+    if (!tuned_ || !SameBits(p.morph, tuned_morph_)) {
+      fast_decay_ = 1.0f - 0.003f * dsplib::PitchRatioFromSemitones(-84.0f * p.morph);
+      slow_decay_ = 1.0f - 0.0025f * dsplib::PitchRatioFromSemitones(-36.0f * p.morph);
+      tuned_morph_ = p.morph;
+    }
+    tuned_ = true;
 
     h2_ = p.harmonics * p.harmonics;
     clock_ = drums::Clamp((32.0f - 16.0f * h2_) * f0, 0.0f, 0.5f);
@@ -109,8 +126,8 @@ class HiHatVoice {
     Pass(HiHatVoice& voice, const EngineParameters& p, size_t size)
         : voice_(voice),
           h2_(voice.h2_),
-          fast_decay_(1.0f - 0.003f * dsplib::PitchRatioFromSemitones(-84.0f * p.morph)),
-          slow_decay_(1.0f - 0.0025f * dsplib::PitchRatioFromSemitones(-36.0f * p.morph)),
+          fast_decay_(voice.fast_decay_),
+          slow_decay_(voice.slow_decay_),
           free_running_(drums::IsFreeRunning(p)),
           level_(&voice.free_running_level_, p.accent_level * p.morph, size),
           envelope_(voice.envelope_),
@@ -127,26 +144,60 @@ class HiHatVoice {
     Pass& operator=(const Pass&) = delete;
 
     float Step(float metallic, float held_noise) {
-      float x = band_pass_.Process(metallic).bp;
-      x += h2_ * (held_noise - x);
+      float x = Filter(metallic, held_noise);
+      const float gain = Gain();
+      if constexpr (kStyle == HiHatStyle::kSquareCluster) {
+        x = Saturate(x, gain);
+      } else {
+        x *= gain;
+      }
+      return HighPass(x);
+    }
 
+    // Step in parts, so that the square cluster's division can run four
+    // samples at a time between the two filter recurrences.
+    float Filter(float metallic, float held_noise) {
+      const float x = band_pass_.Process(metallic).bp;
+      return x + h2_ * (held_noise - x);
+    }
+    float Gain() {
       if (kStyle == HiHatStyle::kSquareCluster || envelope_ > 0.5f) {
         envelope_ *= fast_decay_;
       } else {
         envelope_ *= slow_decay_;
       }
-      const float gain = free_running_ ? level_.Next() : envelope_;
-      if constexpr (kStyle == HiHatStyle::kSquareCluster) {
-        const float y = x * (x > 0.0f ? 4.0f : 0.1f);
-        x = gain * (y / (1.0f + std::fabs(y)) + 0.1f);
-      } else {
-        x *= gain;
+      return free_running_ ? level_.Next() : envelope_;
+    }
+    static float Saturate(float x, float gain) {
+      const float y = x * (x > 0.0f ? 4.0f : 0.1f);
+      return gain * (y / (1.0f + std::fabs(y)) + 0.1f);
+    }
+    // Saturate of every sample: x[i] becomes Saturate(x[i], gain[i]).
+    static void SaturateAll(float* x, const float* gain, size_t size) {
+      size_t i = 0;
+#if defined(__SSE2__)
+      const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+      const __m128 above = _mm_set1_ps(4.0f), below = _mm_set1_ps(0.1f);
+      const __m128 sign = _mm_set1_ps(-0.0f);
+      for (; i + 4 <= size; i += 4) {
+        const __m128 v = _mm_loadu_ps(x + i);
+        const __m128 positive = _mm_cmpgt_ps(v, zero);
+        const __m128 factor =
+            _mm_or_ps(_mm_and_ps(positive, above), _mm_andnot_ps(positive, below));
+        const __m128 y = _mm_mul_ps(v, factor);
+        const __m128 q = _mm_div_ps(y, _mm_add_ps(one, _mm_andnot_ps(sign, y)));
+        _mm_storeu_ps(x + i, _mm_mul_ps(_mm_loadu_ps(gain + i), _mm_add_ps(q, below)));
       }
-      // A rung-out amplifier feeds the high-pass a signed zero, which it
-      // passes on unchanged, staying at rest itself.
+#endif
+      for (; i < size; ++i) x[i] = Saturate(x[i], gain[i]);
+    }
+    // A rung-out amplifier feeds the high-pass a signed zero, which it
+    // passes on unchanged, staying at rest itself.
+    float HighPass(float x) {
       if (at_rest_) return x;
       return high_pass_.Process(x).hp;
     }
+    bool at_rest() const { return at_rest_; }
 
    private:
     HiHatVoice& voice_;
@@ -162,6 +213,7 @@ class HiHatVoice {
   };
 
   float envelope() const { return envelope_; }
+  static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
   const dsplib::StateVariableFilter& band_pass() const { return band_pass_; }
 
  private:
@@ -172,6 +224,12 @@ class HiHatVoice {
   // Set by Begin for the pass.
   float h2_ = 0.0f;
   float clock_ = 0.0f;
+  float fast_decay_ = 1.0f;
+  float slow_decay_ = 1.0f;
+  // The controls the filters and decays were last worked out for.
+  bool tuned_ = false;
+  float tuned_timbre_ = 0.0f;
+  float tuned_morph_ = 0.0f;
   // Filter cutoffs are fixed fractions of this rate.
   float rate_ = 48000.0f;
   MetallicNoise metallic_;

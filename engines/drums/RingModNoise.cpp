@@ -152,20 +152,27 @@ void RenderPairsSideBySide(Oscillator* oscillators, const float (&frequencies)[6
     pw = _mm_add_ps(pw, pw_step);
     sq_phase = _mm_add_ps(sq_phase, sq_step);
     __m128 sq_this = sq_next;
-    __m128 sq_following = zero;
     const __m128 above = _mm_cmpge_ps(sq_phase, pw);
     const __m128 edge = _mm_xor_ps(above, sq_high);
-    const __m128 t_edge = _mm_div_ps(_mm_sub_ps(sq_phase, pw), sq_step);
-    sq_this = select(edge, _mm_add_ps(sq_this, current(t_edge)), sq_this);
-    sq_following = select(edge, _mm_add_ps(zero, following(t_edge)), sq_following);
-    sq_high = select(edge, above, sq_high);
     const __m128 sq_wrap = _mm_cmpge_ps(sq_phase, one);
-    sq_phase = select(sq_wrap, _mm_sub_ps(sq_phase, one), sq_phase);
-    const __m128 t_wrap = _mm_div_ps(sq_phase, sq_step);
-    sq_this = select(sq_wrap, _mm_sub_ps(sq_this, current(t_wrap)), sq_this);
-    sq_following = select(sq_wrap, _mm_sub_ps(sq_following, following(t_wrap)), sq_following);
-    sq_high = _mm_andnot_ps(sq_wrap, sq_high);
-    sq_next = _mm_add_ps(sq_following, _mm_and_ps(_mm_cmpge_ps(sq_phase, pw), one));
+    // The squares' edges are rare: without one in the three pair lanes every
+    // select below keeps its old value and the two divisions are skipped.
+    if ((_mm_movemask_ps(_mm_or_ps(edge, sq_wrap)) & 7) == 0) {
+      sq_next = _mm_and_ps(above, one);
+    } else {
+      __m128 sq_following = zero;
+      const __m128 t_edge = _mm_div_ps(_mm_sub_ps(sq_phase, pw), sq_step);
+      sq_this = select(edge, _mm_add_ps(sq_this, current(t_edge)), sq_this);
+      sq_following = select(edge, _mm_add_ps(zero, following(t_edge)), sq_following);
+      sq_high = select(edge, above, sq_high);
+      sq_phase = select(sq_wrap, _mm_sub_ps(sq_phase, one), sq_phase);
+      const __m128 t_wrap = _mm_div_ps(sq_phase, sq_step);
+      sq_this = select(sq_wrap, _mm_sub_ps(sq_this, current(t_wrap)), sq_this);
+      sq_following =
+          select(sq_wrap, _mm_sub_ps(sq_following, following(t_wrap)), sq_following);
+      sq_high = _mm_andnot_ps(sq_wrap, sq_high);
+      sq_next = _mm_add_ps(sq_following, _mm_and_ps(_mm_cmpge_ps(sq_phase, pw), one));
+    }
     const __m128 square = _mm_sub_ps(_mm_mul_ps(two, sq_this), one);
 
     // Sawtooth.
@@ -214,6 +221,7 @@ void RenderPairsSideBySide(Oscillator* oscillators, const float (&frequencies)[6
 
 void RingModNoise::Init() {
   for (Oscillator& o : oscillators_) o.Init();
+  tuned_ = false;
 }
 
 void RingModNoise::RenderPair(Oscillator* oscillators, const float* frequencies, float* temporary_1,
@@ -226,9 +234,15 @@ void RingModNoise::RenderPair(Oscillator* oscillators, const float* frequencies,
 void RingModNoise::Render(float f0, float* temporary_1, float* temporary_2, float* out,
                           size_t size) {
   // Low notes pull the whole cluster down.
-  const float scale = 2.0f * f0 / (2.0f * f0 + 0.01f);
-  float frequencies[kNumOscillators];
-  for (int k = 0; k < kNumOscillators; ++k) frequencies[k] = scale * kPairFrequencies[k] / rate_;
+  // A held note gives the same frequencies (f0 compared bit for bit).
+  if (!tuned_ || std::memcmp(&f0, &tuned_f0_, sizeof(float)) != 0) {
+    const float scale = 2.0f * f0 / (2.0f * f0 + 0.01f);
+    for (int k = 0; k < kNumOscillators; ++k)
+      frequencies_[k] = scale * kPairFrequencies[k] / rate_;
+    tuned_f0_ = f0;
+    tuned_ = true;
+  }
+  const float (&frequencies)[kNumOscillators] = frequencies_;
 #if defined(__SSE2__)
   (void)temporary_1;
   (void)temporary_2;

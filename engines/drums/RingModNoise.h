@@ -25,6 +25,10 @@ class RingModNoise {
   Oscillator oscillators_[kNumOscillators];
   // The pair frequencies are fixed in Hz at this rate.
   float rate_ = 48000.0f;
+  // The pair frequencies of the last f0.
+  bool tuned_ = false;
+  float tuned_f0_ = 0.0f;
+  float frequencies_[kNumOscillators] = {};
 };
 
 }  // namespace osc

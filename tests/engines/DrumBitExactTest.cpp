@@ -25,7 +25,7 @@ namespace {
 using enginetest::Arena;
 
 // How the controls move from block to block.
-enum class Motion { kRandom, kSweep, kExtremes };
+enum class Motion { kRandom, kSweep, kExtremes, kHeld };
 
 struct Scenario {
   const char* name;
@@ -54,6 +54,9 @@ const Scenario kScenarios[] = {
     {"long tail, 12", 48000.0f, 12, Motion::kSweep, 0, false, true, 8.0f},
     {"long tail without flushing, 12", 44100.0f, 12, Motion::kSweep, 0, false, false, 8.0f},
     {"long tail, 24", 48000.0f, 24, Motion::kExtremes, 0, false, true, 6.0f},
+    {"held controls, 12", 48000.0f, 12, Motion::kHeld, 61, false, true, 1.5f},
+    {"held controls, 1", 22050.0f, 1, Motion::kHeld, 700, false, false, 0.4f},
+    {"held controls free running, 9", 192000.0f, 9, Motion::kHeld, 0, true, true, 0.3f},
 };
 
 struct ControlSource {
@@ -82,6 +85,19 @@ osc::EngineParameters ControlsFor(const Scenario& s, int b, int blocks, ControlS
       p.harmonics = 0.5f + 0.5f * std::sin(6.2831853f * 3.0f * x);
       p.accent_level = 0.8f;
       break;
+    case Motion::kHeld: {
+      // Each control held for stretches of its own, then one step on, so
+      // that kept coefficients meet changes one control at a time; a signed
+      // zero follows a zero.
+      const float values[] = {0.0f, -0.0f, 0.5f, 1.0f, 0.3f, 0.3f, 0.75f};
+      const float pitches[] = {60.0f, 60.0f, 72.5f, -119.0f, 120.0f, 30.0f};
+      p.pitch = pitches[(b / 23) % 6];
+      p.timbre = values[(b / 17) % 7];
+      p.morph = values[(b / 29) % 7];
+      p.harmonics = values[(b / 31) % 7];
+      p.accent_level = values[(b / 13) % 7];
+      break;
+    }
     case Motion::kExtremes: {
       // Held for a while so that each corner rings; beyond 0..1 too.
       const uint32_t corner = static_cast<uint32_t>(b / 40) * 2654435761u;
