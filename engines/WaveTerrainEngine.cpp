@@ -228,10 +228,11 @@ __m128 TerrainLanes(__m128 x, __m128 y, [[maybe_unused]] const uint8_t* user) {
 // Inline: a call would spill the orbit's state, every register being the
 // caller's to save.
 template <int K>
-[[gnu::always_inline]] inline __m128 PairHeights(__m128 ox, __m128 py, const float* offsets, const float* positions,
-                   const uint8_t* user) {
+[[gnu::always_inline]] inline __m128 PairHeights(__m128 ox, __m128 py, const float* offsets,
+                                                 const float* positions, const uint8_t* user) {
   const __m128 o = lanes::LoadPairsDoubled(offsets);
-  const __m128 u = _mm_sub_ps(lanes::LoadPairsDoubled(positions), _mm_set1_ps(static_cast<float>(K)));
+  const __m128 u =
+      _mm_sub_ps(lanes::LoadPairsDoubled(positions), _mm_set1_ps(static_cast<float>(K)));
   const __m128 spread = _mm_sub_ps(_mm_set1_ps(1.0f), lanes::Abs(o));
   const __m128 px = _mm_add_ps(_mm_mul_ps(ox, spread), o);
   const __m128 a = TerrainLanes<K>(px, py, user);

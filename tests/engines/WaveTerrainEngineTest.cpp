@@ -233,8 +233,10 @@ void ExpectScalarOrbit(const WaveTerrainEngine& engine, float x, float y, float 
     const float rk = r.Next();
     x = x + ck * y;
     y = y - ck * x;
-    ASSERT_EQ(Bits(orbit[k]), Bits(rk * x)) << name << ", size " << size << ", block " << block << ", step " << k;
-    ASSERT_EQ(Bits(orbit[steps + k]), Bits(rk * y)) << name << ", size " << size << ", block " << block << ", step " << k;
+    ASSERT_EQ(Bits(orbit[k]), Bits(rk * x))
+        << name << ", size " << size << ", block " << block << ", step " << k;
+    ASSERT_EQ(Bits(orbit[steps + k]), Bits(rk * y))
+        << name << ", size " << size << ", block " << block << ", step " << k;
   }
   ASSERT_EQ(Bits(engine.orbit_x()), Bits(x)) << name << ", size " << size << ", block " << block;
   ASSERT_EQ(Bits(engine.orbit_y()), Bits(y)) << name << ", size " << size << ", block " << block;
