@@ -62,6 +62,17 @@ class VariableShapeOscillator {
 
     const Targets t = ClampTargets(enable_sync || output_phase, master_frequency_target,
                                    frequency_target, pulse_width_target);
+    // The loop runs on a copy: out may alias the members, so the compiler
+    // would store and reload them every sample.
+    VariableShapeOscillator o = *this;
+    o.RenderLoop<enable_sync, output_phase>(t, waveshape_target, fifth_target, out, size);
+    *this = o;
+  }
+
+ private:
+  template <bool enable_sync, bool output_phase>
+  void RenderLoop(const Targets& t, float waveshape_target, float fifth_target, float* out,
+                  size_t size) {
     dsplib::BlockRamp mf_ramp(&master_frequency, t.master_frequency, size);
     dsplib::BlockRamp f_ramp(&frequency, t.frequency, size);
     dsplib::BlockRamp pw_ramp(&pulse_width, t.pulse_width, size);
@@ -92,6 +103,7 @@ class VariableShapeOscillator {
     }
   }
 
+ public:
   struct Shape {
     Shape(float pw_, float ws)
         : pw(pw_),

@@ -100,6 +100,17 @@ void VirtualAnalogEngine::RampPlateauOscillator::Render(float frequency_target,
                                                         float pulse_width_target,
                                                         float waveshape_target, float* out,
                                                         size_t size) {
+  // The loop runs on a copy: out may alias the members, so the compiler
+  // would store and reload them every sample.
+  RampPlateauOscillator o = *this;
+  o.RenderLoop(frequency_target, pulse_width_target, waveshape_target, out, size);
+  *this = o;
+}
+
+void VirtualAnalogEngine::RampPlateauOscillator::RenderLoop(float frequency_target,
+                                                            float pulse_width_target,
+                                                            float waveshape_target, float* out,
+                                                            size_t size) {
   const float f_target = std::min(frequency_target, 0.25f);
   float pw_target = 0.5f;
   if (frequency_target < 0.25f) {

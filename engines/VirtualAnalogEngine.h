@@ -39,6 +39,8 @@ class VirtualAnalogEngine : public Engine {
 
     void Render(float frequency_target, float pulse_width_target, float waveshape_target,
                 float* out, size_t size);
+    void RenderLoop(float frequency_target, float pulse_width_target, float waveshape_target,
+                    float* out, size_t size);
   };
 
   void RenderPass(const EngineParameters& parameters, float* out, float* aux, size_t size);

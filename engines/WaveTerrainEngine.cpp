@@ -101,6 +101,56 @@ inline float TerrainAt(float x, float y, int k, const uint8_t* user_terrain) {
   }
 }
 
+// The orbit at twice the output rate: two points per output sample, the
+// coefficient and radius ramped over the pass. Written back when it ends.
+struct OrbitTargets {
+  float* x;
+  float* y;
+  float* coefficient;
+  float coefficient_target;
+  float* radius;
+  float radius_target;
+  float* orbit_x;
+  float* orbit_y;
+};
+
+class OrbitSteps {
+ public:
+  OrbitSteps(const OrbitTargets& t, size_t steps)
+      : t_(t),
+        c_(t.coefficient, t.coefficient_target, steps),
+        r_(t.radius, t.radius_target, steps),
+        x_(*t.x),
+        y_(*t.y) {}
+  ~OrbitSteps() {
+    *t_.x = x_;
+    *t_.y = y_;
+  }
+  OrbitSteps(const OrbitSteps&) = delete;
+  OrbitSteps& operator=(const OrbitSteps&) = delete;
+
+  void Step(size_t k, float& px, float& py) {
+    const float ck = c_.Next();
+    const float rk = r_.Next();
+    x_ = x_ + ck * y_;
+    y_ = y_ - ck * x_;
+    px = rk * x_;
+    py = rk * y_;
+    t_.orbit_x[k] = px;
+    t_.orbit_y[k] = py;
+  }
+  void Run(size_t from, size_t to) {
+    float px, py;
+    for (size_t k = from; k < to; ++k) Step(k, px, py);
+  }
+
+ private:
+  const OrbitTargets t_;
+  dsplib::BlockRamp c_;
+  dsplib::BlockRamp r_;
+  float x_, y_;
+};
+
 // Heights along the orbit between terrains k and k + 1 at each sample's
 // position; K >= 0: every sample of the pass lies between K and K + 1.
 template <int K>
@@ -174,42 +224,42 @@ __m128 TerrainLanes(__m128 x, __m128 y, [[maybe_unused]] const uint8_t* user) {
   }
 }
 
-// SampleTerrains<K> for K >= 0, two samples (four orbit points) at a time.
+// Heights of two samples (four orbit points) between terrains K and K + 1.
+// Inline: a call would spill the orbit's state, every register being the
+// caller's to save.
 template <int K>
-void SampleTerrainLanes(const float* orbit_x, const float* orbit_y, const float* offsets,
-                        const float* positions, const uint8_t* user, float* out, float* aux,
-                        size_t size) {
-  alignas(16) float heights[2 * WaveTerrainEngine::kMaxPass];
-  size_t s = 0;
-  for (; s + 2 <= size; s += 2) {
-    const __m128 o = lanes::LoadPairsDoubled(offsets + s);
-    const __m128 u = _mm_sub_ps(lanes::LoadPairsDoubled(positions + s),
-                                _mm_set1_ps(static_cast<float>(K)));
-    const __m128 spread = _mm_sub_ps(_mm_set1_ps(1.0f), lanes::Abs(o));
-    const __m128 px = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(orbit_x + 2 * s), spread), o);
-    const __m128 py = _mm_loadu_ps(orbit_y + 2 * s);
-    const __m128 a = TerrainLanes<K>(px, py, user);
-    const __m128 b = TerrainLanes<K + 1>(px, py, user);
-    _mm_store_ps(heights + 2 * s, _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), u)));
-  }
-  for (; s < size; ++s) {
-    const float o = offsets[s];
-    const float u = positions[s] - static_cast<float>(K);
-    const float spread = 1.0f - std::fabs(o);
-    for (size_t k = 2 * s; k < 2 * s + 2; ++k) {
-      const float px = orbit_x[k] * spread + o;
-      const float a = TerrainAt(px, orbit_y[k], K, user);
-      const float b = TerrainAt(px, orbit_y[k], K + 1, user);
-      heights[k] = a + (b - a) * u;
-    }
-  }
+[[gnu::always_inline]] inline __m128 PairHeights(__m128 ox, __m128 py, const float* offsets,
+                                                 const float* positions, const uint8_t* user) {
+  const __m128 o = lanes::LoadPairsDoubled(offsets);
+  const __m128 u =
+      _mm_sub_ps(lanes::LoadPairsDoubled(positions), _mm_set1_ps(static_cast<float>(K)));
+  const __m128 spread = _mm_sub_ps(_mm_set1_ps(1.0f), lanes::Abs(o));
+  const __m128 px = _mm_add_ps(_mm_mul_ps(ox, spread), o);
+  const __m128 a = TerrainLanes<K>(px, py, user);
+  const __m128 b = TerrainLanes<K + 1>(px, py, user);
+  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), u));
+}
 
-  s = 0;
+// The orbit and SampleTerrains<K> for K >= 0 in one loop, four samples at a
+// time: the orbit is a serial recurrence that leaves the core mostly idle,
+// and the terrain reads of the samples already stepped fill that time.
+template <int K>
+void OrbitAndSampleLanes(const OrbitTargets& orbit, const float* offsets,
+                         const float* positions, const uint8_t* user, float* out, float* aux,
+                         size_t size) {
+  OrbitSteps steps(orbit, 2 * size);
+  const float* orbit_x = orbit.orbit_x;
+  const float* orbit_y = orbit.orbit_y;
+  size_t s = 0;
   for (; s + 4 <= size; s += 4) {
-    const __m128 h01 = _mm_load_ps(heights + 2 * s);
-    const __m128 h23 = _mm_load_ps(heights + 2 * s + 4);
-    const __m128 y01 = _mm_loadu_ps(orbit_y + 2 * s);
-    const __m128 y23 = _mm_loadu_ps(orbit_y + 2 * s + 4);
+    float px[8], py[8];
+    for (size_t j = 0; j < 8; ++j) steps.Step(2 * s + j, px[j], py[j]);
+    const __m128 y01 = _mm_setr_ps(py[0], py[1], py[2], py[3]);
+    const __m128 y23 = _mm_setr_ps(py[4], py[5], py[6], py[7]);
+    const __m128 h01 = PairHeights<K>(_mm_setr_ps(px[0], px[1], px[2], px[3]), y01,
+                                      offsets + s, positions + s, user);
+    const __m128 h23 = PairHeights<K>(_mm_setr_ps(px[4], px[5], px[6], px[7]), y23,
+                                      offsets + s + 2, positions + s + 2, user);
     const __m128 h0 = _mm_shuffle_ps(h01, h23, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 h1 = _mm_shuffle_ps(h01, h23, _MM_SHUFFLE(3, 1, 3, 1));
     const __m128 y0 = _mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0));
@@ -219,10 +269,21 @@ void SampleTerrainLanes(const float* orbit_x, const float* orbit_y, const float*
     _mm_storeu_ps(aux + s, lanes::SineLookupWrapped(
                                _mm_add_ps(_mm_mul_ps(phase, _mm_set1_ps(0.25f)), _mm_set1_ps(1.0f))));
   }
+  steps.Run(2 * s, 2 * size);
   for (; s < size; ++s) {
-    const float h0 = heights[2 * s], h1 = heights[2 * s + 1];
-    out[s] = (h0 + h1) * 0.5f;
-    const float phase = orbit_y[2 * s] + h0 + orbit_y[2 * s + 1] + h1;
+    const float o = offsets[s];
+    const float u = positions[s] - static_cast<float>(K);
+    const float spread = 1.0f - std::fabs(o);
+    float h[2];
+    for (size_t j = 0; j < 2; ++j) {
+      const size_t k = 2 * s + j;
+      const float px = orbit_x[k] * spread + o;
+      const float a = TerrainAt(px, orbit_y[k], K, user);
+      const float b = TerrainAt(px, orbit_y[k], K + 1, user);
+      h[j] = a + (b - a) * u;
+    }
+    out[s] = (h[0] + h[1]) * 0.5f;
+    const float phase = orbit_y[2 * s] + h[0] + orbit_y[2 * s + 1] + h[1];
     aux[s] = dsplib::SineLookupWrapped(phase * 0.25f + 1.0f);
   }
 }
@@ -273,27 +334,8 @@ void WaveTerrainEngine::RenderPass(const EngineParameters& parameters, float* ou
     y_ *= z;
   }
 
-  // Orbit at twice the output rate.
-  const size_t steps = 2 * size;
-  float* orbit_x = orbit_;
-  float* orbit_y = orbit_ + steps;
-  {
-    dsplib::BlockRamp c(&coefficient_, coefficient, steps);
-    dsplib::BlockRamp r(&radius_, radius, steps);
-    float x = x_, y = y_;
-    for (size_t k = 0; k < steps; ++k) {
-      const float ck = c.Next();
-      const float rk = r.Next();
-      x = x + ck * y;
-      y = y - ck * x;
-      orbit_x[k] = rk * x;
-      orbit_y[k] = rk * y;
-    }
-    x_ = x;
-    y_ = y;
-  }
-
-  // Terrain sampling.
+  // Terrain positions first: a pass that stays between one pair of
+  // terrains reads both inline with the switch resolved.
   const uint8_t* user = user_terrain_;
   const float positions = user != nullptr ? 7.9999f : 6.9999f;
   float offsets[kMaxPass], positions_at[kMaxPass];
@@ -311,22 +353,35 @@ void WaveTerrainEngine::RenderPass(const EngineParameters& parameters, float* ou
       one_pair = one_pair && pair == first && pair >= 0 && pair < kUserTerrain;
     }
   }
-  // Mostly the pass stays between one pair of terrains: then both are inline
-  // with the switch resolved.
+
+  const size_t steps = 2 * size;
+  const OrbitTargets orbit{&x_,      &y_,    &coefficient_, coefficient,
+                           &radius_, radius, orbit_,        orbit_ + steps};
   using Sampler = void (*)(const float*, const float*, const float*, const float*,
                            const uint8_t*, float*, float*, size_t);
 #if defined(DSPLIB_FLOAT4_SSE2)
-  static constexpr Sampler kPairs[] = {
-      &SampleTerrainLanes<0>, &SampleTerrainLanes<1>, &SampleTerrainLanes<2>,
-      &SampleTerrainLanes<3>, &SampleTerrainLanes<4>, &SampleTerrainLanes<5>,
-      &SampleTerrainLanes<6>, &SampleTerrainLanes<7>};
+  using Pair = void (*)(const OrbitTargets&, const float*, const float*, const uint8_t*, float*,
+                        float*, size_t);
+  static constexpr Pair kPairs[] = {
+      &OrbitAndSampleLanes<0>, &OrbitAndSampleLanes<1>, &OrbitAndSampleLanes<2>,
+      &OrbitAndSampleLanes<3>, &OrbitAndSampleLanes<4>, &OrbitAndSampleLanes<5>,
+      &OrbitAndSampleLanes<6>, &OrbitAndSampleLanes<7>};
+  if (one_pair) {
+    kPairs[first](orbit, offsets, positions_at, user, out, aux, size);
+    return;
+  }
 #else
   static constexpr Sampler kPairs[] = {&SampleTerrains<0>, &SampleTerrains<1>, &SampleTerrains<2>,
                                        &SampleTerrains<3>, &SampleTerrains<4>, &SampleTerrains<5>,
                                        &SampleTerrains<6>, &SampleTerrains<7>};
 #endif
+  OrbitSteps(orbit, steps).Run(0, steps);
+#if defined(DSPLIB_FLOAT4_SSE2)
+  const Sampler sample = &SampleTerrains<-1>;
+#else
   const Sampler sample = one_pair ? kPairs[first] : &SampleTerrains<-1>;
-  sample(orbit_x, orbit_y, offsets, positions_at, user, out, aux, size);
+#endif
+  sample(orbit.orbit_x, orbit.orbit_y, offsets, positions_at, user, out, aux, size);
 }
 
 }  // namespace osc

@@ -35,6 +35,7 @@ class WaveTerrainEngine : public Engine {
 
   float orbit_x() const { return x_; }
   float orbit_y() const { return y_; }
+  float coefficient() const { return coefficient_; }
   float radius() const { return radius_; }
   float offset() const { return offset_; }
   float terrain_position() const { return terrain_position_; }

@@ -12,6 +12,7 @@
 #include "EngineRenderChecks.h"
 #include "WaveTerrainEngine.h"
 #include "WavetableWaves.h"
+#include "dsplib/FastInverseSquareRoot.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/Sine.h"
@@ -203,14 +204,55 @@ namespace {
 
 using enginetest::Bits;
 
+// The orbit of one pass stepped alone, point by point, from the state the
+// pass started from: the pass steps it between its terrain reads.
+void ExpectScalarOrbit(const WaveTerrainEngine& engine, float x, float y, float coefficient,
+                       float radius, const osc::EngineParameters& p, float rate, size_t size,
+                       const char* name, int block) {
+  const float f = dsplib::NoteToCyclesPerSample(p.pitch, rate);
+  const float h = f * 0.5f;
+  const float w = h < 0.25f ? 3.14159274f * h : 0.785398185f;
+  float radius_target = 0.0f;
+  if (h < 0.25f) {
+    const float a = std::max(0.0f, 1.0f - 8.0f * f);
+    radius_target = (0.1f + 0.9f * std::min(std::max(p.timbre, 0.0f), 1.0f) * a * (2.0f - a)) *
+                    (1.0f - 2.0f * f);
+  }
+  const float m = x * x + y * y;
+  if (m <= 0.5f || m >= 2.0f) {
+    const float z = dsplib::FastInverseSquareRoot(m);
+    x *= z;
+    y *= z;
+  }
+  const size_t steps = 2 * size;
+  dsplib::BlockRamp c(&coefficient, w * (2.0f - 0.32f * w * w), steps);
+  dsplib::BlockRamp r(&radius, radius_target, steps);
+  const float* orbit = engine.orbit_buffer();
+  for (size_t k = 0; k < steps; ++k) {
+    const float ck = c.Next();
+    const float rk = r.Next();
+    x = x + ck * y;
+    y = y - ck * x;
+    ASSERT_EQ(Bits(orbit[k]), Bits(rk * x))
+        << name << ", size " << size << ", block " << block << ", step " << k;
+    ASSERT_EQ(Bits(orbit[steps + k]), Bits(rk * y))
+        << name << ", size " << size << ", block " << block << ", step " << k;
+  }
+  ASSERT_EQ(Bits(engine.orbit_x()), Bits(x)) << name << ", size " << size << ", block " << block;
+  ASSERT_EQ(Bits(engine.orbit_y()), Bits(y)) << name << ", size " << size << ", block " << block;
+}
+
 // The terrain reads of one pass redone one point at a time through Terrain,
 // from the orbit the pass left in its buffer and the ramps it started from.
-void ExpectScalarSampling(Rig& rig, const osc::EngineParameters& p, size_t size,
+void ExpectScalarSampling(Rig& rig, const osc::EngineParameters& p, float rate, size_t size,
                           const uint8_t* user, const char* name, int block) {
   float offset = rig.engine.offset();
   float position = rig.engine.terrain_position();
+  const float x0 = rig.engine.orbit_x(), y0 = rig.engine.orbit_y();
+  const float coefficient0 = rig.engine.coefficient(), radius0 = rig.engine.radius();
   float out[WaveTerrainEngine::kMaxPass], aux[WaveTerrainEngine::kMaxPass];
   rig.Render(p, out, aux, size);
+  ExpectScalarOrbit(rig.engine, x0, y0, coefficient0, radius0, p, rate, size, name, block);
   const float* orbit_x = rig.engine.orbit_buffer();
   const float* orbit_y = orbit_x + 2 * size;
   const float morph = std::min(std::max(p.morph, 0.0f), 1.0f);
@@ -240,9 +282,10 @@ void ExpectScalarSampling(Rig& rig, const osc::EngineParameters& p, size_t size,
 
 }  // namespace
 
-// Passes read the terrains several points at a time; every sample must keep
-// the bits of reading them one by one. The sweep crosses every pair of
-// terrains, with the orbit's offset and radius moving within each block.
+// Passes step the orbit and read the terrains several points at a time;
+// every point and sample must keep the bits of doing it one by one. The
+// sweep crosses every pair of terrains, with the orbit's offset and radius
+// moving within each block.
 TEST(WaveTerrainEngine, TerrainReadsMatchOnePointAtATime) {
   const auto grid = SlopedGrid();
   struct Case { const char* name; const uint8_t* user; float pitch; float rate; };
@@ -251,8 +294,10 @@ TEST(WaveTerrainEngine, TerrainReadsMatchOnePointAtATime) {
       {"with a user terrain", grid.data(), 60.0f, 48000.0f},
       {"high note, wide sweep", grid.data(), 100.0f, 44100.0f},
       {"low note", nullptr, 12.0f, 96000.0f},
+      {"lowest rate", nullptr, 84.0f, 22050.0f},
+      {"highest rate, user terrain", grid.data(), 36.0f, 192000.0f},
   };
-  const size_t sizes[] = {1, 2, 3, 5, 7, 12, 13, WaveTerrainEngine::kMaxPass};
+  const size_t sizes[] = {1, 2, 3, 4, 5, 7, 12, 13, WaveTerrainEngine::kMaxPass};
   for (const auto& c : cases)
     for (size_t size : sizes) {
       Rig rig(c.rate, c.user);
@@ -262,7 +307,7 @@ TEST(WaveTerrainEngine, TerrainReadsMatchOnePointAtATime) {
         // Harmonics overshoots both ends so that clamping is crossed too.
         const auto p = Params(c.pitch + 5.0f * std::sin(0.3f * static_cast<float>(b)), x,
                               1.0f - 1.1f * x, -0.05f + 1.1f * x);
-        ExpectScalarSampling(rig, p, size, c.user, c.name, b);
+        ExpectScalarSampling(rig, p, c.rate, size, c.user, c.name, b);
         if (HasFatalFailure()) return;
       }
     }
