@@ -88,7 +88,7 @@ void StringEngine::RenderBlock(const EngineParameters& p, float* out, float* aux
   int sounding = 0;
   for (int v = 0; v < kNumVoices; ++v) {
     if (skip_idle_strings_ && voices_[v].idle()) {
-      voices_[v].AdvanceIdle(jitter[v], size);
+      voices_[v].AdvanceIdle(jitter[v], size, shortcuts_);
       continue;
     }
     strings[sounding] = &voices_[v];
@@ -98,13 +98,16 @@ void StringEngine::RenderBlock(const EngineParameters& p, float* out, float* aux
   }
   switch (sounding) {
     case 3:
-      StringVoice::RenderPrepared<3>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      StringVoice::RenderPrepared<3>(strings, excitation_lanes, jitter_lanes, out, aux, size,
+                                        shortcuts_);
       break;
     case 2:
-      StringVoice::RenderPrepared<2>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      StringVoice::RenderPrepared<2>(strings, excitation_lanes, jitter_lanes, out, aux, size,
+                                        shortcuts_);
       break;
     case 1:
-      StringVoice::RenderPrepared<1>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      StringVoice::RenderPrepared<1>(strings, excitation_lanes, jitter_lanes, out, aux, size,
+                                        shortcuts_);
       break;
     default:
       break;
