@@ -379,15 +379,119 @@ void StringVoice::RenderLanes(StringVoice* const* strings, const float* const* e
     for (size_t s = 0; s < size; ++s)
       StepLanes<kDispersion, false>(lanes, s, out, aux, std::make_index_sequence<N>());
   }
-  for (int v = 0; v < N; ++v) {
-    StringVoice& string = *strings[v];
-    // The write position moves down by one per write; a block holds far
-    // fewer writes than the line is long.
-    const int32_t writes = (string.state_.string_write - lanes[v].v.string_write) & kStringMask;
-    string.state_ = lanes[v].v;
-    string.lines_silent_ = false;
-    string.scan_wait_ = std::max(string.scan_wait_ - writes, 0);
-    string.FlushQuietState();
+  for (int v = 0; v < N; ++v) strings[v]->EndLoop(lanes[v].v);
+}
+
+void StringVoice::EndLoop(const State& after) {
+  // The write position moves down by one per write; a block holds far
+  // fewer writes than the line is long.
+  const int32_t writes = (state_.string_write - after.string_write) & kStringMask;
+  state_ = after;
+  lines_silent_ = false;
+  scan_wait_ = std::max(scan_wait_ - writes, 0);
+  FlushQuietState();
+}
+
+// An idle string's state through a block in which every clock is 1: the
+// steps of AdvanceIdle, one per sample.
+struct StringVoice::IdleLane {
+  State v;
+  const float* jitter;
+  BlockSetup b;
+  bool steady_length;
+
+  void Load(const StringVoice& string, const float* j) {
+    v = string.state_;
+    jitter = j;
+    b = string.block_;
+    steady_length = BitsOf(b.noise_amount) == 0;
+  }
+
+  template <bool kDispersion>
+  void Step() {
+    v.delay += b.delay_step;
+    if (kDispersion) {
+      const float j = *jitter++;
+      const bool through_allpass = steady_length ? SplitSteadyLoop(v, b, j).through_allpass
+                                                 : SplitLoop(v, b, j).through_allpass;
+      v.dispersion_write = (v.dispersion_write - (through_allpass ? 1 : 0)) & kDispersionMask;
+    } else {
+      v.curved_bridge = -0.0f;
+    }
+    v.string_write = (v.string_write - 1) & kStringMask;
+  }
+};
+
+namespace {
+
+template <bool kDispersion, typename Lanes, size_t... I>
+inline void StepIdleLanes(Lanes& lanes, std::index_sequence<I...>) {
+  (lanes[I].template Step<kDispersion>(), ...);
+}
+
+}  // namespace
+
+template <int N, int M, bool kDispersion>
+void StringVoice::RenderLanesWithIdle(StringVoice* const* strings, const float* const* excitation,
+                                      const float* const* jitter, StringVoice* const* idle,
+                                      const float* const* idle_jitter, float* out, float* aux,
+                                      size_t size) {
+  Lane lanes[N > 0 ? N : 1];
+  IdleLane idle_lanes[M > 0 ? M : 1];
+  for (int v = 0; v < N; ++v) lanes[v].Load(*strings[v], excitation[v], jitter[v], true);
+  for (int v = 0; v < M; ++v) idle_lanes[v].Load(*idle[v], idle_jitter[v]);
+  for (size_t s = 0; s < size; ++s) {
+    if constexpr (N > 0)
+      StepLanes<kDispersion, true>(lanes, s, out, aux, std::make_index_sequence<N>());
+    StepIdleLanes<kDispersion>(idle_lanes, std::make_index_sequence<M>());
+  }
+  for (int v = 0; v < N; ++v) strings[v]->EndLoop(lanes[v].v);
+  for (int v = 0; v < M; ++v) idle[v]->state_ = idle_lanes[v].v;
+}
+
+void StringVoice::RenderWithIdle(StringVoice* const* strings, const float* const* excitation,
+                                 const float* const* jitter, int sounding, StringVoice* const* idle,
+                                 const float* const* idle_jitter, int idle_count, float* out,
+                                 float* aux, size_t size) {
+  bool together = sounding + idle_count > 0;
+  for (int v = 0; v < sounding; ++v)
+    together &= strings[v]->block_.clock == 1.0f && strings[v]->state_.clock_phase == 1.0f;
+  for (int v = 0; v < idle_count; ++v)
+    together &= idle[v]->block_.clock == 1.0f && idle[v]->state_.clock_phase == 1.0f;
+  if (!together) {
+    for (int v = 0; v < idle_count; ++v) idle[v]->AdvanceIdle(idle_jitter[v], size);
+    switch (sounding) {
+      case 3: RenderPrepared<3>(strings, excitation, jitter, out, aux, size); break;
+      case 2: RenderPrepared<2>(strings, excitation, jitter, out, aux, size); break;
+      case 1: RenderPrepared<1>(strings, excitation, jitter, out, aux, size); break;
+      default: break;
+    }
+    return;
+  }
+  // The strings share one structure.
+  const bool dispersion = (sounding > 0 ? strings[0] : idle[0])->block_.dispersion;
+  const auto run = [&](auto n, auto m) {
+    constexpr int kN = decltype(n)::value;
+    constexpr int kM = decltype(m)::value;
+    if (dispersion)
+      RenderLanesWithIdle<kN, kM, true>(strings, excitation, jitter, idle, idle_jitter, out, aux,
+                                        size);
+    else
+      RenderLanesWithIdle<kN, kM, false>(strings, excitation, jitter, idle, idle_jitter, out, aux,
+                                         size);
+  };
+  using std::integral_constant;
+  switch (sounding * 4 + idle_count) {
+    case 3 * 4 + 0: run(integral_constant<int, 3>(), integral_constant<int, 0>()); break;
+    case 2 * 4 + 1: run(integral_constant<int, 2>(), integral_constant<int, 1>()); break;
+    case 2 * 4 + 0: run(integral_constant<int, 2>(), integral_constant<int, 0>()); break;
+    case 1 * 4 + 2: run(integral_constant<int, 1>(), integral_constant<int, 2>()); break;
+    case 1 * 4 + 1: run(integral_constant<int, 1>(), integral_constant<int, 1>()); break;
+    case 1 * 4 + 0: run(integral_constant<int, 1>(), integral_constant<int, 0>()); break;
+    case 0 * 4 + 3: run(integral_constant<int, 0>(), integral_constant<int, 3>()); break;
+    case 0 * 4 + 2: run(integral_constant<int, 0>(), integral_constant<int, 2>()); break;
+    case 0 * 4 + 1: run(integral_constant<int, 0>(), integral_constant<int, 1>()); break;
+    default: break;
   }
 }
 

@@ -88,6 +88,15 @@ class StringVoice {
                              const float* const* jitter, float* out, float* aux, size_t size,
                              bool shortcuts = true);
 
+  // RenderPrepared of `sounding` strings that also moves `idle_count` idle
+  // strings through the block as AdvanceIdle does, in the same loop when
+  // every clock is 1: their steps then overlap with the loops' recursions
+  // instead of waiting on their own. Three strings at most in all.
+  static void RenderWithIdle(StringVoice* const* strings, const float* const* excitation,
+                             const float* const* jitter, int sounding, StringVoice* const* idle,
+                             const float* const* idle_jitter, int idle_count, float* out,
+                             float* aux, size_t size);
+
   // True after Prepare when the string is silent through and through (its
   // lines, filters and this block's excitation all exactly 0): rendering it
   // would add +0 to every sample, so AdvanceIdle can stand in for it.
@@ -110,7 +119,13 @@ class StringVoice {
 
  private:
   struct Lane;
+  struct IdleLane;
   struct DispersionSplit;
+  template <int N, int M, bool kDispersion>
+  static void RenderLanesWithIdle(StringVoice* const* strings, const float* const* excitation,
+                                  const float* const* jitter, StringVoice* const* idle,
+                                  const float* const* idle_jitter, float* out, float* aux,
+                                  size_t size);
   template <int N, bool kDispersion>
   static void RenderLanes(StringVoice* const* strings, const float* const* excitation,
                           const float* const* jitter, float* out, float* aux, size_t size,
@@ -141,6 +156,8 @@ class StringVoice {
     float previous_sample = 0.0f;
     uint64_t burst_remaining = 0;
   } state_;
+  // Takes a string's state back after its loop ran in a lane.
+  void EndLoop(const State& after);
 
   // Both lines hold only +0: set when a look through them found so, kept
   // while the string is skipped, dropped when its loop runs again.
