@@ -14,6 +14,14 @@
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
 
+// The lanes' steps must inline into the sample loop, where each string's
+// state lives in registers; a call per step would pass it through memory.
+#if defined(__GNUC__)
+#define QUORVEX_STRING_STEP inline __attribute__((always_inline))
+#else
+#define QUORVEX_STRING_STEP inline
+#endif
+
 namespace osc {
 
 namespace {
@@ -288,7 +296,7 @@ struct StringVoice::Lane {
   // is a string step and the output is the step's sample, read as the
   // interpolation would.
   template <bool kDispersion, bool kEveryStep>
-  void Step(size_t s, float& out, float& aux) {
+  QUORVEX_STRING_STEP void Step(size_t s, float& out, float& aux) {
     float e = 0.0f;
     if (!quiet_excitation) e = FoldedLowPass(v.excitation_filter, excitation_r_plus_g, excitation[s]);
     aux += e;
@@ -408,7 +416,7 @@ struct StringVoice::IdleLane {
   }
 
   template <bool kDispersion>
-  void Step() {
+  QUORVEX_STRING_STEP void Step() {
     v.delay += b.delay_step;
     if (kDispersion) {
       const float j = *jitter++;
