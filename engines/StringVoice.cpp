@@ -360,7 +360,7 @@ namespace {
 // One step of every lane, unrolled, so that each lane's state can live in
 // registers.
 template <bool kDispersion, bool kEveryStep, typename Lanes, size_t... I>
-inline void StepLanes(Lanes& lanes, size_t s, float* out, float* aux, std::index_sequence<I...>) {
+QUORVEX_STRING_STEP void StepLanes(Lanes& lanes, size_t s, float* out, float* aux, std::index_sequence<I...>) {
   float o = out[s];
   float a = aux[s];
   (lanes[I].template Step<kDispersion, kEveryStep>(s, o, a), ...);
@@ -433,7 +433,7 @@ struct StringVoice::IdleLane {
 namespace {
 
 template <bool kDispersion, typename Lanes, size_t... I>
-inline void StepIdleLanes(Lanes& lanes, std::index_sequence<I...>) {
+QUORVEX_STRING_STEP void StepIdleLanes(Lanes& lanes, std::index_sequence<I...>) {
   (lanes[I].template Step<kDispersion>(), ...);
 }
 
