@@ -66,6 +66,18 @@ double AutocorrelationPitch(const std::vector<float>& x, double rate) {
   return 0.0;
 }
 
+// Every string's loop length and lines, in string order.
+void AppendStringStates(const StringEngine& engine, std::vector<float>& samples) {
+  for (int v = 0; v < StringEngine::kNumVoices; ++v) {
+    const StringVoice& string = engine.voice(v);
+    samples.push_back(string.delay());
+    samples.insert(samples.end(), string.string_line(),
+                   string.string_line() + StringVoice::kStringLength);
+    samples.insert(samples.end(), string.dispersion_line(),
+                   string.dispersion_line() + StringVoice::kDispersionLength);
+  }
+}
+
 }  // namespace
 
 TEST(StringEngine, LoopFilterShiftTable) {
@@ -328,14 +340,7 @@ TEST(StringEngine, SkippingSilentStringsKeepsEveryBit) {
                 samples.insert(samples.end(), aux, aux + size);
               }
             }
-            for (int v = 0; v < StringEngine::kNumVoices; ++v) {
-              const StringVoice& string = rig.engine.voice(v);
-              samples.push_back(string.delay());
-              samples.insert(samples.end(), string.string_line(),
-                             string.string_line() + StringVoice::kStringLength);
-              samples.insert(samples.end(), string.dispersion_line(),
-                             string.dispersion_line() + StringVoice::kDispersionLength);
-            }
+            AppendStringStates(rig.engine, samples);
           });
     };
     const auto all = render(false);
@@ -400,14 +405,7 @@ TEST(StringEngine, ShortcutsKeepEveryBit) {
               for (int v = 0; v < StringEngine::kNumVoices; ++v)
                 quiet_blocks += shortcuts && rig.engine.voice(v).quiet_excitation() ? 1 : 0;
             }
-            for (int v = 0; v < StringEngine::kNumVoices; ++v) {
-              const StringVoice& string = rig.engine.voice(v);
-              samples.push_back(string.delay());
-              samples.insert(samples.end(), string.string_line(),
-                             string.string_line() + StringVoice::kStringLength);
-              samples.insert(samples.end(), string.dispersion_line(),
-                             string.dispersion_line() + StringVoice::kDispersionLength);
-            }
+            AppendStringStates(rig.engine, samples);
           });
     };
     const auto general = render(false);
