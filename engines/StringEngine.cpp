@@ -86,9 +86,14 @@ void StringEngine::RenderBlock(const EngineParameters& p, float* out, float* aux
   // A silent string would add +0 to every sample, which changes nothing:
   // only the others run their loops.
   int sounding = 0;
+  int idle = 0;
+  StringVoice* idle_strings[kNumVoices];
+  const float* idle_jitter[kNumVoices];
   for (int v = 0; v < kNumVoices; ++v) {
     if (skip_idle_strings_ && voices_[v].idle()) {
-      voices_[v].AdvanceIdle(jitter[v], size);
+      idle_strings[idle] = &voices_[v];
+      idle_jitter[idle] = jitter[v];
+      ++idle;
       continue;
     }
     strings[sounding] = &voices_[v];
@@ -96,15 +101,24 @@ void StringEngine::RenderBlock(const EngineParameters& p, float* out, float* aux
     jitter_lanes[sounding] = jitter[v];
     ++sounding;
   }
+  if (shortcuts_) {
+    StringVoice::RenderWithIdle(strings, excitation_lanes, jitter_lanes, sounding, idle_strings,
+                                idle_jitter, idle, out, aux, size);
+    return;
+  }
+  for (int v = 0; v < idle; ++v) idle_strings[v]->AdvanceIdle(idle_jitter[v], size, false);
   switch (sounding) {
     case 3:
-      StringVoice::RenderPrepared<3>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      StringVoice::RenderPrepared<3>(strings, excitation_lanes, jitter_lanes, out, aux, size,
+                                        shortcuts_);
       break;
     case 2:
-      StringVoice::RenderPrepared<2>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      StringVoice::RenderPrepared<2>(strings, excitation_lanes, jitter_lanes, out, aux, size,
+                                        shortcuts_);
       break;
     case 1:
-      StringVoice::RenderPrepared<1>(strings, excitation_lanes, jitter_lanes, out, aux, size);
+      StringVoice::RenderPrepared<1>(strings, excitation_lanes, jitter_lanes, out, aux, size,
+                                        shortcuts_);
       break;
     default:
       break;

@@ -32,6 +32,9 @@ class StringEngine final : public Engine {
   const float* frequency_history() const { return history_; }
   // Off renders silent strings too (the same sound, for comparing).
   void set_skip_idle_strings(bool skip) { skip_idle_strings_ = skip; }
+  // Off runs every string step the general way (the same sound, for
+  // comparing).
+  void set_shortcuts(bool on) { shortcuts_ = on; }
 
  private:
   void RenderBlock(const EngineParameters& parameters, float* out, float* aux, size_t size);
@@ -43,6 +46,7 @@ class StringEngine final : public Engine {
   int32_t active_voice_ = 2;
   float* excitation_ = nullptr;
   bool skip_idle_strings_ = true;
+  bool shortcuts_ = true;
   StringVoice::Controls controls_;
 };
 

@@ -14,6 +14,14 @@
 #include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
 
+// The lanes' steps must inline into the sample loop, where each string's
+// state lives in registers; a call per step would pass it through memory.
+#if defined(__GNUC__)
+#define QUORVEX_STRING_STEP inline __attribute__((always_inline))
+#else
+#define QUORVEX_STRING_STEP inline
+#endif
+
 namespace osc {
 
 namespace {
@@ -224,6 +232,11 @@ bool StringVoice::Prepare(const Controls& controls, bool sustain, bool trigger, 
 
   // A sounding string fails the first test.
   b.idle = BitsOf(st.current_sample) == 0 && Silent(excitation, size);
+  // Once a pluck's burst has died away, its filter turns +0 into +0: the
+  // loop then runs without it.
+  uint32_t excitation_bits = BitsOf(st.excitation_filter.s1) | BitsOf(st.excitation_filter.s2);
+  for (size_t s = 0; s < size; ++s) excitation_bits |= BitsOf(excitation[s]);
+  b.quiet_excitation = excitation_bits == 0;
   return true;
 }
 
@@ -243,6 +256,17 @@ inline StringVoice::DispersionSplit StringVoice::SplitLoop(State& v, const Block
   return {length, stretched, main, stretched >= 4.0f && main >= 4.0f};
 }
 
+// SplitLoop without jitter in the length (noise_amount +0): the noise still
+// runs, but delay x (1 + noise x 0) is the delay itself.
+inline StringVoice::DispersionSplit StringVoice::SplitSteadyLoop(State& v, const BlockSetup& b,
+                                                                 float jitter) {
+  v.dispersion_noise += b.noise_coefficient * (jitter - 0.5f - v.dispersion_noise);
+  const float length = v.delay;
+  const float stretched = b.stretch_point * length;
+  const float main = length - stretched * b.correction * b.stretch;
+  return {length, stretched, main, stretched >= 4.0f && main >= 4.0f};
+}
+
 // One string's state, held in locals through a block.
 struct StringVoice::Lane {
   State v;
@@ -251,66 +275,83 @@ struct StringVoice::Lane {
   const float* excitation;
   const float* jitter;
   BlockSetup b;
+  // The shortcuts this block allows: no excitation filter (it would give
+  // +0), a loop length without the jitter's noise.
+  bool quiet_excitation;
+  bool steady_length;
 
-  void Load(const StringVoice& string, const float* e, const float* j) {
+  void Load(const StringVoice& string, const float* e, const float* j, bool shortcuts) {
     v = string.state_;
     excitation_r_plus_g = v.excitation_filter.r + v.excitation_filter.g;
     loop_r_plus_g = v.loop_filter.r + v.loop_filter.g;
     excitation = e;
     jitter = j;
     b = string.block_;
+    quiet_excitation = shortcuts && b.quiet_excitation;
+    steady_length = shortcuts && BitsOf(b.noise_amount) == 0;
   }
 
-  // Adds this string's sample s to the running sums of out and aux.
-  template <bool kDispersion>
-  void Step(size_t s, float& out, float& aux) {
-    const float e = FoldedLowPass(v.excitation_filter, excitation_r_plus_g, excitation[s]);
+  // Adds this string's sample s to the running sums of out and aux. With
+  // kEveryStep the clock is 1 and its phase stays exactly 1: every sample
+  // is a string step and the output is the step's sample, read as the
+  // interpolation would.
+  template <bool kDispersion, bool kEveryStep>
+  QUORVEX_STRING_STEP void Step(size_t s, float& out, float& aux) {
+    float e = 0.0f;
+    if (!quiet_excitation) e = FoldedLowPass(v.excitation_filter, excitation_r_plus_g, excitation[s]);
     aux += e;
-    v.clock_phase += b.clock;
-    if (v.clock_phase > 1.0f) {
-      v.clock_phase -= 1.0f;
-      v.delay += b.delay_step;
-      float* const line = v.string_line;
-      float result;
-      if (kDispersion) {
-        const DispersionSplit split = SplitLoop(v, b, *jitter++);
-        const float length = split.length;
-        const float stretched = split.stretched;
-        const float main = split.main;
-        if (split.through_allpass) {
-          const int32_t whole = static_cast<int32_t>(main);
-          const float t = main - static_cast<float>(whole);
-          const float x0 = line[(v.string_write + whole) & kStringMask];
-          const float x1 = line[(v.string_write + whole + 1) & kStringMask];
-          const float a = x0 + (x1 - x0) * t;
-          float* const dispersion = v.dispersion_line;
-          const float w =
-              dispersion[(v.dispersion_write + static_cast<int32_t>(stretched)) & kDispersionMask];
-          const float stored = a + b.allpass * w;
-          dispersion[v.dispersion_write] = dsplib::FlushQuiet(stored);
-          v.dispersion_write = (v.dispersion_write - 1) & kDispersionMask;
-          result = w - b.allpass * stored;
-        } else {
-          result = ReadHermite(line, v.string_write, length);
-        }
-      } else {
-        const float a =
-            ReadHermite(line, v.string_write, v.delay * (1.0f - v.curved_bridge * b.bridge_amount));
-        const float excess = std::fabs(a) - 0.025f;
-        v.curved_bridge = (a > 0.0f ? 1.0f : -1.5f) * (excess + std::fabs(excess));
-        result = a;
+    if (!kEveryStep) {
+      v.clock_phase += b.clock;
+      if (!(v.clock_phase > 1.0f)) {
+        out += v.previous_sample + (v.current_sample - v.previous_sample) * v.clock_phase;
+        return;
       }
-      const float x = Clamp(result + e, -20.0f, 20.0f);
-      const float y = x - v.dc_input + v.dc_pole * v.dc_output;
-      v.dc_input = x;
-      v.dc_output = y;
-      const float sample = dsplib::FlushQuiet(FoldedLowPass(v.loop_filter, loop_r_plus_g, y));
-      line[v.string_write] = sample;
-      v.string_write = (v.string_write - 1) & kStringMask;
-      v.previous_sample = v.current_sample;
-      v.current_sample = sample;
+      v.clock_phase -= 1.0f;
     }
-    out += v.previous_sample + (v.current_sample - v.previous_sample) * v.clock_phase;
+    v.delay += b.delay_step;
+    float* const line = v.string_line;
+    float result;
+    if (kDispersion) {
+      const float j = *jitter++;
+      const DispersionSplit split = steady_length ? SplitSteadyLoop(v, b, j) : SplitLoop(v, b, j);
+      const float length = split.length;
+      const float stretched = split.stretched;
+      const float main = split.main;
+      if (split.through_allpass) {
+        const int32_t whole = static_cast<int32_t>(main);
+        const float t = main - static_cast<float>(whole);
+        const float x0 = line[(v.string_write + whole) & kStringMask];
+        const float x1 = line[(v.string_write + whole + 1) & kStringMask];
+        const float a = x0 + (x1 - x0) * t;
+        float* const dispersion = v.dispersion_line;
+        const float w =
+            dispersion[(v.dispersion_write + static_cast<int32_t>(stretched)) & kDispersionMask];
+        const float stored = a + b.allpass * w;
+        dispersion[v.dispersion_write] = dsplib::FlushQuiet(stored);
+        v.dispersion_write = (v.dispersion_write - 1) & kDispersionMask;
+        result = w - b.allpass * stored;
+      } else {
+        result = ReadHermite(line, v.string_write, length);
+      }
+    } else {
+      const float a =
+          ReadHermite(line, v.string_write, v.delay * (1.0f - v.curved_bridge * b.bridge_amount));
+      const float excess = std::fabs(a) - 0.025f;
+      v.curved_bridge = (a > 0.0f ? 1.0f : -1.5f) * (excess + std::fabs(excess));
+      result = a;
+    }
+    const float x = Clamp(result + e, -20.0f, 20.0f);
+    const float y = x - v.dc_input + v.dc_pole * v.dc_output;
+    v.dc_input = x;
+    v.dc_output = y;
+    const float sample = dsplib::FlushQuiet(FoldedLowPass(v.loop_filter, loop_r_plus_g, y));
+    line[v.string_write] = sample;
+    v.string_write = (v.string_write - 1) & kStringMask;
+    v.previous_sample = v.current_sample;
+    v.current_sample = sample;
+    // The phase is 1 here when kEveryStep: x 1 changes no bit.
+    out += kEveryStep ? v.previous_sample + (v.current_sample - v.previous_sample)
+                      : v.previous_sample + (v.current_sample - v.previous_sample) * v.clock_phase;
   }
 };
 
@@ -318,11 +359,11 @@ namespace {
 
 // One step of every lane, unrolled, so that each lane's state can live in
 // registers.
-template <bool kDispersion, typename Lanes, size_t... I>
-inline void StepLanes(Lanes& lanes, size_t s, float* out, float* aux, std::index_sequence<I...>) {
+template <bool kDispersion, bool kEveryStep, typename Lanes, size_t... I>
+QUORVEX_STRING_STEP void StepLanes(Lanes& lanes, size_t s, float* out, float* aux, std::index_sequence<I...>) {
   float o = out[s];
   float a = aux[s];
-  (lanes[I].template Step<kDispersion>(s, o, a), ...);
+  (lanes[I].template Step<kDispersion, kEveryStep>(s, o, a), ...);
   out[s] = o;
   aux[s] = a;
 }
@@ -331,20 +372,134 @@ inline void StepLanes(Lanes& lanes, size_t s, float* out, float* aux, std::index
 
 template <int N, bool kDispersion>
 void StringVoice::RenderLanes(StringVoice* const* strings, const float* const* excitation,
-                              const float* const* jitter, float* out, float* aux, size_t size) {
+                              const float* const* jitter, float* out, float* aux, size_t size,
+                              bool shortcuts) {
   Lane lanes[N];
-  for (int v = 0; v < N; ++v) lanes[v].Load(*strings[v], excitation[v], jitter[v]);
-  for (size_t s = 0; s < size; ++s)
-    StepLanes<kDispersion>(lanes, s, out, aux, std::make_index_sequence<N>());
+  bool every_step = shortcuts;
   for (int v = 0; v < N; ++v) {
-    StringVoice& string = *strings[v];
-    // The write position moves down by one per write; a block holds far
-    // fewer writes than the line is long.
-    const int32_t writes = (string.state_.string_write - lanes[v].v.string_write) & kStringMask;
-    string.state_ = lanes[v].v;
-    string.lines_silent_ = false;
-    string.scan_wait_ = std::max(string.scan_wait_ - writes, 0);
-    string.FlushQuietState();
+    lanes[v].Load(*strings[v], excitation[v], jitter[v], shortcuts);
+    every_step &= lanes[v].b.clock == 1.0f && lanes[v].v.clock_phase == 1.0f;
+  }
+  if (every_step) {
+    for (size_t s = 0; s < size; ++s)
+      StepLanes<kDispersion, true>(lanes, s, out, aux, std::make_index_sequence<N>());
+  } else {
+    for (size_t s = 0; s < size; ++s)
+      StepLanes<kDispersion, false>(lanes, s, out, aux, std::make_index_sequence<N>());
+  }
+  for (int v = 0; v < N; ++v) strings[v]->EndLoop(lanes[v].v);
+}
+
+void StringVoice::EndLoop(const State& after) {
+  // The write position moves down by one per write; a block holds far
+  // fewer writes than the line is long.
+  const int32_t writes = (state_.string_write - after.string_write) & kStringMask;
+  state_ = after;
+  lines_silent_ = false;
+  scan_wait_ = std::max(scan_wait_ - writes, 0);
+  FlushQuietState();
+}
+
+// An idle string's state through a block in which every clock is 1: the
+// steps of AdvanceIdle, one per sample.
+struct StringVoice::IdleLane {
+  State v;
+  const float* jitter;
+  BlockSetup b;
+  bool steady_length;
+
+  void Load(const StringVoice& string, const float* j) {
+    v = string.state_;
+    jitter = j;
+    b = string.block_;
+    steady_length = BitsOf(b.noise_amount) == 0;
+  }
+
+  template <bool kDispersion>
+  QUORVEX_STRING_STEP void Step() {
+    v.delay += b.delay_step;
+    if (kDispersion) {
+      const float j = *jitter++;
+      const bool through_allpass = steady_length ? SplitSteadyLoop(v, b, j).through_allpass
+                                                 : SplitLoop(v, b, j).through_allpass;
+      v.dispersion_write = (v.dispersion_write - (through_allpass ? 1 : 0)) & kDispersionMask;
+    } else {
+      v.curved_bridge = -0.0f;
+    }
+    v.string_write = (v.string_write - 1) & kStringMask;
+  }
+};
+
+namespace {
+
+template <bool kDispersion, typename Lanes, size_t... I>
+QUORVEX_STRING_STEP void StepIdleLanes(Lanes& lanes, std::index_sequence<I...>) {
+  (lanes[I].template Step<kDispersion>(), ...);
+}
+
+}  // namespace
+
+template <int N, int M, bool kDispersion>
+void StringVoice::RenderLanesWithIdle(StringVoice* const* strings, const float* const* excitation,
+                                      const float* const* jitter, StringVoice* const* idle,
+                                      const float* const* idle_jitter, float* out, float* aux,
+                                      size_t size) {
+  Lane lanes[N > 0 ? N : 1];
+  IdleLane idle_lanes[M > 0 ? M : 1];
+  for (int v = 0; v < N; ++v) lanes[v].Load(*strings[v], excitation[v], jitter[v], true);
+  for (int v = 0; v < M; ++v) idle_lanes[v].Load(*idle[v], idle_jitter[v]);
+  for (size_t s = 0; s < size; ++s) {
+    if constexpr (N > 0)
+      StepLanes<kDispersion, true>(lanes, s, out, aux, std::make_index_sequence<N>());
+    StepIdleLanes<kDispersion>(idle_lanes, std::make_index_sequence<M>());
+  }
+  for (int v = 0; v < N; ++v) strings[v]->EndLoop(lanes[v].v);
+  for (int v = 0; v < M; ++v) idle[v]->state_ = idle_lanes[v].v;
+}
+
+void StringVoice::RenderWithIdle(StringVoice* const* strings, const float* const* excitation,
+                                 const float* const* jitter, int sounding, StringVoice* const* idle,
+                                 const float* const* idle_jitter, int idle_count, float* out,
+                                 float* aux, size_t size) {
+  bool together = sounding + idle_count > 0;
+  for (int v = 0; v < sounding; ++v)
+    together &= strings[v]->block_.clock == 1.0f && strings[v]->state_.clock_phase == 1.0f;
+  for (int v = 0; v < idle_count; ++v)
+    together &= idle[v]->block_.clock == 1.0f && idle[v]->state_.clock_phase == 1.0f;
+  if (!together) {
+    for (int v = 0; v < idle_count; ++v) idle[v]->AdvanceIdle(idle_jitter[v], size);
+    switch (sounding) {
+      case 3: RenderPrepared<3>(strings, excitation, jitter, out, aux, size); break;
+      case 2: RenderPrepared<2>(strings, excitation, jitter, out, aux, size); break;
+      case 1: RenderPrepared<1>(strings, excitation, jitter, out, aux, size); break;
+      default: break;
+    }
+    return;
+  }
+  // The strings share one structure.
+  const bool dispersion = (sounding > 0 ? strings[0] : idle[0])->block_.dispersion;
+  const auto run = [&](auto n, auto m) {
+    constexpr int kN = decltype(n)::value;
+    constexpr int kM = decltype(m)::value;
+    if (dispersion)
+      RenderLanesWithIdle<kN, kM, true>(strings, excitation, jitter, idle, idle_jitter, out, aux,
+                                        size);
+    else
+      RenderLanesWithIdle<kN, kM, false>(strings, excitation, jitter, idle, idle_jitter, out, aux,
+                                         size);
+  };
+  using std::integral_constant;
+  switch (sounding * 4 + idle_count) {
+    case 3 * 4 + 0: run(integral_constant<int, 3>(), integral_constant<int, 0>()); break;
+    case 2 * 4 + 1: run(integral_constant<int, 2>(), integral_constant<int, 1>()); break;
+    case 2 * 4 + 0: run(integral_constant<int, 2>(), integral_constant<int, 0>()); break;
+    case 1 * 4 + 2: run(integral_constant<int, 1>(), integral_constant<int, 2>()); break;
+    case 1 * 4 + 1: run(integral_constant<int, 1>(), integral_constant<int, 1>()); break;
+    case 1 * 4 + 0: run(integral_constant<int, 1>(), integral_constant<int, 0>()); break;
+    case 0 * 4 + 3: run(integral_constant<int, 0>(), integral_constant<int, 3>()); break;
+    case 0 * 4 + 2: run(integral_constant<int, 0>(), integral_constant<int, 2>()); break;
+    case 0 * 4 + 1: run(integral_constant<int, 0>(), integral_constant<int, 1>()); break;
+    default: break;
   }
 }
 
@@ -377,42 +532,61 @@ bool StringVoice::Silent(const float* excitation, size_t size) {
   return false;
 }
 
-void StringVoice::AdvanceIdle(const float* jitter, size_t size) {
-  State& v = state_;
-  const BlockSetup& b = block_;
+// The steps of AdvanceIdle on a string's state held in locals. With
+// kEveryStep the clock and its phase are 1 (the phase stays 1).
+template <bool kEveryStep, typename Split>
+inline void StringVoice::AdvanceSteps(State& v, const BlockSetup& b, const float* jitter,
+                                      size_t size, Split split) {
   for (size_t s = 0; s < size; ++s) {
-    v.clock_phase += b.clock;
-    if (v.clock_phase > 1.0f) {
+    if (!kEveryStep) {
+      v.clock_phase += b.clock;
+      if (!(v.clock_phase > 1.0f)) continue;
       v.clock_phase -= 1.0f;
-      v.delay += b.delay_step;
-      if (b.dispersion) {
-        if (SplitLoop(v, b, *jitter++).through_allpass)
-          v.dispersion_write = (v.dispersion_write - 1) & kDispersionMask;
-      } else {
-        // What the bridge makes of a silent line.
-        v.curved_bridge = -0.0f;
-      }
-      v.string_write = (v.string_write - 1) & kStringMask;
     }
+    v.delay += b.delay_step;
+    if (b.dispersion) {
+      const bool through_allpass = split(v, b, *jitter++).through_allpass;
+      v.dispersion_write = (v.dispersion_write - (through_allpass ? 1 : 0)) & kDispersionMask;
+    } else {
+      // What the bridge makes of a silent line.
+      v.curved_bridge = -0.0f;
+    }
+    v.string_write = (v.string_write - 1) & kStringMask;
   }
+}
+
+void StringVoice::AdvanceIdle(const float* jitter, size_t size, bool shortcuts) {
+  // In locals: the stores through the string's members could alias the jitter.
+  State v = state_;
+  const BlockSetup& b = block_;
+  if (shortcuts && b.clock == 1.0f && v.clock_phase == 1.0f) {
+    if (BitsOf(b.noise_amount) == 0)
+      AdvanceSteps<true>(v, b, jitter, size, SplitSteadyLoop);
+    else
+      AdvanceSteps<true>(v, b, jitter, size, SplitLoop);
+  } else {
+    AdvanceSteps<false>(v, b, jitter, size, SplitLoop);
+  }
+  state_ = v;
 }
 
 template <int N>
 void StringVoice::RenderPrepared(StringVoice* const* strings, const float* const* excitation,
-                                 const float* const* jitter, float* out, float* aux, size_t size) {
+                                 const float* const* jitter, float* out, float* aux, size_t size,
+                                 bool shortcuts) {
   if (strings[0]->block_.dispersion) {
-    RenderLanes<N, true>(strings, excitation, jitter, out, aux, size);
+    RenderLanes<N, true>(strings, excitation, jitter, out, aux, size, shortcuts);
   } else {
-    RenderLanes<N, false>(strings, excitation, jitter, out, aux, size);
+    RenderLanes<N, false>(strings, excitation, jitter, out, aux, size, shortcuts);
   }
 }
 
 template void StringVoice::RenderPrepared<1>(StringVoice* const*, const float* const*,
-                                             const float* const*, float*, float*, size_t);
+                                             const float* const*, float*, float*, size_t, bool);
 template void StringVoice::RenderPrepared<2>(StringVoice* const*, const float* const*,
-                                             const float* const*, float*, float*, size_t);
+                                             const float* const*, float*, float*, size_t, bool);
 template void StringVoice::RenderPrepared<3>(StringVoice* const*, const float* const*,
-                                             const float* const*, float*, float*, size_t);
+                                             const float* const*, float*, float*, size_t, bool);
 
 void StringVoice::FlushQuietState() {
   State& s = state_;

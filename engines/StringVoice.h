@@ -80,18 +80,34 @@ class StringVoice {
                float* jitter, size_t size);
   // Runs the prepared strings sample by sample side by side (their
   // recursions then overlap in the processor) and adds their outputs to out
-  // and aux in string order. The strings share one structure.
+  // and aux in string order. The strings share one structure. Without
+  // shortcuts every step takes the general path (the same bits, for
+  // comparing).
   template <int N>
   static void RenderPrepared(StringVoice* const* strings, const float* const* excitation,
-                             const float* const* jitter, float* out, float* aux, size_t size);
+                             const float* const* jitter, float* out, float* aux, size_t size,
+                             bool shortcuts = true);
+
+  // RenderPrepared of `sounding` strings that also moves `idle_count` idle
+  // strings through the block as AdvanceIdle does, in the same loop when
+  // every clock is 1: their steps then overlap with the loops' recursions
+  // instead of waiting on their own. Three strings at most in all.
+  static void RenderWithIdle(StringVoice* const* strings, const float* const* excitation,
+                             const float* const* jitter, int sounding, StringVoice* const* idle,
+                             const float* const* idle_jitter, int idle_count, float* out,
+                             float* aux, size_t size);
 
   // True after Prepare when the string is silent through and through (its
   // lines, filters and this block's excitation all exactly 0): rendering it
   // would add +0 to every sample, so AdvanceIdle can stand in for it.
   bool idle() const { return block_.idle; }
+  // True after Prepare when this block's excitation and its filter's state
+  // are all +0.
+  bool quiet_excitation() const { return block_.quiet_excitation; }
   // Moves an idle string through the prepared block without its audio: the
   // loop length, the jitter and the write positions advance as in a render.
-  void AdvanceIdle(const float* jitter, size_t size);
+  // Without shortcuts it takes the general path (the same bits).
+  void AdvanceIdle(const float* jitter, size_t size, bool shortcuts = true);
 
   bool ready() const { return state_.string_line != nullptr && state_.dispersion_line != nullptr; }
   uint64_t burst_remaining() const { return state_.burst_remaining; }
@@ -103,10 +119,17 @@ class StringVoice {
 
  private:
   struct Lane;
+  struct IdleLane;
   struct DispersionSplit;
+  template <int N, int M, bool kDispersion>
+  static void RenderLanesWithIdle(StringVoice* const* strings, const float* const* excitation,
+                                  const float* const* jitter, StringVoice* const* idle,
+                                  const float* const* idle_jitter, float* out, float* aux,
+                                  size_t size);
   template <int N, bool kDispersion>
   static void RenderLanes(StringVoice* const* strings, const float* const* excitation,
-                          const float* const* jitter, float* out, float* aux, size_t size);
+                          const float* const* jitter, float* out, float* aux, size_t size,
+                          bool shortcuts);
   // True when the filters, the lines and this block's excitation are all
   // exactly +0.
   bool Silent(const float* excitation, size_t size);
@@ -133,6 +156,8 @@ class StringVoice {
     float previous_sample = 0.0f;
     uint64_t burst_remaining = 0;
   } state_;
+  // Takes a string's state back after its loop ran in a lane.
+  void EndLoop(const State& after);
 
   // Both lines hold only +0: set when a look through them found so, kept
   // while the string is skipped, dropped when its loop runs again.
@@ -146,9 +171,15 @@ class StringVoice {
     float delay_step = 0.0f;
     float stretch = 1.0f;
     bool idle = false;
+    // The excitation filter's state and this block's excitation are +0.
+    bool quiet_excitation = false;
   } block_;
 
   static DispersionSplit SplitLoop(State& v, const BlockSetup& b, float jitter);
+  static DispersionSplit SplitSteadyLoop(State& v, const BlockSetup& b, float jitter);
+  template <bool kEveryStep, typename Split>
+  static void AdvanceSteps(State& v, const BlockSetup& b, const float* jitter, size_t size,
+                           Split split);
 
   // What UpdateCoefficients keeps besides block_ and the loop filter's
   // coefficients, and the controls and f0 they were worked out for.
@@ -165,10 +196,10 @@ class StringVoice {
 };
 
 extern template void StringVoice::RenderPrepared<1>(StringVoice* const*, const float* const*,
-                                                    const float* const*, float*, float*, size_t);
+                                                    const float* const*, float*, float*, size_t, bool);
 extern template void StringVoice::RenderPrepared<2>(StringVoice* const*, const float* const*,
-                                                    const float* const*, float*, float*, size_t);
+                                                    const float* const*, float*, float*, size_t, bool);
 extern template void StringVoice::RenderPrepared<3>(StringVoice* const*, const float* const*,
-                                                    const float* const*, float*, float*, size_t);
+                                                    const float* const*, float*, float*, size_t, bool);
 
 }  // namespace osc

@@ -66,6 +66,18 @@ double AutocorrelationPitch(const std::vector<float>& x, double rate) {
   return 0.0;
 }
 
+// Every string's loop length and lines, in string order.
+void AppendStringStates(const StringEngine& engine, std::vector<float>& samples) {
+  for (int v = 0; v < StringEngine::kNumVoices; ++v) {
+    const StringVoice& string = engine.voice(v);
+    samples.push_back(string.delay());
+    samples.insert(samples.end(), string.string_line(),
+                   string.string_line() + StringVoice::kStringLength);
+    samples.insert(samples.end(), string.dispersion_line(),
+                   string.dispersion_line() + StringVoice::kDispersionLength);
+  }
+}
+
 }  // namespace
 
 TEST(StringEngine, LoopFilterShiftTable) {
@@ -328,14 +340,7 @@ TEST(StringEngine, SkippingSilentStringsKeepsEveryBit) {
                 samples.insert(samples.end(), aux, aux + size);
               }
             }
-            for (int v = 0; v < StringEngine::kNumVoices; ++v) {
-              const StringVoice& string = rig.engine.voice(v);
-              samples.push_back(string.delay());
-              samples.insert(samples.end(), string.string_line(),
-                             string.string_line() + StringVoice::kStringLength);
-              samples.insert(samples.end(), string.dispersion_line(),
-                             string.dispersion_line() + StringVoice::kDispersionLength);
-            }
+            AppendStringStates(rig.engine, samples);
           });
     };
     const auto all = render(false);
@@ -348,6 +353,70 @@ TEST(StringEngine, SkippingSilentStringsKeepsEveryBit) {
       if (c.rings_out && v < 2) {
         EXPECT_GT(idle_blocks[1][v], 5000) << "pitch " << c.pitch;
       }
+    }
+  }
+}
+
+// The shortcuts (a clock of 1 without its phase, no excitation filter once it
+// can only give +0, a loop length without a noise of amount 0, the silent
+// strings' advance in locals) must give the bits of the general path: the
+// sound and every string's state, at every rate, for blocks of 1 sample to
+// the longest, at the control extremes, with notes starting and ringing out.
+TEST(StringEngine, ShortcutsKeepEveryBit) {
+  struct Case {
+    float rate;
+    size_t block;
+    float pitch, morph, harmonics;
+    int32_t held;  // the trigger flags while a note is held
+    bool moving;   // the controls change every block
+  };
+  const Case cases[] = {
+      {48000.0f, 12, 60.0f, 0.0f, 0.5f, osc::TriggerGateHigh, false},    // steady dispersion
+      {48000.0f, 1, 48.0f, 0.4f, 0.5f, osc::TriggerGateHigh, true},
+      {22050.0f, 7, 72.0f, 0.0f, 0.97f, osc::TriggerGateHigh, false},    // jittering dispersion
+      {192000.0f, 24, 43.0f, 0.0f, 0.1f, osc::TriggerGateHigh, false},   // curved bridge
+      {96000.0f, 23, 50.0f, 1.0f, 0.25f, osc::TriggerGateHigh, true},    // plain, full damping
+      {44100.0f, 13, -10.0f, 0.2f, 0.5f, osc::TriggerGateHigh, false},   // slow string clock
+      {48000.0f, 5, 55.0f, 0.3f, 0.6f, osc::TriggerFreeRunning, true},   // bowing
+      {192000.0f, 17, 120.0f, 0.0f, 1.0f, osc::TriggerGateHigh, true},   // highest note, stiffest
+      {22050.0f, 24, -119.0f, 1.0f, 0.0f, osc::TriggerFreeRunning, true},
+  };
+  for (const Case& c : cases) {
+    int quiet_blocks = 0;
+    const auto render = [&c, &quiet_blocks](bool shortcuts) {
+      return enginetest::RenderWithFlushToZero<StringEngine>(
+          false, c.rate, [&c, shortcuts, &quiet_blocks](Rig& rig, std::vector<float>& samples) {
+            rig.engine.set_shortcuts(shortcuts);
+            // Without shortcuts the silent strings run their loops too.
+            rig.engine.set_skip_idle_strings(shortcuts);
+            float out[24], aux[24];
+            const int blocks = static_cast<int>(c.rate * 0.4f) / static_cast<int>(c.block);
+            const int starts[] = {0, blocks / 8, blocks * 3 / 4};
+            for (int b = 0; b < blocks; ++b) {
+              const bool start = b == starts[0] || b == starts[1] || b == starts[2];
+              const float drift = c.moving ? static_cast<float>(b % 5) : 0.0f;
+              auto p = Params(c.pitch + drift, 0.6f, c.morph,
+                              c.moving ? std::min(c.harmonics + 0.01f * drift, 1.0f) : c.harmonics);
+              p.trigger_flags = start ? (c.held | osc::TriggerEdge)
+                                      : (b < blocks * 7 / 8 ? c.held : 0);
+              rig.Render(p, out, aux, c.block);
+              samples.insert(samples.end(), out, out + c.block);
+              samples.insert(samples.end(), aux, aux + c.block);
+              for (int v = 0; v < StringEngine::kNumVoices; ++v)
+                quiet_blocks += shortcuts && rig.engine.voice(v).quiet_excitation() ? 1 : 0;
+            }
+            AppendStringStates(rig.engine, samples);
+          });
+    };
+    const auto general = render(false);
+    const auto shortcut = render(true);
+    ASSERT_EQ(general.size(), shortcut.size());
+    EXPECT_EQ(0, std::memcmp(general.data(), shortcut.data(), general.size() * sizeof(float)))
+        << "rate " << c.rate << " block " << c.block << " pitch " << c.pitch << " structure "
+        << c.harmonics;
+    // The plucks' excitation dies away: the shortcut must really be taken.
+    if (c.held == osc::TriggerGateHigh) {
+      EXPECT_GT(quiet_blocks, 0) << "rate " << c.rate << " pitch " << c.pitch;
     }
   }
 }
