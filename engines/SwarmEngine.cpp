@@ -7,6 +7,7 @@
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Float4.h"
 #include "dsplib/Pitch.h"
+#include "dsplib/Sine.h"
 
 namespace osc {
 
@@ -51,6 +52,89 @@ void SumVoices(const VoiceRows& rows, float* out, size_t size) {
 
 }  // namespace
 
+void SwarmEngine::StepGrains(SwarmVoice* voices, float f0, float density, bool burst_mode,
+                             bool start_burst, float spread, float size_ratio,
+                             float (&targets)[4][kNumVoices]) {
+  // The draws come voice after voice; what follows them is each voice's own
+  // arithmetic (SwarmVoice::StepGrain), done four voices at a time.
+  alignas(16) float lanes[7][kNumVoices];
+  for (int v = 0; v < kNumVoices; ++v) {
+    SwarmVoice& voice = voices[v];
+    voice.AdvanceGrain(density, burst_mode, start_burst);
+    voice.RenormaliseSine();
+    lanes[0][v] = size_ratio;
+    size_ratio *= 0.97f;
+    lanes[1][v] = voice.phase_;
+    lanes[2][v] = voice.from_;
+    lanes[3][v] = voice.interval_;
+    lanes[4][v] = voice.amplitude_;
+    lanes[5][v] = voice.previous_size_ratio_;
+    lanes[6][v] = voice.smoothing_;
+  }
+  const Float4 zero = Float4::Fill(0.0f);
+  const Float4 one = Float4::Fill(1.0f);
+  const Float4 half = Float4::Fill(0.5f);
+  const Float4 quarter = Float4::Fill(0.25f);
+  for (int g = 0; g < kGroups; ++g) {
+    const Float4 ratio = Float4::Load(lanes[0] + 4 * g);
+    const Float4 phase = Float4::Load(lanes[1] + 4 * g);
+    const Float4 from = Float4::Load(lanes[2] + 4 * g);
+    const Float4 interval = Float4::Load(lanes[3] + 4 * g);
+    Float4 amplitude = Float4::Load(lanes[4] + 4 * g);
+    const Float4 previous = Float4::Load(lanes[5] + 4 * g);
+    Float4 smoothing = Float4::Load(lanes[6] + 4 * g);
+    alignas(16) float rank[4];
+    for (int k = 0; k < 4; ++k) rank[k] = voices[4 * g + k].rank_;
+    const Float4 rank4 = Float4::Load(rank);
+
+    const Mask4 short_grains = GreaterEqual(ratio, one);
+    alignas(16) float window[4];
+    (Float4::Fill(1.25f) +
+     half * Min(Max((phase - half) * ratio, Float4::Fill(-1.0f)), one)).Store(window);
+    // Only short grains read the table, as a long grain's window is 1.
+    for (int k = 0; k < 4; ++k)
+      window[k] = lanes[0][4 * g + k] >= 1.0f
+                      ? (dsplib::SineLookupWrapped(window[k]) + 1.0f) * 0.5f
+                      : 1.0f;
+    const Mask4 was_short = GreaterEqual(previous, one);
+    smoothing = Select(short_grains, Select(was_short, smoothing, half),
+                       Select(was_short, half, smoothing)) *
+                Float4::Fill(0.95f);
+    amplitude = amplitude + (half - smoothing) * (Float4::Load(window) - amplitude);
+
+    const Float4 offset = Select(short_grains, from,
+                                 Float4::Fill(2.0f) * (from + interval * phase) - one);
+    const Float4 detune = Float4::Fill(spread) * rank4;
+    alignas(16) float pitch[4];
+    (Float4::Fill(48.0f) * detune * offset).Store(pitch);
+    for (int k = 0; k < 4; ++k) pitch[k] = dsplib::PitchRatioFromSemitones(pitch[k]);
+    const Float4 frequency =
+        Float4::Fill(f0) * Float4::Load(pitch) *
+        (one + quarter * detune * (rank4 + Float4::Fill(0.01f)));
+
+    // frequency < 0.25, false for NaN as in the scalar comparison.
+    const Mask4 audible = GreaterEqual(
+        Select(GreaterEqual(frequency, frequency),
+               Select(GreaterEqual(frequency, quarter), zero, one), zero),
+        half);
+    const Float4 w = Select(audible, frequency * Float4::Fill(3.14159265f),
+                            Float4::Fill(0.7853982f));
+    const Float4 gain = amplitude * Float4::Fill(0.125f);
+    Min(frequency, quarter).Store(targets[0] + 4 * g);
+    gain.Store(targets[1] + 4 * g);
+    (w * (Float4::Fill(2.0f) - Float4::Fill(0.32f) * w * w)).Store(targets[2] + 4 * g);
+    Select(audible, gain * (one - Float4::Fill(4.0f) * frequency), zero)
+        .Store(targets[3] + 4 * g);
+    amplitude.Store(lanes[4] + 4 * g);
+    smoothing.Store(lanes[6] + 4 * g);
+  }
+  for (int v = 0; v < kNumVoices; ++v) {
+    voices[v].amplitude_ = lanes[4][v];
+    voices[v].previous_size_ratio_ = lanes[0][v];
+    voices[v].smoothing_ = lanes[6][v];
+  }
+}
+
 void SwarmEngine::Init(dsplib::BufferAllocator* allocator) {
   voices_ = allocator->Allocate<SwarmVoice>(kNumVoices);
   Reset();
@@ -90,16 +174,9 @@ void SwarmEngine::Render(const EngineParameters& p, float* out, float* aux, size
   // each lane doing its voice's scalar steps (SwarmVoice::Tick) in order.
   alignas(16) float targets[4][kNumVoices];
   alignas(16) float state[8][kNumVoices];
-  float size_ratio = SizeRatio(p.morph);
+  StepGrains(voices_, f0, density, burst_mode, start_burst, spread, SizeRatio(p.morph), targets);
   for (int v = 0; v < kNumVoices; ++v) {
-    SwarmVoice& voice = voices_[v];
-    const SwarmVoice::Steps s =
-        voice.StepGrain(f0, density, burst_mode, start_burst, spread, size_ratio);
-    size_ratio *= 0.97f;
-    targets[0][v] = s.saw_frequency;
-    targets[1][v] = s.saw_gain;
-    targets[2][v] = s.sine_step;
-    targets[3][v] = s.sine_amplitude;
+    const SwarmVoice& voice = voices_[v];
     state[0][v] = voice.saw_frequency_;
     state[1][v] = voice.saw_gain_;
     state[2][v] = voice.saw_phase_;

@@ -29,6 +29,12 @@ class SwarmEngine : public Engine {
   const SwarmVoice* voices() const { return voices_; }
 
  private:
+  // Every voice's SwarmVoice::StepGrain, bit for bit; targets as Render's
+  // rows (saw frequency, saw gain, sine step, sine amplitude) by voice.
+  static void StepGrains(SwarmVoice* voices, float f0, float density, bool burst_mode,
+                         bool start_burst, float spread, float size_ratio,
+                         float (&targets)[4][kNumVoices]);
+
   SwarmVoice* voices_ = nullptr;
 };
 

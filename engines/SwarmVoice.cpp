@@ -2,34 +2,14 @@
 
 #include <algorithm>
 
-#include "dsplib/FastInverseSquareRoot.h"
 #include "dsplib/Pitch.h"
-#include "dsplib/Random.h"
 #include "dsplib/Sine.h"
 
 namespace osc {
 
-void SwarmVoice::StartGrain(bool burst_mode) {
-  from_ += interval_;
-  interval_ = dsplib::DrawUnitFloat() - from_;
-  const float u = dsplib::DrawUnitFloat();
-  // A burst slows down by a random factor at every grain until it stops.
-  rate_multiplier_ = burst_mode ? rate_multiplier_ * (0.8f + 0.2f * u) : 0.5f + 1.5f * u;
-}
-
 SwarmVoice::Steps SwarmVoice::StepGrain(float f0, float density, bool burst_mode,
                                         bool start_burst, float spread, float size_ratio) {
-  if (start_burst) {
-    phase_ = 0.5f;
-    rate_multiplier_ = 16.0f;
-    StartGrain(burst_mode);
-  } else {
-    phase_ += density * rate_multiplier_;
-    if (phase_ >= 1.0f) {
-      phase_ -= static_cast<float>(static_cast<int>(phase_));
-      StartGrain(burst_mode);
-    }
-  }
+  AdvanceGrain(density, burst_mode, start_burst);
 
   // Short grains: a raised cosine over 1 / size ratio of the period, centred
   // on its middle. Long grains overlap and never fade.
@@ -53,14 +33,7 @@ SwarmVoice::Steps SwarmVoice::StepGrain(float f0, float density, bool burst_mode
   const bool audible = frequency < 0.25f;
   const float w = audible ? frequency * 3.14159265f : 0.7853982f;
   const float sine_amplitude = audible ? amplitude_ * 0.125f * (1.0f - 4.0f * frequency) : 0.0f;
-  // The recurrence drifts in magnitude; renormalise only when it has drifted
-  // far.
-  const float n = sine_x_ * sine_x_ + sine_y_ * sine_y_;
-  if (n <= 0.5f || n >= 2.0f) {
-    const float s = dsplib::FastInverseSquareRoot(n);
-    sine_x_ *= s;
-    sine_y_ *= s;
-  }
+  RenormaliseSine();
 
   return {std::min(frequency, 0.25f), amplitude_ * 0.125f, w * (2.0f - 0.32f * w * w),
           sine_amplitude};

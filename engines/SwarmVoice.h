@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "dsplib/FastInverseSquareRoot.h"
+#include "dsplib/Random.h"
+
 namespace osc {
 
 // One voice of the granular cloud: a stream of grains whose envelope steps
@@ -65,11 +68,42 @@ class SwarmVoice {
   float sine_amplitude() const { return sine_amplitude_; }
   float sine_magnitude_squared() const { return sine_x_ * sine_x_ + sine_y_ * sine_y_; }
 
+  // StepGrain's first part: the grain's phase and the draws of a new grain.
+  void AdvanceGrain(float density, bool burst_mode, bool start_burst) {
+    if (start_burst) {
+      phase_ = 0.5f;
+      rate_multiplier_ = 16.0f;
+      StartGrain(burst_mode);
+    } else {
+      phase_ += density * rate_multiplier_;
+      if (phase_ >= 1.0f) {
+        phase_ -= static_cast<float>(static_cast<int>(phase_));
+        StartGrain(burst_mode);
+      }
+    }
+  }
+  // The recurrence drifts in magnitude; renormalise only when it has drifted
+  // far.
+  void RenormaliseSine() {
+    const float n = sine_x_ * sine_x_ + sine_y_ * sine_y_;
+    if (n <= 0.5f || n >= 2.0f) {
+      const float s = dsplib::FastInverseSquareRoot(n);
+      sine_x_ *= s;
+      sine_y_ *= s;
+    }
+  }
+
  private:
   // Runs the oscillators of all its voices side by side.
   friend class SwarmEngine;
 
-  void StartGrain(bool burst_mode);
+  void StartGrain(bool burst_mode) {
+    from_ += interval_;
+    interval_ = dsplib::DrawUnitFloat() - from_;
+    const float u = dsplib::DrawUnitFloat();
+    // A burst slows down by a random factor at every grain until it stops.
+    rate_multiplier_ = burst_mode ? rate_multiplier_ * (0.8f + 0.2f * u) : 0.5f + 1.5f * u;
+  }
 
   float rank_;
   float from_ = 0.0f;

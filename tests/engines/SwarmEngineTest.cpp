@@ -242,6 +242,65 @@ TEST(SwarmEngine, RendersAsEightVoicesOneAfterAnother) {
   }
 }
 
+TEST(SwarmEngine, GrainStepsFourVoicesAtATimeMatchVoiceAfterVoice) {
+  // The grain steps run four voices side by side. Morph near 0.71 puts the
+  // size ratio across 1 inside the eight voices, so lanes mix short and long
+  // grains and cross between them; pitch 120 silences the upper voices' sines.
+  struct Case {
+    float pitch, timbre, morph_from, morph_to, harmonics;
+    int32_t flags;  // -1: a trigger on every fifth block, bursts otherwise
+    size_t size;
+  };
+  const Case cases[] = {
+      {60.0f, 0.5f, 0.68f, 0.74f, 1.0f, -1, 12},
+      {60.0f, 0.9f, 0.74f, 0.68f, 0.8f, osc::TriggerFreeRunning, 1},
+      {120.0f, 1.0f, 0.0f, 1.0f, 1.0f, osc::TriggerFreeRunning, 17},
+      {-119.0f, 0.0f, 1.0f, 0.0f, 1.0f, -1, 7},
+      {90.0f, 0.7f, 0.7f, 0.72f, 0.0f, osc::TriggerFreeRunning | osc::TriggerEdge, 12},
+      {30.0f, 1.0f, 0.69f, 0.73f, 0.6f, osc::TriggerFreeRunning, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "pitch " << c.pitch << " size " << c.size);
+    auto rig = std::make_unique<Rig<SwarmEngine>>();
+    std::vector<SwarmVoice> voices;
+    for (int v = 0; v < SwarmEngine::kNumVoices; ++v)
+      voices.emplace_back(static_cast<float>(v - 3) / 3.0f);
+    std::vector<float> out(c.size), aux(c.size), ref_out(c.size), ref_aux(c.size);
+    for (int b = 0; b < 600; ++b) {
+      const float x = static_cast<float>(b) / 600.0f;
+      const int32_t flags = c.flags >= 0 ? c.flags : (b % 5 == 0 ? osc::TriggerEdge : 0);
+      const auto p = WithTrigger(
+          Params(c.pitch, c.timbre, c.morph_from + (c.morph_to - c.morph_from) * x, c.harmonics),
+          flags);
+      const uint32_t state = dsplib::Random::rng_state_;
+      rig->Render(p, out.data(), aux.data(), c.size);
+      dsplib::Random::rng_state_ = state;
+      std::fill(ref_out.begin(), ref_out.end(), 0.0f);
+      std::fill(ref_aux.begin(), ref_aux.end(), 0.0f);
+      float ratio = SwarmEngine::SizeRatio(p.morph);
+      for (auto& voice : voices) {
+        voice.Render(dsplib::NoteToCyclesPerSample(p.pitch, 48000.0f),
+                     SwarmEngine::Density(p.timbre, c.size, 48000.0f),
+                     (flags & osc::TriggerFreeRunning) == 0, (flags & osc::TriggerEdge) != 0,
+                     c.harmonics * c.harmonics * c.harmonics, ratio, ref_out.data(),
+                     ref_aux.data(), c.size);
+        ratio *= 0.97f;
+      }
+      ASSERT_EQ(out, ref_out) << "block " << b;
+      ASSERT_EQ(aux, ref_aux) << "block " << b;
+      for (int v = 0; v < SwarmEngine::kNumVoices; ++v) {
+        const SwarmVoice& got = rig->engine.voices()[v];
+        const SwarmVoice& want = voices[static_cast<size_t>(v)];
+        ASSERT_EQ(got.amplitude(), want.amplitude()) << "block " << b << " voice " << v;
+        ASSERT_EQ(got.size_ratio(), want.size_ratio()) << "block " << b << " voice " << v;
+        ASSERT_EQ(got.phase(), want.phase()) << "block " << b << " voice " << v;
+        ASSERT_EQ(got.sine_magnitude_squared(), want.sine_magnitude_squared())
+            << "block " << b << " voice " << v;
+      }
+    }
+  }
+}
+
 TEST(SwarmEngine, Note69SoundsAt441HzAtEveryRate) {
   // Harmonics 0 and long grains: eight identical voices on the note.
   const auto p = WithTrigger(Params(69, 0.5f, 1.0f, 0.0f), osc::TriggerFreeRunning);
