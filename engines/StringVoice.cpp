@@ -213,11 +213,11 @@ bool StringVoice::Prepare(const Controls& controls, bool sustain, bool trigger, 
   if (b.dispersion) {
     // One draw per string step, taken now so that the random sequence is
     // the same however the strings are interleaved.
-    drums::LocalRandom random;
     if (b.clock == 1.0f && st.clock_phase == 1.0f) {
       // The phase goes 1, 2, 1: every sample is a step.
-      for (size_t s = 0; s < size; ++s) jitter[s] = random.DrawUnitFloat();
+      DrawUnitFloats(jitter, size);
     } else {
+      drums::LocalRandom random;
       float phase = st.clock_phase;
       size_t steps = 0;
       for (size_t s = 0; s < size; ++s) {
@@ -230,14 +230,41 @@ bool StringVoice::Prepare(const Controls& controls, bool sustain, bool trigger, 
     }
   }
 
-  // A sounding string fails the first test.
-  b.idle = BitsOf(st.current_sample) == 0 && Silent(excitation, size);
   // Once a pluck's burst has died away, its filter turns +0 into +0: the
   // loop then runs without it.
   uint32_t excitation_bits = BitsOf(st.excitation_filter.s1) | BitsOf(st.excitation_filter.s2);
   for (size_t s = 0; s < size; ++s) excitation_bits |= BitsOf(excitation[s]);
   b.quiet_excitation = excitation_bits == 0;
+  // A sounding string fails the first test.
+  b.idle = BitsOf(st.current_sample) == 0 && b.quiet_excitation && Silent();
   return true;
+}
+
+void StringVoice::DrawUnitFloats(float* out, size_t size) {
+  // Each group of four draws jumps ahead from one state: four independent
+  // multiplies instead of a chain of them, and the same words (the
+  // arithmetic is modulo 2^32).
+  constexpr uint32_t a = dsplib::Random::kMultiplier;
+  constexpr uint32_t c = dsplib::Random::kIncrement;
+  constexpr uint32_t a2 = a * a, a3 = a2 * a, a4 = a3 * a;
+  constexpr uint32_t c2 = c * (a + 1u), c3 = c * (a2 + a + 1u), c4 = c * (a3 + a2 + a + 1u);
+  constexpr float kScale = 1.0f / 4294967296.0f;
+  uint32_t state = dsplib::Random::rng_state_;
+  size_t s = 0;
+  for (; s + 4 <= size; s += 4) {
+    const uint32_t w1 = state * a + c, w2 = state * a2 + c2, w3 = state * a3 + c3,
+                   w4 = state * a4 + c4;
+    out[s] = static_cast<float>(w1) * kScale;
+    out[s + 1] = static_cast<float>(w2) * kScale;
+    out[s + 2] = static_cast<float>(w3) * kScale;
+    out[s + 3] = static_cast<float>(w4) * kScale;
+    state = w4;
+  }
+  for (; s < size; ++s) {
+    state = state * a + c;
+    out[s] = static_cast<float>(state) * kScale;
+  }
+  dsplib::Random::rng_state_ = state;
 }
 
 // The dispersion's part of a string step: the jittered loop length and its
@@ -503,13 +530,12 @@ void StringVoice::RenderWithIdle(StringVoice* const* strings, const float* const
   }
 }
 
-bool StringVoice::Silent(const float* excitation, size_t size) {
+bool StringVoice::Silent() {
   const State& q = state_;
   uint32_t bits = 0;
   for (float x : {q.loop_filter.s1, q.loop_filter.s2, q.dc_input, q.dc_output, q.current_sample,
-                  q.previous_sample, q.excitation_filter.s1, q.excitation_filter.s2})
+                  q.previous_sample})
     bits |= BitsOf(x);
-  for (size_t s = 0; s < size; ++s) bits |= BitsOf(excitation[s]);
   if (bits != 0) return false;
   if (lines_silent_) return true;
   if (scan_wait_ > 0) return false;

@@ -104,6 +104,9 @@ class StringVoice {
   // True after Prepare when this block's excitation and its filter's state
   // are all +0.
   bool quiet_excitation() const { return block_.quiet_excitation; }
+  // `size` draws of the shared generator, the same words in the same order
+  // as DrawUnitFloat one at a time.
+  static void DrawUnitFloats(float* out, size_t size);
   // Moves an idle string through the prepared block without its audio: the
   // loop length, the jitter and the write positions advance as in a render.
   // Without shortcuts it takes the general path (the same bits).
@@ -130,9 +133,9 @@ class StringVoice {
   static void RenderLanes(StringVoice* const* strings, const float* const* excitation,
                           const float* const* jitter, float* out, float* aux, size_t size,
                           bool shortcuts);
-  // True when the filters, the lines and this block's excitation are all
-  // exactly +0.
-  bool Silent(const float* excitation, size_t size);
+  // True when the loop's filters and the lines are all exactly +0 (asked
+  // once the excitation is known to be quiet).
+  bool Silent();
   void FlushQuietState();
   // The settings of a string for the controls and f0.
   void UpdateCoefficients(const Controls& controls, float f0);

@@ -10,8 +10,10 @@
 #include "FreshThreadChecks.h"
 #include "ResonatorTables.h"
 #include "StringEngine.h"
+#include "StringVoice.h"
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Pitch.h"
+#include "dsplib/Random.h"
 
 using osc::StringEngine;
 using osc::StringVoice;
@@ -160,6 +162,30 @@ TEST(StringEngine, QuickSecondNoteAfterResetLeavesTheFirstStringRinging) {
     high = std::max(high, r.out[i]);
   }
   EXPECT_GT(high - low, 1e-3f);
+}
+
+TEST(StringVoice, GroupedDrawsAreTheSerialDraws) {
+  struct Case {
+    uint32_t state;
+    size_t size;
+  };
+  const Case cases[] = {{33u, 0},           {33u, 1},  {0u, 3},           {0xFFFFFFFFu, 4},
+                        {0x80000000u, 5},   {7u, 11},  {0x3C6EF35Fu, 12}, {123456789u, 23},
+                        {0xDEADBEEFu, 24}};
+  const uint32_t saved = dsplib::Random::rng_state_;
+  for (const Case& c : cases) {
+    std::vector<float> serial(c.size), grouped(c.size + 1, -1.0f);
+    dsplib::Random::rng_state_ = c.state;
+    for (float& x : serial) x = dsplib::DrawUnitFloat();
+    const uint32_t serial_end = dsplib::Random::rng_state_;
+    dsplib::Random::rng_state_ = c.state;
+    osc::StringVoice::DrawUnitFloats(grouped.data(), c.size);
+    EXPECT_EQ(dsplib::Random::rng_state_, serial_end) << c.state << " " << c.size;
+    EXPECT_EQ(std::memcmp(serial.data(), grouped.data(), c.size * sizeof(float)), 0)
+        << c.state << " " << c.size;
+    EXPECT_EQ(grouped[c.size], -1.0f) << "wrote past the end";
+  }
+  dsplib::Random::rng_state_ = saved;
 }
 
 TEST(StringVoice, BurstLastsOnePeriodAcrossCalls) {
