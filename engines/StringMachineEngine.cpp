@@ -42,6 +42,13 @@ constexpr int32_t kOtherHalf = StringMachineEngine::kDelaySize / 2;
 
 inline float Sine(uint32_t phase) { return lut_sine[phase >> 23]; }
 
+// Samples, this one included, that Sine keeps reading the entry of phase
+// while it advances by increment (< 2^23).
+inline size_t SamplesOnIndex(uint32_t phase, uint32_t increment) {
+  constexpr uint32_t kBelowIndex = (1u << 23) - 1u;
+  return static_cast<size_t>((kBelowIndex - (phase & kBelowIndex)) / increment) + 1u;
+}
+
 }  // namespace
 
 void StringMachineEngine::Init(dsplib::BufferAllocator* allocator) {
@@ -102,44 +109,63 @@ void StringMachineEngine::Render(const EngineParameters& parameters, float* out,
   int32_t w = write_index_;
   uint32_t slow_phase = slow_phase_;
   uint32_t fast_phase = fast_phase_;
+  const float slow_depth = 160.0f * depth;
+  const float fast_depth = 16.0f * depth;
   // Filters and ensemble in one loop, so that the ensemble's reads fill the
   // wait on the filters' recurrences; on copies that stay in registers, as
   // out and aux might alias members.
   Filter filters[2] = {filter_[0], filter_[1]};
-  for (size_t i = 0; i < size; ++i) {
-    float lp[2];
-    const float in[2] = {out[i], aux[i]};
-    for (int c = 0; c < 2; ++c) {
-      Filter& filter = filters[c];
-      filter.lowpass += filter.f * filter.bandpass;
-      const float highpass = in[c] - filter.damping * filter.bandpass - filter.lowpass;
-      filter.bandpass += filter.f * highpass;
-      lp[c] = filter.lowpass;
-    }
-    const float channel_1 = 0.66f * lp[0] + 0.33f * lp[1];
-    const float channel_2 = 0.33f * lp[0] + 0.66f * lp[1];
-
-    w = w == 0 ? kMask : w - 1;
-    slow_phase += kSlowIncrement;
-    fast_phase += kFastIncrement;
-    delay[w] = channel_1;
-    delay[w ^ kOtherHalf] = channel_2;
-    float first[3], second[3];
+  size_t i = 0;
+  while (i < size) {
+    // The taps' sine reads give the same values until one of their six
+    // table indices moves (every ~14 samples for the fast sine), so their
+    // delays are worked out once per stretch.
+    const uint32_t slow = slow_phase + kSlowIncrement;
+    const uint32_t fast = fast_phase + kFastIncrement;
+    size_t run = size - i;
+    int32_t n[3];
+    float r[3];
     for (int j = 0; j < 3; ++j) {
-      const float m = 160.0f * depth * Sine(slow_phase + kTapOffset[j]) +
-                      16.0f * depth * Sine(fast_phase + kTapOffset[j]);
+      const uint32_t slow_tap = slow + kTapOffset[j];
+      const uint32_t fast_tap = fast + kTapOffset[j];
+      const float m = slow_depth * Sine(slow_tap) + fast_depth * Sine(fast_tap);
       const float d = 192.0f + m;
-      const int32_t n = static_cast<int32_t>(d);
-      const float r = d - static_cast<float>(n);
-      const int32_t a = (w + n) & kMask;
-      const int32_t b = (w + n + 1) & kMask;
-      first[j] = delay[a] + (delay[b] - delay[a]) * r;
-      second[j] = delay[a ^ kOtherHalf] + (delay[b ^ kOtherHalf] - delay[a ^ kOtherHalf]) * r;
+      n[j] = static_cast<int32_t>(d);
+      r[j] = d - static_cast<float>(n[j]);
+      run = std::min(run, std::min(SamplesOnIndex(slow_tap, kSlowIncrement),
+                                   SamplesOnIndex(fast_tap, kFastIncrement)));
     }
-    const float wet_1 = 0.33f * (first[0] + first[1] + second[2]);
-    const float wet_2 = 0.33f * (second[0] + second[1] + first[2]);
-    out[i] = wet_1 * amount + channel_1 * dry;
-    aux[i] = wet_2 * amount + channel_2 * dry;
+    slow_phase += static_cast<uint32_t>(run) * kSlowIncrement;
+    fast_phase += static_cast<uint32_t>(run) * kFastIncrement;
+    for (const size_t end = i + run; i < end; ++i) {
+      float lp[2];
+      const float in[2] = {out[i], aux[i]};
+      for (int c = 0; c < 2; ++c) {
+        Filter& filter = filters[c];
+        filter.lowpass += filter.f * filter.bandpass;
+        const float highpass = in[c] - filter.damping * filter.bandpass - filter.lowpass;
+        filter.bandpass += filter.f * highpass;
+        lp[c] = filter.lowpass;
+      }
+      const float channel_1 = 0.66f * lp[0] + 0.33f * lp[1];
+      const float channel_2 = 0.33f * lp[0] + 0.66f * lp[1];
+
+      w = w == 0 ? kMask : w - 1;
+      delay[w] = channel_1;
+      delay[w ^ kOtherHalf] = channel_2;
+      float first[3], second[3];
+      for (int j = 0; j < 3; ++j) {
+        const int32_t a = (w + n[j]) & kMask;
+        const int32_t b = (w + n[j] + 1) & kMask;
+        first[j] = delay[a] + (delay[b] - delay[a]) * r[j];
+        second[j] =
+            delay[a ^ kOtherHalf] + (delay[b ^ kOtherHalf] - delay[a ^ kOtherHalf]) * r[j];
+      }
+      const float wet_1 = 0.33f * (first[0] + first[1] + second[2]);
+      const float wet_2 = 0.33f * (second[0] + second[1] + first[2]);
+      out[i] = wet_1 * amount + channel_1 * dry;
+      aux[i] = wet_2 * amount + channel_2 * dry;
+    }
   }
   for (int c = 0; c < 2; ++c) {
     dsplib::FlushQuietInPlace(filters[c].lowpass, filters[c].bandpass);
