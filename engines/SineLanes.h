@@ -8,6 +8,19 @@
 namespace osc {
 
 #if defined(DSPLIB_FLOAT4_SSE2)
+// The sine table's neighbours side by side, copied from it bit for bit, so a
+// lane's two reads are one 8-byte load.
+struct SinePairTable {
+  alignas(16) float pairs[512][2];
+  SinePairTable() {
+    for (int i = 0; i < 512; ++i) {
+      pairs[i][0] = lut_sine[i];
+      pairs[i][1] = lut_sine[i + 1];
+    }
+  }
+};
+inline const SinePairTable kSinePairs;
+
 // dsplib::SineLookupWrapped, lane by lane: the same floor, wrap and linear
 // read, so each lane gives the scalar's bits.
 inline __m128 FourSineLookups(__m128 phase) {
@@ -21,10 +34,14 @@ inline __m128 FourSineLookups(__m128 phase) {
   const __m128i j = _mm_cvttps_epi32(x);
   alignas(16) int32_t index[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(index), j);
-  const float* table = osc::lut_sine;
-  const __m128 a = _mm_setr_ps(table[index[0]], table[index[1]], table[index[2]], table[index[3]]);
-  const __m128 b = _mm_setr_ps(table[index[0] + 1], table[index[1] + 1], table[index[2] + 1],
-                               table[index[3] + 1]);
+  const auto pair = [](int32_t k) {
+    return _mm_castsi128_ps(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kSinePairs.pairs[k])));
+  };
+  const __m128 low = _mm_unpacklo_ps(pair(index[0]), pair(index[1]));    // a0 a1 b0 b1
+  const __m128 high = _mm_unpacklo_ps(pair(index[2]), pair(index[3]));   // a2 a3 b2 b3
+  const __m128 a = _mm_movelh_ps(low, high);
+  const __m128 b = _mm_movehl_ps(high, low);
   return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(x, _mm_cvtepi32_ps(j))));
 }
 #endif

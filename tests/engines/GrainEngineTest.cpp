@@ -420,3 +420,32 @@ TEST(GrainletOscillator, PairGivesTheBitsOfEachAlone) {
     }
   }
 }
+
+#if defined(DSPLIB_FLOAT4_SSE2)
+// Four sine reads at once give each lane the scalar read's bits: phases at
+// the table's ends (the last pair), whole numbers, negative phases, the
+// largest float below one and a spread of random ones, each lane different.
+TEST(SineLanes, FourLookupsMatchTheScalarLookupBitForBit) {
+  const float edges[] = {0.0f,        -0.0f,       0.99999994f, 1.0f,        -1.0f,
+                         -0.99999994f, 0.5f,       0.25f,       0.75f,       1.9999999f,
+                         -5.96e-8f,   2.0f,        -3.5f,       0.998046875f, 0.99804682f,
+                         0.001953125f, 7.25f,      -0.25f,      1e-30f,      -1e-30f};
+  constexpr int kEdges = static_cast<int>(sizeof(edges) / sizeof(edges[0]));
+  uint32_t seed = 5u;
+  const auto unit = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (int trial = 0; trial < 20000; ++trial) {
+    alignas(16) float phase[4], got[4];
+    for (int k = 0; k < 4; ++k)
+      phase[k] = trial < kEdges * 4 ? edges[(trial + 5 * k) % kEdges] : 4.0f * unit() - 2.0f;
+    _mm_store_ps(got, osc::FourSineLookups(_mm_load_ps(phase)));
+    for (int k = 0; k < 4; ++k) {
+      const float want = dsplib::SineLookupWrapped(phase[k]);
+      ASSERT_EQ(std::memcmp(&want, &got[k], sizeof(float)), 0)
+          << trial << " lane " << k << " phase " << phase[k] << ": " << want << " vs " << got[k];
+    }
+  }
+}
+#endif
