@@ -20,27 +20,30 @@ inline void Falling(float t, float& current, float& next) {
   next -= dsplib::StepCorrectionFollowing(t);
 }
 
-}  // namespace
-
-void SuperSquareOscillator::SlaveEdges(float s, float& current, float& next) {
-  if (!high_ && slave_phase_ >= 0.5f) {
-    Rising((slave_phase_ - 0.5f) / s, current, next);
-    high_ = true;
+// The slave's own edges within this sample, advancing by s. Inlined so the
+// phase, state and both samples stay in registers across the loop.
+[[gnu::always_inline]] inline void SlaveEdges(float s, float& phase, bool& high, float& current,
+                                              float& next) {
+  if (!high && phase >= 0.5f) {
+    Rising((phase - 0.5f) / s, current, next);
+    high = true;
   }
-  while (slave_phase_ >= 1.0f) {
-    slave_phase_ -= 1.0f;
-    Falling(slave_phase_ / s, current, next);
-    if (slave_phase_ < 0.5f) {
-      high_ = false;
+  while (phase >= 1.0f) {
+    phase -= 1.0f;
+    Falling(phase / s, current, next);
+    if (phase < 0.5f) {
+      high = false;
       break;
     }
-    Rising((slave_phase_ - 0.5f) / s, current, next);
-    if (slave_phase_ < 1.0f) {
-      high_ = true;
+    Rising((phase - 0.5f) / s, current, next);
+    if (phase < 1.0f) {
+      high = true;
       break;
     }
   }
 }
+
+}  // namespace
 
 void SuperSquareOscillator::Render(float frequency, float shape, float* out, size_t size) {
   if (size == 0) return;
@@ -48,29 +51,35 @@ void SuperSquareOscillator::Render(float frequency, float shape, float* out, siz
   dsplib::BlockRamp master_frequency(&master_frequency_, std::min(frequency, 0.25f), size);
   dsplib::BlockRamp slave_frequency(&slave_frequency_, std::min(frequency * ratio, 0.25f), size);
   float next = next_sample_;
+  float master = master_phase_, slave = slave_phase_;
+  bool high = high_;
   for (size_t i = 0; i < size; ++i) {
     const float m = master_frequency.Next();
     const float s = slave_frequency.Next();
     float current = next;
     next = 0.0f;
-    master_phase_ += m;
-    if (master_phase_ >= 1.0f) {
+    master += m;
+    if (master >= 1.0f) {
       // Reset t samples ago; fall first if the square was high then.
-      master_phase_ -= 1.0f;
-      const float t = master_phase_ / m;
-      const float p = slave_phase_ + (1.0f - t) * s;
+      master -= 1.0f;
+      const float t = master / m;
+      const float p = slave + (1.0f - t) * s;
       if ((p >= 1.0f ? p - 1.0f : p) >= 0.5f) Falling(t, current, next);
-      slave_phase_ += s;
-      if (p >= 1.0f || (p >= 0.5f && !high_)) SlaveEdges(s, current, next);
-      slave_phase_ = t * s;
-      high_ = false;
+      slave += s;
+      if (p >= 1.0f || (p >= 0.5f && !high)) SlaveEdges(s, slave, high, current, next);
+      slave = t * s;
+      high = false;
     } else {
-      slave_phase_ += s;
-      SlaveEdges(s, current, next);
+      slave += s;
+      // Most samples pass neither the pulse point nor the wrap.
+      if (slave >= 1.0f || (!high && slave >= 0.5f)) SlaveEdges(s, slave, high, current, next);
     }
-    next += slave_phase_ >= 0.5f ? 1.0f : 0.0f;
+    next += slave >= 0.5f ? 1.0f : 0.0f;
     out[i] = 2.0f * current - 1.0f;
   }
+  master_phase_ = master;
+  slave_phase_ = slave;
+  high_ = high;
   next_sample_ = next;
 }
 

@@ -26,9 +26,6 @@ class SuperSquareOscillator {
   float slave_frequency() const { return slave_frequency_; }
 
  private:
-  // The slave's own edges within this sample, advancing by s.
-  void SlaveEdges(float s, float& current, float& next);
-
   float master_phase_ = 0.0f;
   float slave_phase_ = 0.0f;
   float next_sample_ = 0.0f;

@@ -335,3 +335,100 @@ TEST(ChiptuneEngine, FourWideSquaresMatchOneByOneBitForBit) {
     }
   }
 }
+
+namespace {
+
+// The square's loop as it was written before its edge search was skipped on
+// quiet samples: every sample walks the full search.
+struct WalkingSquare {
+  float master = 0.0f, slave = 0.0f, next_sample = 0.0f, mf = 0.0f, sf = 0.01f;
+  bool high = false;
+
+  static void Step(float sign, float t, float& current, float& next) {
+    const float u = 1.0f - t;
+    current += sign * (0.5f * t * t);
+    next += sign * (-0.5f * u * u);
+  }
+  void Edges(float s, float& current, float& next) {
+    if (!high && slave >= 0.5f) {
+      Step(1.0f, (slave - 0.5f) / s, current, next);
+      high = true;
+    }
+    while (slave >= 1.0f) {
+      slave -= 1.0f;
+      Step(-1.0f, slave / s, current, next);
+      if (slave < 0.5f) {
+        high = false;
+        break;
+      }
+      Step(1.0f, (slave - 0.5f) / s, current, next);
+      if (slave < 1.0f) {
+        high = true;
+        break;
+      }
+    }
+  }
+  void Render(float frequency, float shape, float* out, size_t size) {
+    if (size == 0) return;
+    const float ratio = osc::SuperSquareOscillator::SlaveRatio(shape);
+    const float ms = (std::min(frequency, 0.25f) - mf) / static_cast<float>(size);
+    const float ss = (std::min(frequency * ratio, 0.25f) - sf) / static_cast<float>(size);
+    float next = next_sample;
+    for (size_t i = 0; i < size; ++i) {
+      const float m = mf += ms;
+      const float s = sf += ss;
+      float current = next;
+      next = 0.0f;
+      master += m;
+      if (master >= 1.0f) {
+        master -= 1.0f;
+        const float t = master / m;
+        const float p = slave + (1.0f - t) * s;
+        if ((p >= 1.0f ? p - 1.0f : p) >= 0.5f) Step(-1.0f, t, current, next);
+        slave += s;
+        if (p >= 1.0f || (p >= 0.5f && !high)) Edges(s, current, next);
+        slave = t * s;
+        high = false;
+      } else {
+        slave += s;
+        Edges(s, current, next);
+      }
+      next += slave >= 0.5f ? 1.0f : 0.0f;
+      out[i] = 2.0f * current - 1.0f;
+    }
+    next_sample = next;
+  }
+};
+
+}  // namespace
+
+// One square plays the bits of the full edge search on every sample: low and
+// clamped notes, the shape's narrow, plain and synced ends held and sweeping,
+// the frequency jumping between blocks, block sizes 1, odd and long.
+TEST(SuperSquareOscillator, QuietSamplesSkipTheEdgeSearchBitForBit) {
+  struct Case {
+    float f_low, f_high, shape_low, shape_high;
+  };
+  const Case cases[] = {
+      {0.0003f, 0.0003f, 0.5f, 0.5f},   {0.001f, 0.2f, 0.0f, 0.0f},
+      {0.001f, 0.2f, 0.995f, 0.995f},   {0.0001f, 0.6f, 0.0f, 0.995f},
+      {0.05f, 0.3f, 0.3f, 0.9f},        {0.24f, 0.26f, 0.995f, 0.0f},
+  };
+  const size_t sizes[] = {1, 12, 7, 0, 33, 3, 64};
+  for (const Case& c : cases) {
+    osc::SuperSquareOscillator square;
+    square.Init();
+    WalkingSquare reference;
+    for (int block = 0; block < 3000; ++block) {
+      const size_t size = sizes[block % 7];
+      const float x = static_cast<float>(block % 500) / 500.0f;
+      const float f = c.f_low + (c.f_high - c.f_low) * (block % 2 == 0 ? x : x * x);
+      const float shape = c.shape_low + (c.shape_high - c.shape_low) * x;
+      float a[64], b[64];
+      square.Render(f, shape, a, size);
+      reference.Render(f, shape, b, size);
+      ASSERT_EQ(std::memcmp(a, b, size * sizeof(float)), 0)
+          << "case " << (&c - cases) << " block " << block;
+    }
+  }
+}
