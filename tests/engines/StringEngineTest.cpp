@@ -181,8 +181,10 @@ TEST(StringVoice, GroupedDrawsAreTheSerialDraws) {
     dsplib::Random::rng_state_ = c.state;
     osc::StringVoice::DrawUnitFloats(grouped.data(), c.size);
     EXPECT_EQ(dsplib::Random::rng_state_, serial_end) << c.state << " " << c.size;
-    EXPECT_EQ(std::memcmp(serial.data(), grouped.data(), c.size * sizeof(float)), 0)
-        << c.state << " " << c.size;
+    if (c.size > 0) {  // an empty vector's data() may be null, which memcmp must not get
+      EXPECT_EQ(std::memcmp(serial.data(), grouped.data(), c.size * sizeof(float)), 0)
+          << c.state << " " << c.size;
+    }
     EXPECT_EQ(grouped[c.size], -1.0f) << "wrote past the end";
   }
   dsplib::Random::rng_state_ = saved;
