@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "RandomJumps.h"
 #include "ResonatorDsp.h"
 #include "ResonatorTables.h"
 #include "drums/DrumRandom.h"
@@ -242,18 +243,18 @@ bool StringVoice::Prepare(const Controls& controls, bool sustain, bool trigger, 
 
 void StringVoice::DrawUnitFloats(float* out, size_t size) {
   // Each group of four draws jumps ahead from one state: four independent
-  // multiplies instead of a chain of them, and the same words (the
-  // arithmetic is modulo 2^32).
+  // multiplies instead of a chain of them, and the same words.
+  static constexpr RandomJumps<4> kJumps = RandomJumps<4>::Make();
   constexpr uint32_t a = dsplib::Random::kMultiplier;
   constexpr uint32_t c = dsplib::Random::kIncrement;
-  constexpr uint32_t a2 = a * a, a3 = a2 * a, a4 = a3 * a;
-  constexpr uint32_t c2 = c * (a + 1u), c3 = c * (a2 + a + 1u), c4 = c * (a3 + a2 + a + 1u);
   constexpr float kScale = 1.0f / 4294967296.0f;
   uint32_t state = dsplib::Random::rng_state_;
   size_t s = 0;
   for (; s + 4 <= size; s += 4) {
-    const uint32_t w1 = state * a + c, w2 = state * a2 + c2, w3 = state * a3 + c3,
-                   w4 = state * a4 + c4;
+    const uint32_t w1 = kJumps.a[0] * state + kJumps.c[0],
+                   w2 = kJumps.a[1] * state + kJumps.c[1],
+                   w3 = kJumps.a[2] * state + kJumps.c[2],
+                   w4 = kJumps.a[3] * state + kJumps.c[3];
     out[s] = static_cast<float>(w1) * kScale;
     out[s + 1] = static_cast<float>(w2) * kScale;
     out[s + 2] = static_cast<float>(w3) * kScale;
