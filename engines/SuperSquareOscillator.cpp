@@ -84,6 +84,13 @@ void SuperSquareOscillator::Render(float frequency, float shape, float* out, siz
 }
 
 #if defined(DSPLIB_FLOAT4_SSE2)
+// GCC's and Clang's spelling; MSVC has none for a lambda and builds this too.
+#if defined(__GNUC__)
+#define SUPER_SQUARE_INLINE_LAMBDA __attribute__((always_inline))
+#else
+#define SUPER_SQUARE_INLINE_LAMBDA
+#endif
+
 // Render with one oscillator per lane, its branches turned into lane masks,
 // every correction added in the scalar order. With both frequencies below
 // half a cycle per sample (always, as they are held at a quarter) the slave
@@ -136,7 +143,7 @@ void SuperSquareOscillator::RenderFour(SuperSquareOscillator* o, const float* fr
         select(mask, rising ? _mm_add_ps(following, f) : _mm_sub_ps(following, f), following);
   };
   // Inlined: a call per sample costs more than the skipped divisions save.
-  const auto sample = [&]() __attribute__((always_inline)) {
+  const auto sample = [&]() SUPER_SQUARE_INLINE_LAMBDA {
     m = _mm_add_ps(m, m_step);
     s = _mm_add_ps(s, s_step);
     master = _mm_add_ps(master, m);

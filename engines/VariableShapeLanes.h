@@ -124,6 +124,13 @@ struct State4 {
 
 }  // namespace vslanes
 
+// GCC's and Clang's branch hint; MSVC builds this too, without one.
+#if defined(__GNUC__)
+#define VARIABLE_SHAPE_RARELY(x) __builtin_expect((x), 0)
+#else
+#define VARIABLE_SHAPE_RARELY(x) (x)
+#endif
+
 // Renders lanes[0..count) (count at most 4) for size samples each.
 template <bool output_phase>
 inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t count, size_t size) {
@@ -273,7 +280,7 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
         hi = _mm_andnot_ps(reset, hi);
       }
 
-      if (__builtin_expect(_mm_movemask_ps(rare) != 0, 0)) {
+      if (VARIABLE_SHAPE_RARELY(_mm_movemask_ps(rare) != 0)) {
         alignas(16) float mfa[4], fa[4], pwa[4], wsa[4], ama[4];
         _mm_store_ps(mfa, mf);
         _mm_store_ps(fa, f);
