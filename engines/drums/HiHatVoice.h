@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -17,6 +16,7 @@
 #include "dsplib/Denormals.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
+#include "dsplib/SameBits.h"
 #include "dsplib/StateVariableFilter.h"
 
 namespace osc {
@@ -84,7 +84,7 @@ class HiHatVoice {
 
     // Held controls give the same coefficients: worked out only on a change
     // (compared bit for bit, so signed zeros and NaNs work them out again).
-    if (!tuned_ || !SameBits(p.timbre, tuned_timbre_)) {
+    if (!tuned_ || !dsplib::SameBits(p.timbre, tuned_timbre_)) {
       const float g = dsplib::FastTanPiExact(Cutoff(p.timbre, rate_));
       const float damping =
           kStyle == HiHatStyle::kSquareCluster ? 1.0f / (3.0f + 3.0f * p.timbre) : 1.0f;
@@ -92,7 +92,7 @@ class HiHatVoice {
       high_pass_.Set(g, 2.0f);
       tuned_timbre_ = p.timbre;
     }
-    if (!tuned_ || !SameBits(p.morph, tuned_morph_)) {
+    if (!tuned_ || !dsplib::SameBits(p.morph, tuned_morph_)) {
       fast_decay_ = 1.0f - 0.003f * dsplib::PitchRatioFromSemitones(-84.0f * p.morph);
       slow_decay_ = 1.0f - 0.0025f * dsplib::PitchRatioFromSemitones(-36.0f * p.morph);
       tuned_morph_ = p.morph;
@@ -213,7 +213,6 @@ class HiHatVoice {
   };
 
   float envelope() const { return envelope_; }
-  static bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
   const dsplib::StateVariableFilter& band_pass() const { return band_pass_; }
 
  private:

@@ -9,6 +9,7 @@
 #endif
 
 #include "dsplib/Polyblep.h"
+#include "dsplib/SameBits.h"
 #include "dsplib/Ramp.h"
 
 namespace osc {
@@ -235,7 +236,7 @@ void RingModNoise::Render(float f0, float* temporary_1, float* temporary_2, floa
                           size_t size) {
   // Low notes pull the whole cluster down.
   // A held note gives the same frequencies (f0 compared bit for bit).
-  if (!tuned_ || std::memcmp(&f0, &tuned_f0_, sizeof(float)) != 0) {
+  if (!tuned_ || !dsplib::SameBits(f0, tuned_f0_)) {
     const float scale = 2.0f * f0 / (2.0f * f0 + 0.01f);
     for (int k = 0; k < kNumOscillators; ++k)
       frequencies_[k] = scale * kPairFrequencies[k] / rate_;
