@@ -67,6 +67,18 @@ bool haveDisplay() {
 
 void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
+// Runs the message loop until `done` holds or `limitMs` has passed; a fixed
+// wait is too short under the sanitizers on a busy machine.
+template <typename Done>
+bool pumpUntil(Done done, int limitMs) {
+  const auto until = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(limitMs);
+  while (!done()) {
+    if (juce::Time::getMillisecondCounter() > until) return false;
+    pumpFor(20);
+  }
+  return true;
+}
+
 // A host's audio callback on its own thread: chords coming and going and,
 // when asked, random values for random parameters set right before each
 // block, which the VST3 hosting hands to the plug-in as parameter changes
@@ -378,11 +390,21 @@ TEST_F(HostEditorScenarios, AudioWithLanePlaybackAndRecording) {
   ASSERT_EQ(p.getProgramName(0), "A Lanes");
   // The plug-in starts on program 0 and the wrapper loads nothing for the
   // program already current: another one first, then the one with lanes.
-  p.setCurrentProgram(1);
-  pumpFor(200);
-  p.setCurrentProgram(0);
-  pumpFor(200);
-  ASSERT_TRUE(pluginStateText(p).contains("Automation___Osc_Timbre")) << "program 0 did not load";
+  // The plug-in loads a program on its own message thread and reports it as
+  // current only once the load is done; the wrapper drops a request for the
+  // program reported as current. So each request waits past the previous
+  // load, and a request that fell into a load's last moments is made again.
+  const auto loads = [&](int program, const char* mark) {
+    p.setCurrentProgram(program);
+    return pumpUntil([&] { return pluginStateText(p).contains(mark); }, 10000);
+  };
+  bool loaded = false;
+  for (int attempt = 0; attempt < 3 && !loaded; ++attempt) {
+    ASSERT_TRUE(loads(1, "\"B Plain\"")) << "program 1 did not load";
+    pumpFor(1000);
+    loaded = loads(0, "Automation___Osc_Timbre");
+  }
+  ASSERT_TRUE(loaded) << "program 0 did not load";
   AudioThread audio(p, false, 1);
   XUser user;
   ASSERT_TRUE(user.ready());
