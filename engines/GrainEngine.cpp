@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dsplib/Float4.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/StateVariableFilter.h"
 
@@ -55,23 +56,71 @@ void GrainEngine::Render(const EngineParameters& p, float* out, float* aux, size
   }
 
   // The grainlets' sum and both high-passes run as the Z oscillator hands
-  // out its samples, so the filters' dependency chains overlap its work;
-  // on copies, whose state the compiler can keep in registers (out and aux
-  // might alias the members).
+  // out its groups of samples, so the filters' dependency chains overlap its
+  // work.
   const float g = dsplib::FastTanPiCoarse(0.3f * f0);
+  main_filter_.Set(g);
+  aux_filter_.Set(g);
+  const float z_formant = dsplib::NoteToCyclesPerSample(p.pitch + 96.0f * p.timbre, sample_rate);
+  ZOscillator z = z_;
+#if defined(DSPLIB_FLOAT4_SSE2)
+  // Both high-passes as lanes 0 (main) and 1 (aux) of one recurrence, each
+  // lane with the scalar filter's operations; lanes 2 and 3 are dropped.
+  const __m128 gain = _mm_set1_ps(main_filter_.g);
+  const __m128 scale = _mm_set1_ps(main_filter_.inverse_one_plus_g);
+  __m128 state = _mm_setr_ps(main_filter_.state, aux_filter_.state, main_filter_.state,
+                             aux_filter_.state);
+  const auto step = [&state, gain, scale](__m128 x, __m128 gx) {
+    const __m128 v = _mm_mul_ps(_mm_add_ps(gx, state), scale);
+    state = _mm_add_ps(_mm_mul_ps(gain, _mm_sub_ps(x, v)), v);
+    return _mm_sub_ps(x, v);
+  };
+  z.Render(f0, z_formant, p.morph, p.harmonics, size,
+           [&](size_t first, const float* samples, size_t count) {
+             const __m128 zs = _mm_load_ps(samples);
+             if (count == 4) {
+               const __m128 main_in =
+                   _mm_add_ps(_mm_loadu_ps(out + first), _mm_loadu_ps(aux + first));
+               const __m128 lo = _mm_unpacklo_ps(main_in, zs);  // m0 z0 m1 z1
+               const __m128 hi = _mm_unpackhi_ps(main_in, zs);  // m2 z2 m3 z3
+               const __m128 glo = _mm_mul_ps(gain, lo);
+               const __m128 ghi = _mm_mul_ps(gain, hi);
+               const __m128 y0 = step(lo, glo);
+               const __m128 y1 = step(_mm_movehl_ps(lo, lo), _mm_movehl_ps(glo, glo));
+               const __m128 y2 = step(hi, ghi);
+               const __m128 y3 = step(_mm_movehl_ps(hi, hi), _mm_movehl_ps(ghi, ghi));
+               const __m128 ylo = _mm_movelh_ps(y0, y1);
+               const __m128 yhi = _mm_movelh_ps(y2, y3);
+               _mm_storeu_ps(out + first, _mm_shuffle_ps(ylo, yhi, _MM_SHUFFLE(2, 0, 2, 0)));
+               _mm_storeu_ps(aux + first, _mm_shuffle_ps(ylo, yhi, _MM_SHUFFLE(3, 1, 3, 1)));
+               return;
+             }
+             for (size_t k = 0; k < count; ++k) {
+               const __m128 x =
+                   _mm_setr_ps(out[first + k] + aux[first + k], samples[k], 0.0f, 0.0f);
+               const __m128 y = step(x, _mm_mul_ps(gain, x));
+               out[first + k] = _mm_cvtss_f32(y);
+               aux[first + k] = _mm_cvtss_f32(_mm_shuffle_ps(y, y, _MM_SHUFFLE(1, 1, 1, 1)));
+             }
+           });
+  main_filter_.state = _mm_cvtss_f32(state);
+  aux_filter_.state = _mm_cvtss_f32(_mm_shuffle_ps(state, state, _MM_SHUFFLE(1, 1, 1, 1)));
+#else
+  // On copies, whose state the compiler can keep in registers (out and aux
+  // might alias the members).
   HighPass main_filter = main_filter_;
   HighPass aux_filter = aux_filter_;
-  main_filter.Set(g);
-  aux_filter.Set(g);
-  ZOscillator z = z_;
-  z.Render(f0, dsplib::NoteToCyclesPerSample(p.pitch + 96.0f * p.timbre, sample_rate), p.morph,
-           p.harmonics, size, [&](size_t i, float x) {
-             out[i] = main_filter.Process(out[i] + aux[i]);
-             aux[i] = aux_filter.Process(x);
+  z.Render(f0, z_formant, p.morph, p.harmonics, size,
+           [&](size_t first, const float* samples, size_t count) {
+             for (size_t k = 0; k < count; ++k) {
+               out[first + k] = main_filter.Process(out[first + k] + aux[first + k]);
+               aux[first + k] = aux_filter.Process(samples[k]);
+             }
            });
-  z_ = z;
   main_filter_ = main_filter;
   aux_filter_ = aux_filter;
+#endif
+  z_ = z;
 }
 
 }  // namespace osc

@@ -174,21 +174,28 @@ class GrainletOscillator {
       for (size_t i = 0; i < n; i += 4)
         FourGrainletPairs(cp + i, fp + i, fp2 + i, shape + i, bleed + i, grainlet + i,
                           grainlet2 + i);
-      for (size_t i = 0; i < n; ++i) {
-        float this_sample = next_sample;
-        float this_sample2 = next_sample2;
-        next_sample = 0.0f;
-        next_sample2 = 0.0f;
-        if (restart[i]) {
-          this_sample += restart_current[i];
-          next_sample = restart_next[i];
-          this_sample2 += restart_current2[i];
-          next_sample2 = restart_next2[i];
+      for (size_t group = 0; group < n; group += 4) {
+        if (n - group >= 4 && !AnyOfFour(restart + group)) {
+          next_sample = OneLate(next_sample, grainlet + group, out + start + group);
+          next_sample2 = OneLate(next_sample2, grainlet2 + group, second_out + start + group);
+          continue;
         }
-        out[start + i] = this_sample;
-        second_out[start + i] = this_sample2;
-        next_sample += grainlet[i];
-        next_sample2 += grainlet2[i];
+        for (size_t i = group; i < std::min(group + 4, n); ++i) {
+          float this_sample = next_sample;
+          float this_sample2 = next_sample2;
+          next_sample = 0.0f;
+          next_sample2 = 0.0f;
+          if (restart[i]) {
+            this_sample += restart_current[i];
+            next_sample = restart_next[i];
+            this_sample2 += restart_current2[i];
+            next_sample2 = restart_next2[i];
+          }
+          out[start + i] = this_sample;
+          second_out[start + i] = this_sample2;
+          next_sample += grainlet[i];
+          next_sample2 += grainlet2[i];
+        }
       }
     }
     a.carrier_phase_ = carrier_phase;
@@ -256,15 +263,21 @@ class GrainletOscillator {
       }
       for (size_t i = 0; i < n; i += 4)
         FourGrainlets(cp + i, fp + i, shape + i, bleed + i, grainlet + i);
-      for (size_t i = 0; i < n; ++i) {
-        float this_sample = next_sample;
-        next_sample = 0.0f;
-        if (restart[i]) {
-          this_sample += restart_current[i];
-          next_sample = restart_next[i];
+      for (size_t group = 0; group < n; group += 4) {
+        if (n - group >= 4 && !AnyOfFour(restart + group)) {
+          next_sample = OneLate(next_sample, grainlet + group, out + start + group);
+          continue;
         }
-        out[start + i] = this_sample;
-        next_sample += grainlet[i];
+        for (size_t i = group; i < std::min(group + 4, n); ++i) {
+          float this_sample = next_sample;
+          next_sample = 0.0f;
+          if (restart[i]) {
+            this_sample += restart_current[i];
+            next_sample = restart_next[i];
+          }
+          out[start + i] = this_sample;
+          next_sample += grainlet[i];
+        }
       }
     }
     next_sample_ = next_sample;

@@ -98,15 +98,18 @@ class ZOscillator {
   void Render(float carrier_frequency, float formant_frequency, float carrier_shape, float mode,
               float* out, size_t size) {
     Render(carrier_frequency, formant_frequency, carrier_shape, mode, size,
-           [out](size_t i, float x) { out[i] = x; });
+           [out](size_t first, const float* samples, size_t count) {
+             for (size_t k = 0; k < count; ++k) out[first + k] = samples[k];
+           });
   }
 
   // The phases of a block run first, restarts included; then Z four samples
-  // at a time, each group's samples handed to emit(i, sample) in order, so
-  // that a caller's own recurrence on them overlaps the next group's work.
-  template <typename Emit>
+  // at a time, each group's samples handed to emit(first, samples, count)
+  // (samples 16-byte aligned, count 4 but in a block's last group), so that
+  // a caller's own recurrence on them overlaps the next group's work.
+  template <typename EmitGroup>
   void Render(float carrier_frequency, float formant_frequency, float carrier_shape, float mode,
-              size_t size, Emit&& emit) {
+              size_t size, EmitGroup&& emit) {
     if (size == 0) return;
     dsplib::BlockRamp carrier_ramp(&carrier_frequency_, std::min(carrier_frequency, 0.125f), size);
     dsplib::BlockRamp formant_ramp(&formant_frequency_, std::min(formant_frequency, 0.25f), size);
@@ -116,7 +119,9 @@ class ZOscillator {
     const float mode_step = mode_ramp.step();
 
     constexpr size_t kChunk = 16;
-    float cp[kChunk], dp[kChunk], fp[kChunk], shape[kChunk], modes[kChunk], z[4];
+    float cp[kChunk], dp[kChunk], fp[kChunk], shape[kChunk], modes[kChunk];
+    alignas(16) float z[4];
+    alignas(16) float samples[4];
     float restart_current[kChunk], restart_next[kChunk];
     bool restart[kChunk];
     float next_sample = next_sample_;
@@ -167,16 +172,22 @@ class ZOscillator {
       }
       for (size_t group = 0; group < n; group += 4) {
         FourZ(cp + group, dp + group, fp + group, shape + group, modes + group, z);
-        for (size_t i = group; i < std::min(group + 4, n); ++i) {
-          float this_sample = next_sample;
-          next_sample = 0.0f;
-          if (restart[i]) {
-            this_sample += restart_current[i];
-            next_sample = restart_next[i];
+        const size_t count = std::min<size_t>(4, n - group);
+        if (count == 4 && !AnyOfFour(restart + group)) {
+          next_sample = OneLate(next_sample, z, samples);
+        } else {
+          for (size_t k = 0; k < count; ++k) {
+            float this_sample = next_sample;
+            next_sample = 0.0f;
+            if (restart[group + k]) {
+              this_sample += restart_current[group + k];
+              next_sample = restart_next[group + k];
+            }
+            samples[k] = this_sample;
+            next_sample += z[k];
           }
-          emit(start + i, this_sample);
-          next_sample += z[i - group];
         }
+        emit(start + group, static_cast<const float*>(samples), count);
       }
     }
     next_sample_ = next_sample;

@@ -15,6 +15,7 @@
 #include "dsplib/Pitch.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
+#include "dsplib/StateVariableFilter.h"
 
 using osc::GrainEngine;
 using osc::GrainletOscillator;
@@ -419,6 +420,167 @@ TEST(GrainletOscillator, PairGivesTheBitsOfEachAlone) {
       }
     }
   }
+}
+
+namespace {
+
+// A grainlet as it rendered one sample after another, kept to check the
+// grouped render against.
+struct SampleBySampleGrainlet {
+  float carrier_phase = 0.0f, formant_phase = 0.0f, next_sample = 0.0f;
+  float carrier_frequency = 0.0f, formant_frequency = 0.0f, carrier_shape = 0.0f;
+  float carrier_bleed = 0.0f;
+
+  void Render(float carrier, float formant, float shape_target, float bleed_target, float* out,
+              size_t size) {
+    if (size == 0) return;
+    dsplib::BlockRamp carrier_ramp(&carrier_frequency, std::min(carrier, 0.125f), size);
+    dsplib::BlockRamp formant_ramp(&formant_frequency, std::min(formant, 0.25f), size);
+    dsplib::BlockRamp shape_ramp(&carrier_shape, shape_target, size);
+    dsplib::BlockRamp bleed_ramp(&carrier_bleed, bleed_target, size);
+    const float shape_step = shape_ramp.step();
+    const float bleed_step = bleed_ramp.step();
+    float next = next_sample;
+    for (size_t i = 0; i < size; ++i) {
+      float this_sample = next;
+      next = 0.0f;
+      const float cf = carrier_ramp.Next();
+      const float ff = formant_ramp.Next();
+      carrier_phase += cf;
+      if (carrier_phase >= 1.0f) {
+        const float s = shape_ramp.value();
+        const float b = bleed_ramp.value();
+        carrier_phase -= 1.0f;
+        const float t = carrier_phase / cf;
+        const float before =
+            GrainletOscillator::Grainlet(1.0f, formant_phase + (1.0f - t) * ff,
+                                         s + (1.0f - t) * shape_step, b + (1.0f - t) * bleed_step);
+        const float after =
+            GrainletOscillator::Grainlet(0.0f, 0.0f, s + shape_step, b + bleed_step);
+        const float d = after - before;
+        this_sample += d * dsplib::StepCorrectionCurrent(t);
+        next = d * dsplib::StepCorrectionFollowing(t);
+        formant_phase = ff * t;
+      } else {
+        formant_phase += ff;
+        if (formant_phase >= 1.0f) formant_phase -= 1.0f;
+      }
+      out[i] = this_sample;
+      const float shape = shape_ramp.Next();
+      next += GrainletOscillator::Grainlet(carrier_phase, formant_phase, shape, bleed_ramp.Next());
+    }
+    next_sample = next;
+  }
+};
+
+// The engine from the sample-by-sample parts, each high-pass on its own.
+struct SampleBySampleGrainEngine {
+  float sample_rate;
+  SampleBySampleGrainlet grainlets[2];
+  SampleBySampleZ z;
+  GrainEngine::HighPass main_filter, aux_filter;
+
+  void Render(const osc::EngineParameters& p, float* out, float* aux, size_t size) {
+    if (size == 0) return;
+    const float f0 = dsplib::NoteToCyclesPerSample(p.pitch, sample_rate);
+    const float f1 = dsplib::NoteToCyclesPerSample(24.0f + 84.0f * p.timbre, sample_rate);
+    const float f2 = f1 * GrainEngine::SecondFormantRatio(p.harmonics);
+    const float bleed = GrainEngine::Bleed(p.harmonics);
+    const float shape = GrainEngine::CarrierShape(p.morph, f0);
+    grainlets[0].Render(f0, f1, shape, bleed, out, size);
+    grainlets[1].Render(f0, f2, shape, bleed, aux, size);
+    std::vector<float> zs(size);
+    z.Render(f0, dsplib::NoteToCyclesPerSample(p.pitch + 96.0f * p.timbre, sample_rate), p.morph,
+             p.harmonics, zs.data(), size);
+    const float g = dsplib::FastTanPiCoarse(0.3f * f0);
+    main_filter.Set(g);
+    aux_filter.Set(g);
+    for (size_t i = 0; i < size; ++i) {
+      out[i] = main_filter.Process(out[i] + aux[i]);
+      aux[i] = aux_filter.Process(zs[i]);
+    }
+  }
+};
+
+}  // namespace
+
+// The grouped grainlet render (phases first, grainlets four at a time, the
+// step corrections a group at a time where no restart falls in it) gives the
+// bits of the sample-by-sample one: block sizes from 1 to past a chunk, odd
+// lengths, frequencies past their clamps, shape crossing the window families
+// and bleed moving within blocks.
+TEST(GrainletOscillator, GroupedRenderMatchesSampleBySampleBitForBit) {
+  struct Case {
+    size_t block;
+    float carrier, formant;
+  };
+  const Case cases[] = {{1, 0.003f, 0.02f},   {3, 0.01f, 0.05f},    {4, 0.0371f, 0.21f},
+                        {12, 0.0009f, 0.3f},  {12, 0.2f, 0.011f},   {16, 0.05f, 0.2f},
+                        {17, 0.0211f, 0.07f}, {33, 0.0001f, 0.001f}, {64, 0.124f, 0.249f},
+                        {7, 0.0f, 0.1f}};
+  for (const Case& c : cases) {
+    GrainletOscillator grouped;
+    grouped.Init();
+    SampleBySampleGrainlet reference;
+    std::vector<float> got(c.block), want(c.block);
+    for (int b = 0; b < 3000 / static_cast<int>(std::min<size_t>(c.block, 8)) + 50; ++b) {
+      const float bf = static_cast<float>(b);
+      const float shape = 0.5f + 0.5f * std::sin(0.041f * bf);
+      const float bleed = 0.5f + 0.5f * std::sin(0.017f * bf + 2.0f);
+      const float formant = c.formant * (1.0f + 0.3f * std::sin(0.01f * bf));
+      grouped.Render(c.carrier, formant, shape, bleed, got.data(), c.block);
+      reference.Render(c.carrier, formant, shape, bleed, want.data(), c.block);
+      for (size_t i = 0; i < c.block; ++i)
+        ASSERT_EQ(std::memcmp(&got[i], &want[i], sizeof(float)), 0)
+            << "block " << c.block << " carrier " << c.carrier << " at " << b << ":" << i << ": "
+            << got[i] << " vs " << want[i];
+    }
+    EXPECT_EQ(grouped.carrier_phase(), reference.carrier_phase);
+    EXPECT_EQ(grouped.formant_phase(), reference.formant_phase);
+  }
+}
+
+// The whole engine (grainlets as a pair, Z handing out groups, both
+// high-passes side by side) gives the bits of its parts rendered sample by
+// sample: rates 22.05 to 192 kHz, block sizes 1, odd, 4 and long, controls
+// held, sweeping, jumping and out of range.
+TEST(GrainEngine, MatchesItsPartsSampleBySampleBitForBit) {
+  const float rates[] = {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f};
+  const size_t blocks[] = {1, 3, 4, 12, 13, 33};
+  uint32_t seed = 9u;
+  const auto unit = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (float rate : rates)
+    for (size_t block : blocks)
+      for (int variant = 0; variant < 3; ++variant) {
+        Rig<GrainEngine> rig(rate);
+        SampleBySampleGrainEngine reference{rate, {}, {}, {}, {}};
+        std::vector<float> out(block), aux(block), want_out(block), want_aux(block);
+        osc::EngineParameters p = Params(20.0f + 90.0f * unit(), unit(), unit(), unit());
+        for (int b = 0; b < 2400 / static_cast<int>(std::min<size_t>(block, 4)); ++b) {
+          const float bf = static_cast<float>(b);
+          if (variant == 1) {
+            p.pitch = 60.0f + 50.0f * std::sin(0.003f * bf);
+            p.timbre = 0.5f + 0.5f * std::sin(0.011f * bf);
+            p.morph = 0.5f + 0.5f * std::sin(0.007f * bf + 1.0f);
+            p.harmonics = 0.5f + 0.5f * std::sin(0.013f * bf + 2.0f);
+          } else if (variant == 2 && b % 23 == 0) {
+            p = Params(-10.0f + 140.0f * unit(), 1.4f * unit() - 0.2f, 1.4f * unit() - 0.2f,
+                       1.4f * unit() - 0.2f);
+          }
+          rig.Render(p, out.data(), aux.data(), block);
+          reference.Render(p, want_out.data(), want_aux.data(), block);
+          const std::string at = "rate " + std::to_string(rate) + " block " +
+                                 std::to_string(block) + " variant " + std::to_string(variant) +
+                                 " at " + std::to_string(b);
+          ASSERT_EQ(0, std::memcmp(out.data(), want_out.data(), block * sizeof(float))) << at;
+          ASSERT_EQ(0, std::memcmp(aux.data(), want_aux.data(), block * sizeof(float))) << at;
+        }
+        EXPECT_EQ(rig.engine.main_filter().state, reference.main_filter.state);
+        EXPECT_EQ(rig.engine.aux_filter().state, reference.aux_filter.state);
+      }
 }
 
 #if defined(DSPLIB_FLOAT4_SSE2)
