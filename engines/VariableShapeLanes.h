@@ -131,12 +131,13 @@ struct State4 {
 #define VARIABLE_SHAPE_RARELY(x) (x)
 #endif
 
-// Renders lanes[0..count) (count at most 4) for size samples each.
-template <bool output_phase>
-inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t count, size_t size) {
 #if defined(DSPLIB_FLOAT4_SSE2)
-  using namespace vslanes;
-  if (size == 0) return;
+namespace vslanes {
+
+// masters: some lane runs its master (a phase output or a synced lane);
+// without one the master's wrap and the resets drop out at compile time.
+template <bool output_phase, bool masters>
+inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t size) {
   // Unused lanes hold still (no frequency), so they never take an edge.
   VariableShapeOscillator spare[4];
   for (VariableShapeOscillator& x : spare) x.frequency = 0.0f;
@@ -209,10 +210,13 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
     __m128 next_sample = _mm_setzero_ps();
 
     // Master wrap and the slave's reset with its step.
-    __m128 m = Sel(m_runs, _mm_add_ps(mp, mf), mp);
-    const __m128 wrapped = _mm_and_ps(m_runs, _mm_cmpge_ps(m, one));
-    m = Sel(wrapped, _mm_sub_ps(m, one), m);
-    const __m128 reset = _mm_and_ps(wrapped, m_sync);
+    __m128 m = mp, reset = _mm_setzero_ps();
+    if (masters) {
+      m = Sel(m_runs, _mm_add_ps(mp, mf), mp);
+      const __m128 wrapped = _mm_and_ps(m_runs, _mm_cmpge_ps(m, one));
+      m = Sel(wrapped, _mm_sub_ps(m, one), m);
+      reset = _mm_and_ps(wrapped, m_sync);
+    }
     __m128 p = _mm_add_ps(ph, f);
     // Most samples have no edge in any lane: only the naive wave.
     const __m128 edges =
@@ -220,7 +224,7 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
     if (_mm_movemask_ps(_mm_and_ps(edges, m_active)) != 0) {
       // Each kind of edge is worked out only when some lane has one.
       __m128 reset_time = _mm_setzero_ps(), reset_only = _mm_setzero_ps();
-      const bool any_reset = _mm_movemask_ps(reset) != 0;
+      const bool any_reset = masters && _mm_movemask_ps(reset) != 0;
       if (any_reset) {
         reset_time = _mm_and_ps(reset, _mm_div_ps(m, mf));
         __m128 q = _mm_add_ps(ph, _mm_mul_ps(_mm_sub_ps(one, reset_time), f));
@@ -339,6 +343,23 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
     x.pulse_width = pw_v[k];
     x.waveshape = ws_v[k];
     x.fifth_control = fifth_v[k];
+  }
+}
+
+}  // namespace vslanes
+#endif
+
+// Renders lanes[0..count) (count at most 4) for size samples each.
+template <bool output_phase>
+inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t count, size_t size) {
+  if (size == 0) return;
+#if defined(DSPLIB_FLOAT4_SSE2)
+  bool masters = output_phase;
+  for (size_t k = 0; k < count; ++k) masters = masters || lanes[k].sync;
+  if (masters) {
+    vslanes::RenderLanes<output_phase, true>(lanes, count, size);
+  } else {
+    vslanes::RenderLanes<output_phase, false>(lanes, count, size);
   }
 #else
   for (size_t k = 0; k < count; ++k) vslanes::RenderOne<output_phase>(lanes[k], size);

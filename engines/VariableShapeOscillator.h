@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "dsplib/Float4.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
 
@@ -70,6 +70,10 @@ class VariableShapeOscillator {
   }
 
  private:
+  // Steps per pass: the ramps fill a pass's controls first, so that the
+  // shape's divisions run four steps at a time.
+  static constexpr size_t kPass = 16;
+
   template <bool enable_sync, bool output_phase>
   void RenderLoop(const Targets& t, float waveshape_target, float fifth_target, float* out,
                   size_t size) {
@@ -80,26 +84,45 @@ class VariableShapeOscillator {
     dsplib::BlockRamp fifth_ramp(&fifth_control, output_phase ? fifth_target : fifth_control,
                                  size);
 
-    // Width and shape mostly hold still over a block: the shape's divisions
-    // are redone only when either changes a bit.
-    Shape s(0.5f, 0.0f);
-    uint32_t shape_pw = 0, shape_ws = 0;
-    for (size_t n = 0; n < size; ++n) {
-      const float mf = mf_ramp.Next();
-      const float f = f_ramp.Next();
-      const float pw = pw_ramp.Next();
-      const float ws = ws_ramp.Next();
-      const float amount = fifth_ramp.Next();
-
-      uint32_t pw_bits, ws_bits;
-      std::memcpy(&pw_bits, &pw, sizeof pw_bits);
-      std::memcpy(&ws_bits, &ws, sizeof ws_bits);
-      if (n == 0 || pw_bits != shape_pw || ws_bits != shape_ws) {
-        s = Shape(pw, ws);
-        shape_pw = pw_bits;
-        shape_ws = ws_bits;
+    alignas(16) float mf[kPass], f[kPass], pw[kPass], ws[kPass], amount[kPass];
+    alignas(16) float sq[kPass], ta[kPass], su[kPass], sd[kPass];
+    for (size_t i = 0; i < size; i += kPass) {
+      const size_t n = size - i < kPass ? size - i : kPass;
+      for (size_t j = 0; j < n; ++j) {
+        mf[j] = mf_ramp.Next();
+        f[j] = f_ramp.Next();
+        pw[j] = pw_ramp.Next();
+        ws[j] = ws_ramp.Next();
+        amount[j] = fifth_ramp.Next();
       }
-      out[n] = Step<enable_sync, output_phase>(s, mf, f, pw, amount);
+      Shapes(pw, ws, sq, ta, su, sd, n);
+      for (size_t j = 0; j < n; ++j) {
+        const Shape s(pw[j], sq[j], ta[j], su[j], sd[j]);
+        out[i + j] = Step<enable_sync, output_phase>(s, mf[j], f[j], pw[j], amount[j]);
+      }
+    }
+  }
+
+  // Shape(pw[j], ws[j]) for j < n, its parts in arrays.
+  static void Shapes(const float* pw, const float* ws, float* sq, float* ta, float* su, float* sd,
+                     size_t n) {
+    size_t j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+    for (; j + 4 <= n; j += 4) {
+      const __m128 p = _mm_load_ps(pw + j), w = _mm_load_ps(ws + j);
+      _mm_store_ps(sq + j, _mm_and_ps(_mm_cmpgt_ps(w, half), _mm_mul_ps(_mm_sub_ps(w, half), two)));
+      _mm_store_ps(ta + j, _mm_and_ps(_mm_cmplt_ps(w, half), _mm_sub_ps(one, _mm_mul_ps(two, w))));
+      _mm_store_ps(su + j, _mm_div_ps(one, p));
+      _mm_store_ps(sd + j, _mm_div_ps(one, _mm_sub_ps(one, p)));
+    }
+#endif
+    for (; j < n; ++j) {
+      const Shape s(pw[j], ws[j]);
+      sq[j] = s.sq;
+      ta[j] = s.ta;
+      su[j] = s.su;
+      sd[j] = s.sd;
     }
   }
 
@@ -111,6 +134,8 @@ class VariableShapeOscillator {
           ta(ws < 0.5f ? 1.0f - 2.0f * ws : 0.0f),
           su(1.0f / pw_),
           sd(1.0f / (1.0f - pw_)) {}
+    Shape(float pw_, float sq_, float ta_, float su_, float sd_)
+        : pw(pw_), sq(sq_), ta(ta_), su(su_), sd(sd_) {}
 
     // Triangle at waveshape 0, sawtooth at 0.5, pulse at 1.
     float Naive(float p) const {

@@ -71,6 +71,9 @@ void VirtualAnalogVCFEngine::Render(const EngineParameters& p, float* out, float
   // samples at a time where the target allows.
   constexpr size_t kChunk = 16;
   Lanes l;
+  // Local filters: the stores into l could otherwise be taken to reach the
+  // members, which would then be written and reread every sample.
+  dsplib::StateVariableFilter filter_1 = filter_1_, filter_2 = filter_2_;
   for (size_t i = 0; i < size; i += kChunk) {
     const size_t n = std::min(kChunk, size - i);
     for (size_t j = 0; j < n; ++j) {
@@ -82,19 +85,21 @@ void VirtualAnalogVCFEngine::Render(const EngineParameters& p, float* out, float
     }
     Prepare(l, out + i, aux + i, n);
     for (size_t j = 0; j < n; ++j) {
-      filter_1_.g = filter_2_.g = l.g[j];
-      filter_1_.r = l.r1[j];
-      filter_1_.h = l.h1[j];
-      filter_2_.r = l.r2[j];
-      filter_2_.h = l.h2[j];
-      const auto stage_1 = filter_1_.Process(l.x[j]);
+      filter_1.g = filter_2.g = l.g[j];
+      filter_1.r = l.r1[j];
+      filter_1.h = l.h1[j];
+      filter_2.r = l.r2[j];
+      filter_2.h = l.h2[j];
+      const auto stage_1 = filter_1.Process(l.x[j]);
       const float y1 = dsplib::SoftSaturate(stage_1.lp * l.gain[j]);
       l.y1[j] = y1;
-      l.lp2[j] = filter_2_.Process(y1).lp;
+      l.lp2[j] = filter_2.Process(y1).lp;
       l.hp1[j] = stage_1.hp;
     }
     Finish(l, out + i, aux + i, n);
   }
+  filter_1_ = filter_1;
+  filter_2_ = filter_2;
 }
 
 // Per sample: g = FastTanPiFine(min(cutoff, 0.25)), the two stages' damping

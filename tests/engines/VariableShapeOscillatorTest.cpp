@@ -73,7 +73,9 @@ TEST(VariableShapeOscillator, ShapeKeptOverABlockMatchesWorkingItOutEverySample)
                       0.5f + 0.38f * std::sin(0.7f * k), 0.5f + 0.5f * std::sin(0.9f * k),
                       0.5f + 0.4f * std::cos(0.3f * x)});
   }
-  for (size_t size : {size_t{1}, size_t{2}, size_t{5}, size_t{12}, size_t{24}}) {
+  // Sizes around the four-step shape groups and the render's passes.
+  for (size_t size : {size_t{1}, size_t{2}, size_t{4}, size_t{5}, size_t{12}, size_t{16},
+                      size_t{17}, size_t{24}, size_t{35}}) {
     ExpectShapeReuseChangesNothing<false, false>(size, blocks, "free");
     ExpectShapeReuseChangesNothing<true, false>(size, blocks, "synced");
     ExpectShapeReuseChangesNothing<true, true>(size, blocks, "synced phase");
