@@ -36,8 +36,9 @@ void PhaseDistortionEngine::RenderPass(const EngineParameters& p, float* out, fl
 
   float* synced_phases = phases_;
   float* free_phases = phases_ + steps;
-  synced_.Render<true, true>(master, modulator, pulse_width, 0.0f, amount, synced_phases, steps);
-  free_.Render<false, true>(master, modulator, pulse_width, 0.0f, amount, free_phases, steps);
+  VariableShapeOscillator::RenderPair<true, false, true>(synced_, free_, master, modulator,
+                                                         pulse_width, 0.0f, amount,
+                                                         synced_phases, free_phases, steps);
 
   AverageCosinePairs(synced_phases, out, size);
   AverageCosinePairs(free_phases, aux, size);

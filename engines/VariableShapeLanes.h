@@ -138,47 +138,56 @@ namespace vslanes {
 // without one the master's wrap and the resets drop out at compile time.
 template <bool output_phase, bool masters>
 inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t size) {
-  // Unused lanes hold still (no frequency), so they never take an edge.
-  VariableShapeOscillator spare[4];
-  for (VariableShapeOscillator& x : spare) x.frequency = 0.0f;
-  VariableShapeOscillator* o[4];
+  // Unused lanes hold still (no frequency, controls at their targets), so
+  // they never take an edge.
+  VariableShapeOscillator spare;
+  spare.frequency = 0.0f;
+  VariableShapeOscillator* o[4] = {&spare, &spare, &spare, &spare};
   bool sync[4] = {false, false, false, false};
-  alignas(16) float mf_v[4] = {}, f_v[4] = {}, pw_v[4] = {}, ws_v[4] = {}, fifth_v[4] = {};
-  alignas(16) float mf_s[4] = {}, f_s[4] = {}, pw_s[4] = {}, ws_s[4] = {}, fifth_s[4] = {};
-  alignas(16) int32_t runs[4], syncs[4], active[4];
-  const float n_samples = static_cast<float>(size);
+  alignas(16) float mf_v[4], f_v[4], pw_v[4], ws_v[4], fifth_v[4];
+  alignas(16) float mf_t[4], f_t[4], pw_t[4], ws_t[4], fifth_t[4];
+  alignas(16) int32_t runs[4] = {0, 0, 0, 0}, syncs[4] = {0, 0, 0, 0}, active[4] = {0, 0, 0, 0};
   for (size_t k = 0; k < 4; ++k) {
-    o[k] = k < count ? lanes[k].oscillator : &spare[k];
-    VariableShapeOscillator& x = *o[k];
-    active[k] = k < count ? -1 : 0;
-    if (k < count) {
-      const VariableShapeLane& l = lanes[k];
-      sync[k] = l.sync;
-      const bool runs_master = l.sync || output_phase;
-      const auto t = VariableShapeOscillator::ClampTargets(runs_master, l.master_frequency,
-                                                           l.frequency, l.pulse_width);
-      // The ramps' steps as dsplib::BlockRamp takes them.
-      mf_s[k] = (t.master_frequency - x.master_frequency) / n_samples;
-      f_s[k] = (t.frequency - x.frequency) / n_samples;
-      pw_s[k] = (t.pulse_width - x.pulse_width) / n_samples;
-      ws_s[k] = (l.waveshape - x.waveshape) / n_samples;
-      fifth_s[k] = ((output_phase ? l.fifth : x.fifth_control) - x.fifth_control) / n_samples;
-    }
+    mf_v[k] = mf_t[k] = spare.master_frequency;
+    f_v[k] = f_t[k] = spare.frequency;
+    pw_v[k] = pw_t[k] = spare.pulse_width;
+    ws_v[k] = ws_t[k] = spare.waveshape;
+    fifth_v[k] = fifth_t[k] = spare.fifth_control;
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const VariableShapeLane& l = lanes[k];
+    const VariableShapeOscillator& x = *l.oscillator;
+    o[k] = l.oscillator;
+    sync[k] = l.sync;
+    active[k] = -1;
+    syncs[k] = l.sync ? -1 : 0;
+    runs[k] = l.sync || output_phase ? -1 : 0;
+    const auto t = VariableShapeOscillator::ClampTargets(l.sync || output_phase,
+                                                         l.master_frequency, l.frequency,
+                                                         l.pulse_width);
     mf_v[k] = x.master_frequency;
     f_v[k] = x.frequency;
     pw_v[k] = x.pulse_width;
     ws_v[k] = x.waveshape;
     fifth_v[k] = x.fifth_control;
-    syncs[k] = sync[k] ? -1 : 0;
-    runs[k] = (sync[k] || output_phase) && k < count ? -1 : 0;
+    mf_t[k] = t.master_frequency;
+    f_t[k] = t.frequency;
+    pw_t[k] = t.pulse_width;
+    ws_t[k] = l.waveshape;
+    fifth_t[k] = output_phase ? l.fifth : x.fifth_control;
   }
   const auto mask = [](const int32_t* p) {
     return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
   };
   const __m128 m_runs = mask(runs), m_sync = mask(syncs), m_active = mask(active);
-  const __m128 mf_step = _mm_load_ps(mf_s), f_step = _mm_load_ps(f_s);
-  const __m128 pw_step = _mm_load_ps(pw_s), ws_step = _mm_load_ps(ws_s);
-  const __m128 fifth_step = _mm_load_ps(fifth_s);
+  // The ramps' steps as dsplib::BlockRamp takes them, four lanes a division.
+  const __m128 n_samples = _mm_set1_ps(static_cast<float>(size));
+  const auto step = [&](const float* target, const float* value) {
+    return _mm_div_ps(_mm_sub_ps(_mm_load_ps(target), _mm_load_ps(value)), n_samples);
+  };
+  const __m128 mf_step = step(mf_t, mf_v), f_step = step(f_t, f_v);
+  const __m128 pw_step = step(pw_t, pw_v), ws_step = step(ws_t, ws_v);
+  const __m128 fifth_step = step(fifth_t, fifth_v);
   __m128 mf = _mm_load_ps(mf_v), f = _mm_load_ps(f_v), pw = _mm_load_ps(pw_v);
   __m128 ws = _mm_load_ps(ws_v), amount = _mm_load_ps(fifth_v);
   const State4 start = State4::From(o);

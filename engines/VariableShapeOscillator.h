@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include "dsplib/Float4.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
+#include "dsplib/SameBits.h"
 
 namespace osc {
 
@@ -69,14 +71,56 @@ class VariableShapeOscillator {
     *this = o;
   }
 
+  // a.Render<sync_a, output_phase> and b.Render<sync_b, output_phase> with the
+  // same targets. Twins whose controls hold the same bits (and clamp alike)
+  // ramp alike, so they share one set of ramps and shapes.
+  template <bool sync_a, bool sync_b, bool output_phase>
+  static void RenderPair(VariableShapeOscillator& a, VariableShapeOscillator& b,
+                         float master_frequency_target, float frequency_target,
+                         float pulse_width_target, float waveshape_target, float fifth_target,
+                         float* out_a, float* out_b, size_t size) {
+    if ((sync_a || output_phase) != (sync_b || output_phase) || !SameControls(a, b)) {
+      a.Render<sync_a, output_phase>(master_frequency_target, frequency_target,
+                                     pulse_width_target, waveshape_target, fifth_target, out_a,
+                                     size);
+      b.Render<sync_b, output_phase>(master_frequency_target, frequency_target,
+                                     pulse_width_target, waveshape_target, fifth_target, out_b,
+                                     size);
+      return;
+    }
+    if (size == 0) return;
+    const Targets t = ClampTargets(sync_a || output_phase, master_frequency_target,
+                                   frequency_target, pulse_width_target);
+    VariableShapeOscillator x = a, y = b;
+    x.RenderLoop<sync_a, output_phase, sync_b, true>(t, waveshape_target, fifth_target, out_a,
+                                                     size, &y, out_b);
+    y.master_frequency = x.master_frequency;
+    y.frequency = x.frequency;
+    y.pulse_width = x.pulse_width;
+    y.waveshape = x.waveshape;
+    y.fifth_control = x.fifth_control;
+    a = x;
+    b = y;
+  }
+
  private:
   // Steps per pass: the ramps fill a pass's controls first, so that the
   // shape's divisions run four steps at a time.
   static constexpr size_t kPass = 16;
 
-  template <bool enable_sync, bool output_phase>
+  static bool SameControls(const VariableShapeOscillator& a, const VariableShapeOscillator& b) {
+    using dsplib::SameBits;
+    return SameBits(a.master_frequency, b.master_frequency) &&
+           SameBits(a.frequency, b.frequency) && SameBits(a.pulse_width, b.pulse_width) &&
+           SameBits(a.waveshape, b.waveshape) && SameBits(a.fifth_control, b.fifth_control);
+  }
+
+  // With a twin, the twin's steps run on the same controls (its own control
+  // members are left for the caller to copy).
+  template <bool enable_sync, bool output_phase, bool twin_sync = false, bool has_twin = false>
   void RenderLoop(const Targets& t, float waveshape_target, float fifth_target, float* out,
-                  size_t size) {
+                  size_t size, VariableShapeOscillator* twin = nullptr,
+                  float* twin_out = nullptr) {
     dsplib::BlockRamp mf_ramp(&master_frequency, t.master_frequency, size);
     dsplib::BlockRamp f_ramp(&frequency, t.frequency, size);
     dsplib::BlockRamp pw_ramp(&pulse_width, t.pulse_width, size);
@@ -86,6 +130,8 @@ class VariableShapeOscillator {
 
     alignas(16) float mf[kPass], f[kPass], pw[kPass], ws[kPass], amount[kPass];
     alignas(16) float sq[kPass], ta[kPass], su[kPass], sd[kPass];
+    // Per step: the wave samples and master phases the outputs are made of.
+    alignas(16) float y[kPass], m[kPass], twin_y[kPass], twin_m[kPass];
     for (size_t i = 0; i < size; i += kPass) {
       const size_t n = size - i < kPass ? size - i : kPass;
       for (size_t j = 0; j < n; ++j) {
@@ -98,7 +144,18 @@ class VariableShapeOscillator {
       Shapes(pw, ws, sq, ta, su, sd, n);
       for (size_t j = 0; j < n; ++j) {
         const Shape s(pw[j], sq[j], ta[j], su[j], sd[j]);
-        out[i + j] = Step<enable_sync, output_phase>(s, mf[j], f[j], pw[j], amount[j]);
+        y[j] = Advance<enable_sync, output_phase>(s, mf[j], f[j], pw[j]);
+        m[j] = master_phase;
+        if (has_twin) {
+          twin_y[j] = twin->Advance<twin_sync, output_phase>(s, mf[j], f[j], pw[j]);
+          twin_m[j] = twin->master_phase;
+        }
+      }
+      Outputs<enable_sync, output_phase>(m, pw, amount, y, n);
+      std::copy(y, y + n, out + i);
+      if (has_twin) {
+        Outputs<twin_sync, output_phase>(twin_m, pw, amount, twin_y, n);
+        std::copy(twin_y, twin_y + n, twin_out + i);
       }
     }
   }
@@ -146,12 +203,66 @@ class VariableShapeOscillator {
       return v + (triangle - v) * ta;
     }
 
+    float SlopeJump(float f) const { return ta * (su + sd) * f; }
+
     float pw, sq, ta, su, sd;
   };
 
   // One sample at the ramped controls; s is the shape at pw.
   template <bool enable_sync, bool output_phase>
   float Step(const Shape& s, float mf, float f, float pw, float amount) {
+    const float this_sample = Advance<enable_sync, output_phase>(s, mf, f, pw);
+    return Output<enable_sync, output_phase>(master_phase, pw, amount, this_sample);
+  }
+
+  // The output for a step's corrected wave sample and the master phase after it.
+  template <bool enable_sync, bool output_phase>
+  static float Output(float m, float pw, float amount, float this_sample) {
+    if (!output_phase) {
+      return 2.0f * this_sample - 1.0f;
+    } else if (enable_sync) {
+      const float x = 4.0f * m * (1.0f - m);
+      const float window = x * (2.0f - x);
+      const float m2 = m * m;
+      return m + 2.0f * std::fabs(pw - 0.5f) * (m2 * m2 - m) + amount * window * this_sample;
+    } else {
+      return m + amount * this_sample;
+    }
+  }
+
+  // Output for j < n, in place over the wave samples in y.
+  template <bool enable_sync, bool output_phase>
+  static void Outputs(const float* m, const float* pw, const float* amount, float* y, size_t n) {
+    size_t j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+    if (output_phase) {
+      const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+      for (; j + 4 <= n; j += 4) {
+        const __m128 mj = _mm_load_ps(m + j), a = _mm_load_ps(amount + j);
+        const __m128 ts = _mm_load_ps(y + j);
+        __m128 out;
+        if (enable_sync) {
+          const __m128 x = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4.0f), mj), _mm_sub_ps(one, mj));
+          const __m128 window = _mm_mul_ps(x, _mm_sub_ps(two, x));
+          const __m128 m2 = _mm_mul_ps(mj, mj);
+          const __m128 width = _mm_mul_ps(
+              two, _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_load_ps(pw + j), _mm_set1_ps(0.5f))));
+          out = _mm_add_ps(_mm_add_ps(mj, _mm_mul_ps(width, _mm_sub_ps(_mm_mul_ps(m2, m2), mj))),
+                           _mm_mul_ps(_mm_mul_ps(a, window), ts));
+        } else {
+          out = _mm_add_ps(mj, _mm_mul_ps(a, ts));
+        }
+        _mm_store_ps(y + j, out);
+      }
+    }
+#endif
+    for (; j < n; ++j) y[j] = Output<enable_sync, output_phase>(m[j], pw[j], amount[j], y[j]);
+  }
+
+ private:
+  // The step's state changes; returns the corrected wave sample it outputs.
+  template <bool enable_sync, bool output_phase>
+  float Advance(const Shape& s, float mf, float f, float pw) {
     const bool runs_master = enable_sync || output_phase;
     float this_sample = next_sample;
     next_sample = 0.0f;
@@ -184,12 +295,13 @@ class VariableShapeOscillator {
       phase = reset_time * f;
       high = false;
     } else {
-      const float slope_jump = s.ta * (s.su + s.sd) * f;
+      // Only edges need the slope's jump: most steps have none.
       if (!high && phase >= pw) {
-        PulseWidthTransition(s, pw, f, slope_jump, this_sample);
+        PulseWidthTransition(s, pw, f, s.SlopeJump(f), this_sample);
         high = true;
       }
       while (phase >= 1.0f) {
+        const float slope_jump = s.SlopeJump(f);
         phase -= 1.0f;
         const float t = phase / f;
         const float down = 1.0f - s.ta;
@@ -211,21 +323,9 @@ class VariableShapeOscillator {
 
     next_sample += s.Naive(phase);
     previous_pulse_width = pw;
-
-    if (!output_phase) {
-      return 2.0f * this_sample - 1.0f;
-    } else if (enable_sync) {
-      const float m = master_phase;
-      const float x = 4.0f * m * (1.0f - m);
-      const float window = x * (2.0f - x);
-      const float m2 = m * m;
-      return m + 2.0f * std::fabs(pw - 0.5f) * (m2 * m2 - m) + amount * window * this_sample;
-    } else {
-      return master_phase + amount * this_sample;
-    }
+    return this_sample;
   }
 
- private:
   // The slave passed its pulse-width point: the square part steps up and the
   // triangle part turns from rising to falling.
   void PulseWidthTransition(const Shape& s, float pw, float f, float slope_jump,
