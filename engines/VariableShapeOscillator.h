@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -134,7 +133,25 @@ class VariableShapeOscillator {
     alignas(16) float y[kPass], m[kPass], twin_y[kPass], twin_m[kPass];
     for (size_t i = 0; i < size; i += kPass) {
       const size_t n = size - i < kPass ? size - i : kPass;
-      for (size_t j = 0; j < n; ++j) {
+      size_t j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+      // Groups of four put together in registers: four scalar stores reread
+      // as one vector would stall on store forwarding.
+      const auto next4 = [](dsplib::BlockRamp& r) {
+        const float a = r.Next();
+        const float b = r.Next();
+        const float c = r.Next();
+        return _mm_setr_ps(a, b, c, r.Next());
+      };
+      for (; j + 4 <= n; j += 4) {
+        _mm_store_ps(mf + j, next4(mf_ramp));
+        _mm_store_ps(f + j, next4(f_ramp));
+        _mm_store_ps(pw + j, next4(pw_ramp));
+        _mm_store_ps(ws + j, next4(ws_ramp));
+        _mm_store_ps(amount + j, next4(fifth_ramp));
+      }
+#endif
+      for (; j < n; ++j) {
         mf[j] = mf_ramp.Next();
         f[j] = f_ramp.Next();
         pw[j] = pw_ramp.Next();
@@ -142,21 +159,40 @@ class VariableShapeOscillator {
         amount[j] = fifth_ramp.Next();
       }
       Shapes(pw, ws, sq, ta, su, sd, n);
-      for (size_t j = 0; j < n; ++j) {
-        const Shape s(pw[j], sq[j], ta[j], su[j], sd[j]);
-        y[j] = Advance<enable_sync, output_phase>(s, mf[j], f[j], pw[j]);
-        m[j] = master_phase;
+      struct Stepped {
+        float y, m, twin_y, twin_m;
+      };
+      const auto step = [&](size_t k) {
+        const Shape s(pw[k], sq[k], ta[k], su[k], sd[k]);
+        Stepped r{Advance<enable_sync, output_phase>(s, mf[k], f[k], pw[k]), master_phase,
+                  0.0f, 0.0f};
         if (has_twin) {
-          twin_y[j] = twin->Advance<twin_sync, output_phase>(s, mf[j], f[j], pw[j]);
-          twin_m[j] = twin->master_phase;
+          r.twin_y = twin->Advance<twin_sync, output_phase>(s, mf[k], f[k], pw[k]);
+          r.twin_m = twin->master_phase;
+        }
+        return r;
+      };
+      j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+      for (; j + 4 <= n; j += 4) {
+        const Stepped a = step(j), b = step(j + 1), c = step(j + 2), d = step(j + 3);
+        _mm_store_ps(y + j, _mm_setr_ps(a.y, b.y, c.y, d.y));
+        _mm_store_ps(m + j, _mm_setr_ps(a.m, b.m, c.m, d.m));
+        if (has_twin) {
+          _mm_store_ps(twin_y + j, _mm_setr_ps(a.twin_y, b.twin_y, c.twin_y, d.twin_y));
+          _mm_store_ps(twin_m + j, _mm_setr_ps(a.twin_m, b.twin_m, c.twin_m, d.twin_m));
         }
       }
-      Outputs<enable_sync, output_phase>(m, pw, amount, y, n);
-      std::copy(y, y + n, out + i);
-      if (has_twin) {
-        Outputs<twin_sync, output_phase>(twin_m, pw, amount, twin_y, n);
-        std::copy(twin_y, twin_y + n, twin_out + i);
+#endif
+      for (; j < n; ++j) {
+        const Stepped a = step(j);
+        y[j] = a.y;
+        m[j] = a.m;
+        twin_y[j] = a.twin_y;
+        twin_m[j] = a.twin_m;
       }
+      Outputs<enable_sync, output_phase>(m, pw, amount, y, out + i, n);
+      if (has_twin) Outputs<twin_sync, output_phase>(twin_m, pw, amount, twin_y, twin_out + i, n);
     }
   }
 
@@ -230,9 +266,10 @@ class VariableShapeOscillator {
     }
   }
 
-  // Output for j < n, in place over the wave samples in y.
+  // Output for j < n into out, from the wave samples in y.
   template <bool enable_sync, bool output_phase>
-  static void Outputs(const float* m, const float* pw, const float* amount, float* y, size_t n) {
+  static void Outputs(const float* m, const float* pw, const float* amount, const float* y,
+                      float* out, size_t n) {
     size_t j = 0;
 #if defined(DSPLIB_FLOAT4_SSE2)
     if (output_phase) {
@@ -240,23 +277,23 @@ class VariableShapeOscillator {
       for (; j + 4 <= n; j += 4) {
         const __m128 mj = _mm_load_ps(m + j), a = _mm_load_ps(amount + j);
         const __m128 ts = _mm_load_ps(y + j);
-        __m128 out;
+        __m128 o;
         if (enable_sync) {
           const __m128 x = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4.0f), mj), _mm_sub_ps(one, mj));
           const __m128 window = _mm_mul_ps(x, _mm_sub_ps(two, x));
           const __m128 m2 = _mm_mul_ps(mj, mj);
           const __m128 width = _mm_mul_ps(
               two, _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_load_ps(pw + j), _mm_set1_ps(0.5f))));
-          out = _mm_add_ps(_mm_add_ps(mj, _mm_mul_ps(width, _mm_sub_ps(_mm_mul_ps(m2, m2), mj))),
+          o = _mm_add_ps(_mm_add_ps(mj, _mm_mul_ps(width, _mm_sub_ps(_mm_mul_ps(m2, m2), mj))),
                            _mm_mul_ps(_mm_mul_ps(a, window), ts));
         } else {
-          out = _mm_add_ps(mj, _mm_mul_ps(a, ts));
+          o = _mm_add_ps(mj, _mm_mul_ps(a, ts));
         }
-        _mm_store_ps(y + j, out);
+        _mm_storeu_ps(out + j, o);
       }
     }
 #endif
-    for (; j < n; ++j) y[j] = Output<enable_sync, output_phase>(m[j], pw[j], amount[j], y[j]);
+    for (; j < n; ++j) out[j] = Output<enable_sync, output_phase>(m[j], pw[j], amount[j], y[j]);
   }
 
  private:
