@@ -88,18 +88,18 @@ struct Shape4 {
 struct State4 {
   __m128 master_phase, phase, next_sample, previous_pulse_width, high;
 
+  // Put together in registers: four scalar stores reread as one vector
+  // would stall on store forwarding.
   static State4 From(VariableShapeOscillator* const o[4]) {
-    alignas(16) float m[4], p[4], n[4], w[4];
-    alignas(16) int32_t h[4];
-    for (size_t k = 0; k < 4; ++k) {
-      m[k] = o[k]->master_phase;
-      p[k] = o[k]->phase;
-      n[k] = o[k]->next_sample;
-      w[k] = o[k]->previous_pulse_width;
-      h[k] = o[k]->high ? -1 : 0;
-    }
-    return {_mm_load_ps(m), _mm_load_ps(p), _mm_load_ps(n), _mm_load_ps(w),
-            _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(h)))};
+    const auto high = [&](size_t k) { return o[k]->high ? -1 : 0; };
+    return {_mm_setr_ps(o[0]->master_phase, o[1]->master_phase, o[2]->master_phase,
+                        o[3]->master_phase),
+            _mm_setr_ps(o[0]->phase, o[1]->phase, o[2]->phase, o[3]->phase),
+            _mm_setr_ps(o[0]->next_sample, o[1]->next_sample, o[2]->next_sample,
+                        o[3]->next_sample),
+            _mm_setr_ps(o[0]->previous_pulse_width, o[1]->previous_pulse_width,
+                        o[2]->previous_pulse_width, o[3]->previous_pulse_width),
+            _mm_castsi128_ps(_mm_setr_epi32(high(0), high(1), high(2), high(3)))};
   }
 
   void To(VariableShapeOscillator* const o[4], size_t count) const {
@@ -144,52 +144,51 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
   spare.frequency = 0.0f;
   VariableShapeOscillator* o[4] = {&spare, &spare, &spare, &spare};
   bool sync[4] = {false, false, false, false};
-  alignas(16) float mf_v[4], f_v[4], pw_v[4], ws_v[4], fifth_v[4];
-  alignas(16) float mf_t[4], f_t[4], pw_t[4], ws_t[4], fifth_t[4];
-  alignas(16) int32_t runs[4] = {0, 0, 0, 0}, syncs[4] = {0, 0, 0, 0}, active[4] = {0, 0, 0, 0};
+  // Per lane: its controls now and their targets, each in its register.
+  struct Controls {
+    float mf, f, pw, ws, fifth;
+  };
+  Controls now[4], target[4];
+  int32_t runs[4], syncs[4], active[4];
   for (size_t k = 0; k < 4; ++k) {
-    mf_v[k] = mf_t[k] = spare.master_frequency;
-    f_v[k] = f_t[k] = spare.frequency;
-    pw_v[k] = pw_t[k] = spare.pulse_width;
-    ws_v[k] = ws_t[k] = spare.waveshape;
-    fifth_v[k] = fifth_t[k] = spare.fifth_control;
+    const bool used = k < count;
+    if (used) {
+      o[k] = lanes[k].oscillator;
+      sync[k] = lanes[k].sync;
+    }
+    const VariableShapeOscillator& x = *o[k];
+    now[k] = {x.master_frequency, x.frequency, x.pulse_width, x.waveshape, x.fifth_control};
+    target[k] = now[k];
+    active[k] = used ? -1 : 0;
+    syncs[k] = sync[k] ? -1 : 0;
+    runs[k] = used && (sync[k] || output_phase) ? -1 : 0;
+    if (used) {
+      const VariableShapeLane& l = lanes[k];
+      const auto t = VariableShapeOscillator::ClampTargets(l.sync || output_phase,
+                                                           l.master_frequency, l.frequency,
+                                                           l.pulse_width);
+      target[k] = {t.master_frequency, t.frequency, t.pulse_width, l.waveshape,
+                   output_phase ? l.fifth : x.fifth_control};
+    }
   }
-  for (size_t k = 0; k < count; ++k) {
-    const VariableShapeLane& l = lanes[k];
-    const VariableShapeOscillator& x = *l.oscillator;
-    o[k] = l.oscillator;
-    sync[k] = l.sync;
-    active[k] = -1;
-    syncs[k] = l.sync ? -1 : 0;
-    runs[k] = l.sync || output_phase ? -1 : 0;
-    const auto t = VariableShapeOscillator::ClampTargets(l.sync || output_phase,
-                                                         l.master_frequency, l.frequency,
-                                                         l.pulse_width);
-    mf_v[k] = x.master_frequency;
-    f_v[k] = x.frequency;
-    pw_v[k] = x.pulse_width;
-    ws_v[k] = x.waveshape;
-    fifth_v[k] = x.fifth_control;
-    mf_t[k] = t.master_frequency;
-    f_t[k] = t.frequency;
-    pw_t[k] = t.pulse_width;
-    ws_t[k] = l.waveshape;
-    fifth_t[k] = output_phase ? l.fifth : x.fifth_control;
-  }
-  const auto mask = [](const int32_t* p) {
-    return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+  const auto mask = [](const int32_t* m) {
+    return _mm_castsi128_ps(_mm_setr_epi32(m[0], m[1], m[2], m[3]));
   };
   const __m128 m_runs = mask(runs), m_sync = mask(syncs), m_active = mask(active);
+  const auto lanes4 = [](const Controls* c, float Controls::*field) {
+    return _mm_setr_ps(c[0].*field, c[1].*field, c[2].*field, c[3].*field);
+  };
   // The ramps' steps as dsplib::BlockRamp takes them, four lanes a division.
   const __m128 n_samples = _mm_set1_ps(static_cast<float>(size));
-  const auto step = [&](const float* target, const float* value) {
-    return _mm_div_ps(_mm_sub_ps(_mm_load_ps(target), _mm_load_ps(value)), n_samples);
+  const auto step = [&](float Controls::*field) {
+    return _mm_div_ps(_mm_sub_ps(lanes4(target, field), lanes4(now, field)), n_samples);
   };
-  const __m128 mf_step = step(mf_t, mf_v), f_step = step(f_t, f_v);
-  const __m128 pw_step = step(pw_t, pw_v), ws_step = step(ws_t, ws_v);
-  const __m128 fifth_step = step(fifth_t, fifth_v);
-  __m128 mf = _mm_load_ps(mf_v), f = _mm_load_ps(f_v), pw = _mm_load_ps(pw_v);
-  __m128 ws = _mm_load_ps(ws_v), amount = _mm_load_ps(fifth_v);
+  const __m128 mf_step = step(&Controls::mf), f_step = step(&Controls::f);
+  const __m128 pw_step = step(&Controls::pw), ws_step = step(&Controls::ws);
+  const __m128 fifth_step = step(&Controls::fifth);
+  __m128 mf = lanes4(now, &Controls::mf), f = lanes4(now, &Controls::f);
+  __m128 pw = lanes4(now, &Controls::pw), ws = lanes4(now, &Controls::ws);
+  __m128 amount = lanes4(now, &Controls::fifth);
   const State4 start = State4::From(o);
   __m128 mp = start.master_phase, ph = start.phase, nx = start.next_sample;
   __m128 ppw = start.previous_pulse_width, hi = start.high;
@@ -339,6 +338,7 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
     for (size_t k = 0; k < count; ++k) lanes[k].out[n] = result[k];
   }
 
+  alignas(16) float mf_v[4], f_v[4], pw_v[4], ws_v[4], fifth_v[4];
   _mm_store_ps(mf_v, mf);
   _mm_store_ps(f_v, f);
   _mm_store_ps(pw_v, pw);
