@@ -282,10 +282,10 @@ class VariableShapeOscillator {
           const __m128 x = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4.0f), mj), _mm_sub_ps(one, mj));
           const __m128 window = _mm_mul_ps(x, _mm_sub_ps(two, x));
           const __m128 m2 = _mm_mul_ps(mj, mj);
-          const __m128 width = _mm_mul_ps(
-              two, _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_load_ps(pw + j), _mm_set1_ps(0.5f))));
+          const __m128 offset = _mm_sub_ps(_mm_load_ps(pw + j), _mm_set1_ps(0.5f));
+          const __m128 width = _mm_mul_ps(two, _mm_andnot_ps(_mm_set1_ps(-0.0f), offset));
           o = _mm_add_ps(_mm_add_ps(mj, _mm_mul_ps(width, _mm_sub_ps(_mm_mul_ps(m2, m2), mj))),
-                           _mm_mul_ps(_mm_mul_ps(a, window), ts));
+                         _mm_mul_ps(_mm_mul_ps(a, window), ts));
         } else {
           o = _mm_add_ps(mj, _mm_mul_ps(a, ts));
         }
