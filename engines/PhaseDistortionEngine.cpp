@@ -36,8 +36,9 @@ void PhaseDistortionEngine::RenderPass(const EngineParameters& p, float* out, fl
 
   float* synced_phases = phases_;
   float* free_phases = phases_ + steps;
-  synced_.Render<true, true>(master, modulator, pulse_width, 0.0f, amount, synced_phases, steps);
-  free_.Render<false, true>(master, modulator, pulse_width, 0.0f, amount, free_phases, steps);
+  VariableShapeOscillator::RenderPair<true, false, true>(synced_, free_, master, modulator,
+                                                         pulse_width, 0.0f, amount,
+                                                         synced_phases, free_phases, steps);
 
   AverageCosinePairs(synced_phases, out, size);
   AverageCosinePairs(free_phases, aux, size);
@@ -72,13 +73,15 @@ void PhaseDistortionEngine::AverageCosinePairs(const float* phases, float* out, 
     const __m128 fraction = _mm_sub_ps(position, _mm_cvtepi32_ps(j));
     alignas(16) int32_t index[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(index), j);
-    alignas(16) float a[4], b[4];
-    for (int k = 0; k < 4; ++k) {
-      a[k] = lut_sine[index[k]];
-      b[k] = lut_sine[index[k] + 1];
-    }
-    const __m128 va = _mm_load_ps(a);
-    return _mm_add_ps(va, _mm_mul_ps(_mm_sub_ps(_mm_load_ps(b), va), fraction));
+    // Built in registers: four scalar stores reread as one vector would
+    // stall on store forwarding.
+    const float* e0 = lut_sine + index[0];
+    const float* e1 = lut_sine + index[1];
+    const float* e2 = lut_sine + index[2];
+    const float* e3 = lut_sine + index[3];
+    const __m128 va = _mm_setr_ps(e0[0], e1[0], e2[0], e3[0]);
+    const __m128 vb = _mm_setr_ps(e0[1], e1[1], e2[1], e3[1]);
+    return _mm_add_ps(va, _mm_mul_ps(_mm_sub_ps(vb, va), fraction));
   };
   size_t i = 0;
   for (; i + 4 <= size; i += 4) {

@@ -88,18 +88,18 @@ struct Shape4 {
 struct State4 {
   __m128 master_phase, phase, next_sample, previous_pulse_width, high;
 
+  // Put together in registers: four scalar stores reread as one vector
+  // would stall on store forwarding.
   static State4 From(VariableShapeOscillator* const o[4]) {
-    alignas(16) float m[4], p[4], n[4], w[4];
-    alignas(16) int32_t h[4];
-    for (size_t k = 0; k < 4; ++k) {
-      m[k] = o[k]->master_phase;
-      p[k] = o[k]->phase;
-      n[k] = o[k]->next_sample;
-      w[k] = o[k]->previous_pulse_width;
-      h[k] = o[k]->high ? -1 : 0;
-    }
-    return {_mm_load_ps(m), _mm_load_ps(p), _mm_load_ps(n), _mm_load_ps(w),
-            _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(h)))};
+    const auto high = [&](size_t k) { return o[k]->high ? -1 : 0; };
+    return {_mm_setr_ps(o[0]->master_phase, o[1]->master_phase, o[2]->master_phase,
+                        o[3]->master_phase),
+            _mm_setr_ps(o[0]->phase, o[1]->phase, o[2]->phase, o[3]->phase),
+            _mm_setr_ps(o[0]->next_sample, o[1]->next_sample, o[2]->next_sample,
+                        o[3]->next_sample),
+            _mm_setr_ps(o[0]->previous_pulse_width, o[1]->previous_pulse_width,
+                        o[2]->previous_pulse_width, o[3]->previous_pulse_width),
+            _mm_castsi128_ps(_mm_setr_epi32(high(0), high(1), high(2), high(3)))};
   }
 
   void To(VariableShapeOscillator* const o[4], size_t count) const {
@@ -131,55 +131,64 @@ struct State4 {
 #define VARIABLE_SHAPE_RARELY(x) (x)
 #endif
 
-// Renders lanes[0..count) (count at most 4) for size samples each.
-template <bool output_phase>
-inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t count, size_t size) {
 #if defined(DSPLIB_FLOAT4_SSE2)
-  using namespace vslanes;
-  if (size == 0) return;
-  // Unused lanes hold still (no frequency), so they never take an edge.
-  VariableShapeOscillator spare[4];
-  for (VariableShapeOscillator& x : spare) x.frequency = 0.0f;
-  VariableShapeOscillator* o[4];
+namespace vslanes {
+
+// masters: some lane runs its master (a phase output or a synced lane);
+// without one the master's wrap and the resets drop out at compile time.
+template <bool output_phase, bool masters>
+inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t size) {
+  // Unused lanes hold still (no frequency, controls at their targets), so
+  // they never take an edge.
+  VariableShapeOscillator spare;
+  spare.frequency = 0.0f;
+  VariableShapeOscillator* o[4] = {&spare, &spare, &spare, &spare};
   bool sync[4] = {false, false, false, false};
-  alignas(16) float mf_v[4] = {}, f_v[4] = {}, pw_v[4] = {}, ws_v[4] = {}, fifth_v[4] = {};
-  alignas(16) float mf_s[4] = {}, f_s[4] = {}, pw_s[4] = {}, ws_s[4] = {}, fifth_s[4] = {};
-  alignas(16) int32_t runs[4], syncs[4], active[4];
-  const float n_samples = static_cast<float>(size);
+  // Per lane: its controls now and their targets, each in its register.
+  struct Controls {
+    float mf, f, pw, ws, fifth;
+  };
+  Controls now[4], target[4];
+  int32_t runs[4], syncs[4], active[4];
   for (size_t k = 0; k < 4; ++k) {
-    o[k] = k < count ? lanes[k].oscillator : &spare[k];
-    VariableShapeOscillator& x = *o[k];
-    active[k] = k < count ? -1 : 0;
-    if (k < count) {
-      const VariableShapeLane& l = lanes[k];
-      sync[k] = l.sync;
-      const bool runs_master = l.sync || output_phase;
-      const auto t = VariableShapeOscillator::ClampTargets(runs_master, l.master_frequency,
-                                                           l.frequency, l.pulse_width);
-      // The ramps' steps as dsplib::BlockRamp takes them.
-      mf_s[k] = (t.master_frequency - x.master_frequency) / n_samples;
-      f_s[k] = (t.frequency - x.frequency) / n_samples;
-      pw_s[k] = (t.pulse_width - x.pulse_width) / n_samples;
-      ws_s[k] = (l.waveshape - x.waveshape) / n_samples;
-      fifth_s[k] = ((output_phase ? l.fifth : x.fifth_control) - x.fifth_control) / n_samples;
+    const bool used = k < count;
+    if (used) {
+      o[k] = lanes[k].oscillator;
+      sync[k] = lanes[k].sync;
     }
-    mf_v[k] = x.master_frequency;
-    f_v[k] = x.frequency;
-    pw_v[k] = x.pulse_width;
-    ws_v[k] = x.waveshape;
-    fifth_v[k] = x.fifth_control;
+    const VariableShapeOscillator& x = *o[k];
+    now[k] = {x.master_frequency, x.frequency, x.pulse_width, x.waveshape, x.fifth_control};
+    target[k] = now[k];
+    active[k] = used ? -1 : 0;
     syncs[k] = sync[k] ? -1 : 0;
-    runs[k] = (sync[k] || output_phase) && k < count ? -1 : 0;
+    runs[k] = used && (sync[k] || output_phase) ? -1 : 0;
+    if (used) {
+      const VariableShapeLane& l = lanes[k];
+      const auto t = VariableShapeOscillator::ClampTargets(l.sync || output_phase,
+                                                           l.master_frequency, l.frequency,
+                                                           l.pulse_width);
+      target[k] = {t.master_frequency, t.frequency, t.pulse_width, l.waveshape,
+                   output_phase ? l.fifth : x.fifth_control};
+    }
   }
-  const auto mask = [](const int32_t* p) {
-    return _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p)));
+  const auto mask = [](const int32_t* m) {
+    return _mm_castsi128_ps(_mm_setr_epi32(m[0], m[1], m[2], m[3]));
   };
   const __m128 m_runs = mask(runs), m_sync = mask(syncs), m_active = mask(active);
-  const __m128 mf_step = _mm_load_ps(mf_s), f_step = _mm_load_ps(f_s);
-  const __m128 pw_step = _mm_load_ps(pw_s), ws_step = _mm_load_ps(ws_s);
-  const __m128 fifth_step = _mm_load_ps(fifth_s);
-  __m128 mf = _mm_load_ps(mf_v), f = _mm_load_ps(f_v), pw = _mm_load_ps(pw_v);
-  __m128 ws = _mm_load_ps(ws_v), amount = _mm_load_ps(fifth_v);
+  const auto lanes4 = [](const Controls* c, float Controls::*field) {
+    return _mm_setr_ps(c[0].*field, c[1].*field, c[2].*field, c[3].*field);
+  };
+  // The ramps' steps as dsplib::BlockRamp takes them, four lanes a division.
+  const __m128 n_samples = _mm_set1_ps(static_cast<float>(size));
+  const auto step = [&](float Controls::*field) {
+    return _mm_div_ps(_mm_sub_ps(lanes4(target, field), lanes4(now, field)), n_samples);
+  };
+  const __m128 mf_step = step(&Controls::mf), f_step = step(&Controls::f);
+  const __m128 pw_step = step(&Controls::pw), ws_step = step(&Controls::ws);
+  const __m128 fifth_step = step(&Controls::fifth);
+  __m128 mf = lanes4(now, &Controls::mf), f = lanes4(now, &Controls::f);
+  __m128 pw = lanes4(now, &Controls::pw), ws = lanes4(now, &Controls::ws);
+  __m128 amount = lanes4(now, &Controls::fifth);
   const State4 start = State4::From(o);
   __m128 mp = start.master_phase, ph = start.phase, nx = start.next_sample;
   __m128 ppw = start.previous_pulse_width, hi = start.high;
@@ -209,10 +218,13 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
     __m128 next_sample = _mm_setzero_ps();
 
     // Master wrap and the slave's reset with its step.
-    __m128 m = Sel(m_runs, _mm_add_ps(mp, mf), mp);
-    const __m128 wrapped = _mm_and_ps(m_runs, _mm_cmpge_ps(m, one));
-    m = Sel(wrapped, _mm_sub_ps(m, one), m);
-    const __m128 reset = _mm_and_ps(wrapped, m_sync);
+    __m128 m = mp, reset = _mm_setzero_ps();
+    if (masters) {
+      m = Sel(m_runs, _mm_add_ps(mp, mf), mp);
+      const __m128 wrapped = _mm_and_ps(m_runs, _mm_cmpge_ps(m, one));
+      m = Sel(wrapped, _mm_sub_ps(m, one), m);
+      reset = _mm_and_ps(wrapped, m_sync);
+    }
     __m128 p = _mm_add_ps(ph, f);
     // Most samples have no edge in any lane: only the naive wave.
     const __m128 edges =
@@ -220,7 +232,7 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
     if (_mm_movemask_ps(_mm_and_ps(edges, m_active)) != 0) {
       // Each kind of edge is worked out only when some lane has one.
       __m128 reset_time = _mm_setzero_ps(), reset_only = _mm_setzero_ps();
-      const bool any_reset = _mm_movemask_ps(reset) != 0;
+      const bool any_reset = masters && _mm_movemask_ps(reset) != 0;
       if (any_reset) {
         reset_time = _mm_and_ps(reset, _mm_div_ps(m, mf));
         __m128 q = _mm_add_ps(ph, _mm_mul_ps(_mm_sub_ps(one, reset_time), f));
@@ -326,6 +338,7 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
     for (size_t k = 0; k < count; ++k) lanes[k].out[n] = result[k];
   }
 
+  alignas(16) float mf_v[4], f_v[4], pw_v[4], ws_v[4], fifth_v[4];
   _mm_store_ps(mf_v, mf);
   _mm_store_ps(f_v, f);
   _mm_store_ps(pw_v, pw);
@@ -339,6 +352,23 @@ inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t coun
     x.pulse_width = pw_v[k];
     x.waveshape = ws_v[k];
     x.fifth_control = fifth_v[k];
+  }
+}
+
+}  // namespace vslanes
+#endif
+
+// Renders lanes[0..count) (count at most 4) for size samples each.
+template <bool output_phase>
+inline void RenderVariableShapeLanes(const VariableShapeLane* lanes, size_t count, size_t size) {
+  if (size == 0) return;
+#if defined(DSPLIB_FLOAT4_SSE2)
+  bool masters = output_phase;
+  for (size_t k = 0; k < count; ++k) masters = masters || lanes[k].sync;
+  if (masters) {
+    vslanes::RenderLanes<output_phase, true>(lanes, count, size);
+  } else {
+    vslanes::RenderLanes<output_phase, false>(lanes, count, size);
   }
 #else
   for (size_t k = 0; k < count; ++k) vslanes::RenderOne<output_phase>(lanes[k], size);

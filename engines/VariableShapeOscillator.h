@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
+#include "dsplib/Float4.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
+#include "dsplib/SameBits.h"
 
 namespace osc {
 
@@ -69,10 +70,56 @@ class VariableShapeOscillator {
     *this = o;
   }
 
+  // a.Render<sync_a, output_phase> and b.Render<sync_b, output_phase> with the
+  // same targets. Twins whose controls hold the same bits (and clamp alike)
+  // ramp alike, so they share one set of ramps and shapes.
+  template <bool sync_a, bool sync_b, bool output_phase>
+  static void RenderPair(VariableShapeOscillator& a, VariableShapeOscillator& b,
+                         float master_frequency_target, float frequency_target,
+                         float pulse_width_target, float waveshape_target, float fifth_target,
+                         float* out_a, float* out_b, size_t size) {
+    if ((sync_a || output_phase) != (sync_b || output_phase) || !SameControls(a, b)) {
+      a.Render<sync_a, output_phase>(master_frequency_target, frequency_target,
+                                     pulse_width_target, waveshape_target, fifth_target, out_a,
+                                     size);
+      b.Render<sync_b, output_phase>(master_frequency_target, frequency_target,
+                                     pulse_width_target, waveshape_target, fifth_target, out_b,
+                                     size);
+      return;
+    }
+    if (size == 0) return;
+    const Targets t = ClampTargets(sync_a || output_phase, master_frequency_target,
+                                   frequency_target, pulse_width_target);
+    VariableShapeOscillator x = a, y = b;
+    x.RenderLoop<sync_a, output_phase, sync_b, true>(t, waveshape_target, fifth_target, out_a,
+                                                     size, &y, out_b);
+    y.master_frequency = x.master_frequency;
+    y.frequency = x.frequency;
+    y.pulse_width = x.pulse_width;
+    y.waveshape = x.waveshape;
+    y.fifth_control = x.fifth_control;
+    a = x;
+    b = y;
+  }
+
  private:
-  template <bool enable_sync, bool output_phase>
+  // Steps per pass: the ramps fill a pass's controls first, so that the
+  // shape's divisions run four steps at a time.
+  static constexpr size_t kPass = 16;
+
+  static bool SameControls(const VariableShapeOscillator& a, const VariableShapeOscillator& b) {
+    using dsplib::SameBits;
+    return SameBits(a.master_frequency, b.master_frequency) &&
+           SameBits(a.frequency, b.frequency) && SameBits(a.pulse_width, b.pulse_width) &&
+           SameBits(a.waveshape, b.waveshape) && SameBits(a.fifth_control, b.fifth_control);
+  }
+
+  // With a twin, the twin's steps run on the same controls (its own control
+  // members are left for the caller to copy).
+  template <bool enable_sync, bool output_phase, bool twin_sync = false, bool has_twin = false>
   void RenderLoop(const Targets& t, float waveshape_target, float fifth_target, float* out,
-                  size_t size) {
+                  size_t size, VariableShapeOscillator* twin = nullptr,
+                  float* twin_out = nullptr) {
     dsplib::BlockRamp mf_ramp(&master_frequency, t.master_frequency, size);
     dsplib::BlockRamp f_ramp(&frequency, t.frequency, size);
     dsplib::BlockRamp pw_ramp(&pulse_width, t.pulse_width, size);
@@ -80,26 +127,95 @@ class VariableShapeOscillator {
     dsplib::BlockRamp fifth_ramp(&fifth_control, output_phase ? fifth_target : fifth_control,
                                  size);
 
-    // Width and shape mostly hold still over a block: the shape's divisions
-    // are redone only when either changes a bit.
-    Shape s(0.5f, 0.0f);
-    uint32_t shape_pw = 0, shape_ws = 0;
-    for (size_t n = 0; n < size; ++n) {
-      const float mf = mf_ramp.Next();
-      const float f = f_ramp.Next();
-      const float pw = pw_ramp.Next();
-      const float ws = ws_ramp.Next();
-      const float amount = fifth_ramp.Next();
-
-      uint32_t pw_bits, ws_bits;
-      std::memcpy(&pw_bits, &pw, sizeof pw_bits);
-      std::memcpy(&ws_bits, &ws, sizeof ws_bits);
-      if (n == 0 || pw_bits != shape_pw || ws_bits != shape_ws) {
-        s = Shape(pw, ws);
-        shape_pw = pw_bits;
-        shape_ws = ws_bits;
+    alignas(16) float mf[kPass], f[kPass], pw[kPass], ws[kPass], amount[kPass];
+    alignas(16) float sq[kPass], ta[kPass], su[kPass], sd[kPass];
+    // Per step: the wave samples and master phases the outputs are made of.
+    alignas(16) float y[kPass], m[kPass], twin_y[kPass], twin_m[kPass];
+    for (size_t i = 0; i < size; i += kPass) {
+      const size_t n = size - i < kPass ? size - i : kPass;
+      size_t j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+      // Groups of four put together in registers: four scalar stores reread
+      // as one vector would stall on store forwarding.
+      const auto next4 = [](dsplib::BlockRamp& r) {
+        const float a = r.Next();
+        const float b = r.Next();
+        const float c = r.Next();
+        return _mm_setr_ps(a, b, c, r.Next());
+      };
+      for (; j + 4 <= n; j += 4) {
+        _mm_store_ps(mf + j, next4(mf_ramp));
+        _mm_store_ps(f + j, next4(f_ramp));
+        _mm_store_ps(pw + j, next4(pw_ramp));
+        _mm_store_ps(ws + j, next4(ws_ramp));
+        _mm_store_ps(amount + j, next4(fifth_ramp));
       }
-      out[n] = Step<enable_sync, output_phase>(s, mf, f, pw, amount);
+#endif
+      for (; j < n; ++j) {
+        mf[j] = mf_ramp.Next();
+        f[j] = f_ramp.Next();
+        pw[j] = pw_ramp.Next();
+        ws[j] = ws_ramp.Next();
+        amount[j] = fifth_ramp.Next();
+      }
+      Shapes(pw, ws, sq, ta, su, sd, n);
+      struct Stepped {
+        float y, m, twin_y, twin_m;
+      };
+      const auto step = [&](size_t k) {
+        const Shape s(pw[k], sq[k], ta[k], su[k], sd[k]);
+        Stepped r{Advance<enable_sync, output_phase>(s, mf[k], f[k], pw[k]), master_phase,
+                  0.0f, 0.0f};
+        if (has_twin) {
+          r.twin_y = twin->Advance<twin_sync, output_phase>(s, mf[k], f[k], pw[k]);
+          r.twin_m = twin->master_phase;
+        }
+        return r;
+      };
+      j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+      for (; j + 4 <= n; j += 4) {
+        const Stepped a = step(j), b = step(j + 1), c = step(j + 2), d = step(j + 3);
+        _mm_store_ps(y + j, _mm_setr_ps(a.y, b.y, c.y, d.y));
+        _mm_store_ps(m + j, _mm_setr_ps(a.m, b.m, c.m, d.m));
+        if (has_twin) {
+          _mm_store_ps(twin_y + j, _mm_setr_ps(a.twin_y, b.twin_y, c.twin_y, d.twin_y));
+          _mm_store_ps(twin_m + j, _mm_setr_ps(a.twin_m, b.twin_m, c.twin_m, d.twin_m));
+        }
+      }
+#endif
+      for (; j < n; ++j) {
+        const Stepped a = step(j);
+        y[j] = a.y;
+        m[j] = a.m;
+        twin_y[j] = a.twin_y;
+        twin_m[j] = a.twin_m;
+      }
+      Outputs<enable_sync, output_phase>(m, pw, amount, y, out + i, n);
+      if (has_twin) Outputs<twin_sync, output_phase>(twin_m, pw, amount, twin_y, twin_out + i, n);
+    }
+  }
+
+  // Shape(pw[j], ws[j]) for j < n, its parts in arrays.
+  static void Shapes(const float* pw, const float* ws, float* sq, float* ta, float* su, float* sd,
+                     size_t n) {
+    size_t j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+    for (; j + 4 <= n; j += 4) {
+      const __m128 p = _mm_load_ps(pw + j), w = _mm_load_ps(ws + j);
+      _mm_store_ps(sq + j, _mm_and_ps(_mm_cmpgt_ps(w, half), _mm_mul_ps(_mm_sub_ps(w, half), two)));
+      _mm_store_ps(ta + j, _mm_and_ps(_mm_cmplt_ps(w, half), _mm_sub_ps(one, _mm_mul_ps(two, w))));
+      _mm_store_ps(su + j, _mm_div_ps(one, p));
+      _mm_store_ps(sd + j, _mm_div_ps(one, _mm_sub_ps(one, p)));
+    }
+#endif
+    for (; j < n; ++j) {
+      const Shape s(pw[j], ws[j]);
+      sq[j] = s.sq;
+      ta[j] = s.ta;
+      su[j] = s.su;
+      sd[j] = s.sd;
     }
   }
 
@@ -111,6 +227,8 @@ class VariableShapeOscillator {
           ta(ws < 0.5f ? 1.0f - 2.0f * ws : 0.0f),
           su(1.0f / pw_),
           sd(1.0f / (1.0f - pw_)) {}
+    Shape(float pw_, float sq_, float ta_, float su_, float sd_)
+        : pw(pw_), sq(sq_), ta(ta_), su(su_), sd(sd_) {}
 
     // Triangle at waveshape 0, sawtooth at 0.5, pulse at 1.
     float Naive(float p) const {
@@ -121,12 +239,67 @@ class VariableShapeOscillator {
       return v + (triangle - v) * ta;
     }
 
+    float SlopeJump(float f) const { return ta * (su + sd) * f; }
+
     float pw, sq, ta, su, sd;
   };
 
   // One sample at the ramped controls; s is the shape at pw.
   template <bool enable_sync, bool output_phase>
   float Step(const Shape& s, float mf, float f, float pw, float amount) {
+    const float this_sample = Advance<enable_sync, output_phase>(s, mf, f, pw);
+    return Output<enable_sync, output_phase>(master_phase, pw, amount, this_sample);
+  }
+
+  // The output for a step's corrected wave sample and the master phase after it.
+  template <bool enable_sync, bool output_phase>
+  static float Output(float m, float pw, float amount, float this_sample) {
+    if (!output_phase) {
+      return 2.0f * this_sample - 1.0f;
+    } else if (enable_sync) {
+      const float x = 4.0f * m * (1.0f - m);
+      const float window = x * (2.0f - x);
+      const float m2 = m * m;
+      return m + 2.0f * std::fabs(pw - 0.5f) * (m2 * m2 - m) + amount * window * this_sample;
+    } else {
+      return m + amount * this_sample;
+    }
+  }
+
+  // Output for j < n into out, from the wave samples in y.
+  template <bool enable_sync, bool output_phase>
+  static void Outputs(const float* m, const float* pw, const float* amount, const float* y,
+                      float* out, size_t n) {
+    size_t j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+    if (output_phase) {
+      const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+      for (; j + 4 <= n; j += 4) {
+        const __m128 mj = _mm_load_ps(m + j), a = _mm_load_ps(amount + j);
+        const __m128 ts = _mm_load_ps(y + j);
+        __m128 o;
+        if (enable_sync) {
+          const __m128 x = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4.0f), mj), _mm_sub_ps(one, mj));
+          const __m128 window = _mm_mul_ps(x, _mm_sub_ps(two, x));
+          const __m128 m2 = _mm_mul_ps(mj, mj);
+          const __m128 offset = _mm_sub_ps(_mm_load_ps(pw + j), _mm_set1_ps(0.5f));
+          const __m128 width = _mm_mul_ps(two, _mm_andnot_ps(_mm_set1_ps(-0.0f), offset));
+          o = _mm_add_ps(_mm_add_ps(mj, _mm_mul_ps(width, _mm_sub_ps(_mm_mul_ps(m2, m2), mj))),
+                         _mm_mul_ps(_mm_mul_ps(a, window), ts));
+        } else {
+          o = _mm_add_ps(mj, _mm_mul_ps(a, ts));
+        }
+        _mm_storeu_ps(out + j, o);
+      }
+    }
+#endif
+    for (; j < n; ++j) out[j] = Output<enable_sync, output_phase>(m[j], pw[j], amount[j], y[j]);
+  }
+
+ private:
+  // The step's state changes; returns the corrected wave sample it outputs.
+  template <bool enable_sync, bool output_phase>
+  float Advance(const Shape& s, float mf, float f, float pw) {
     const bool runs_master = enable_sync || output_phase;
     float this_sample = next_sample;
     next_sample = 0.0f;
@@ -159,12 +332,13 @@ class VariableShapeOscillator {
       phase = reset_time * f;
       high = false;
     } else {
-      const float slope_jump = s.ta * (s.su + s.sd) * f;
+      // Only edges need the slope's jump: most steps have none.
       if (!high && phase >= pw) {
-        PulseWidthTransition(s, pw, f, slope_jump, this_sample);
+        PulseWidthTransition(s, pw, f, s.SlopeJump(f), this_sample);
         high = true;
       }
       while (phase >= 1.0f) {
+        const float slope_jump = s.SlopeJump(f);
         phase -= 1.0f;
         const float t = phase / f;
         const float down = 1.0f - s.ta;
@@ -186,21 +360,9 @@ class VariableShapeOscillator {
 
     next_sample += s.Naive(phase);
     previous_pulse_width = pw;
-
-    if (!output_phase) {
-      return 2.0f * this_sample - 1.0f;
-    } else if (enable_sync) {
-      const float m = master_phase;
-      const float x = 4.0f * m * (1.0f - m);
-      const float window = x * (2.0f - x);
-      const float m2 = m * m;
-      return m + 2.0f * std::fabs(pw - 0.5f) * (m2 * m2 - m) + amount * window * this_sample;
-    } else {
-      return master_phase + amount * this_sample;
-    }
+    return this_sample;
   }
 
- private:
   // The slave passed its pulse-width point: the square part steps up and the
   // triangle part turns from rising to falling.
   void PulseWidthTransition(const Shape& s, float pw, float f, float slope_jump,

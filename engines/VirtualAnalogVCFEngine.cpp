@@ -71,9 +71,43 @@ void VirtualAnalogVCFEngine::Render(const EngineParameters& p, float* out, float
   // samples at a time where the target allows.
   constexpr size_t kChunk = 16;
   Lanes l;
+  // Local filters: the stores into l could otherwise be taken to reach the
+  // members, which would then be written and reread every sample.
+  dsplib::StateVariableFilter filter_1 = filter_1_, filter_2 = filter_2_;
+  struct Filtered {
+    float y1, lp2, hp1;
+  };
+  const auto filter = [&](size_t j) {
+    filter_1.g = filter_2.g = l.g[j];
+    filter_1.r = l.r1[j];
+    filter_1.h = l.h1[j];
+    filter_2.r = l.r2[j];
+    filter_2.h = l.h2[j];
+    const auto stage_1 = filter_1.Process(l.x[j]);
+    const float y1 = dsplib::SoftSaturate(stage_1.lp * l.gain[j]);
+    return Filtered{y1, filter_2.Process(y1).lp, stage_1.hp};
+  };
   for (size_t i = 0; i < size; i += kChunk) {
     const size_t n = std::min(kChunk, size - i);
-    for (size_t j = 0; j < n; ++j) {
+    size_t j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+    // Four values put together in registers: four scalar stores reread as
+    // one vector would stall on store forwarding.
+    const auto next4 = [](dsplib::BlockRamp& r) {
+      const float a = r.Next();
+      const float b = r.Next();
+      const float c = r.Next();
+      return _mm_setr_ps(a, b, c, r.Next());
+    };
+    for (; j + 4 <= n; j += 4) {
+      _mm_store_ps(l.cutoff + j, next4(cutoff));
+      _mm_store_ps(l.mix + j, next4(stage_mix));
+      _mm_store_ps(l.resonance + j, next4(resonance));
+      _mm_store_ps(l.gain + j, next4(input_gain));
+      _mm_store_ps(l.sub + j, next4(sub_level));
+    }
+#endif
+    for (; j < n; ++j) {
       l.cutoff[j] = cutoff.Next();
       l.mix[j] = stage_mix.Next();
       l.resonance[j] = resonance.Next();
@@ -81,20 +115,25 @@ void VirtualAnalogVCFEngine::Render(const EngineParameters& p, float* out, float
       l.sub[j] = sub_level.Next();
     }
     Prepare(l, out + i, aux + i, n);
-    for (size_t j = 0; j < n; ++j) {
-      filter_1_.g = filter_2_.g = l.g[j];
-      filter_1_.r = l.r1[j];
-      filter_1_.h = l.h1[j];
-      filter_2_.r = l.r2[j];
-      filter_2_.h = l.h2[j];
-      const auto stage_1 = filter_1_.Process(l.x[j]);
-      const float y1 = dsplib::SoftSaturate(stage_1.lp * l.gain[j]);
-      l.y1[j] = y1;
-      l.lp2[j] = filter_2_.Process(y1).lp;
-      l.hp1[j] = stage_1.hp;
+    j = 0;
+#if defined(DSPLIB_FLOAT4_SSE2)
+    for (; j + 4 <= n; j += 4) {
+      const Filtered a = filter(j), b = filter(j + 1), c = filter(j + 2), d = filter(j + 3);
+      _mm_store_ps(l.y1 + j, _mm_setr_ps(a.y1, b.y1, c.y1, d.y1));
+      _mm_store_ps(l.lp2 + j, _mm_setr_ps(a.lp2, b.lp2, c.lp2, d.lp2));
+      _mm_store_ps(l.hp1 + j, _mm_setr_ps(a.hp1, b.hp1, c.hp1, d.hp1));
+    }
+#endif
+    for (; j < n; ++j) {
+      const Filtered a = filter(j);
+      l.y1[j] = a.y1;
+      l.lp2[j] = a.lp2;
+      l.hp1[j] = a.hp1;
     }
     Finish(l, out + i, aux + i, n);
   }
+  filter_1_ = filter_1;
+  filter_2_ = filter_2;
 }
 
 // Per sample: g = FastTanPiFine(min(cutoff, 0.25)), the two stages' damping

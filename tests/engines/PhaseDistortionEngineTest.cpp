@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "EngineHarness.h"
 #include "EngineRenderChecks.h"
+#include "FloatBits.h"
+#include "FmTables.h"
 #include "PhaseDistortionEngine.h"
+#include "VariableShapeOscillator.h"
+#include "dsplib/Pitch.h"
 #include "dsplib/Sine.h"
 
 using osc::PhaseDistortionEngine;
@@ -81,4 +87,80 @@ TEST(PhaseDistortionEngine, CosinePairsMatchTheScalarLookupBitForBit) {
       }
     }
   }
+}
+
+namespace {
+
+using enginetest::Bits;
+
+// Both oscillators through their own scalar Render, pass by pass, and the
+// cosine pairs read one at a time: what the engine's lanes must reproduce.
+struct ScalarPhaseDistortion {
+  osc::VariableShapeOscillator synced, free;
+  float sample_rate = 48000.0f;
+  float phases[4 * PhaseDistortionEngine::kMaxPass];
+
+  ScalarPhaseDistortion() {
+    synced.Init();
+    free.Init();
+  }
+
+  void Pass(const osc::EngineParameters& p, float* out, float* aux, size_t size) {
+    const size_t steps = 2 * size;
+    const float carrier = 0.5f * dsplib::NoteToCyclesPerSample(p.pitch, sample_rate);
+    const float master = std::min(carrier, 0.25f);
+    const float modulator = std::min(
+        carrier * dsplib::PitchRatioFromSemitones(osc::FmQuantizedRatio(p.harmonics)), 0.25f);
+    const float pulse_width = 0.5f + 0.49f * p.morph;
+    const float amount = 8.0f * p.timbre * p.timbre * (1.0f - 3.8f * modulator);
+    synced.Render<true, true>(master, modulator, pulse_width, 0.0f, amount, phases, steps);
+    free.Render<false, true>(master, modulator, pulse_width, 0.0f, amount, phases + steps,
+                             steps);
+    for (size_t i = 0; i < size; ++i) {
+      const float* s = phases + 2 * i;
+      const float* f = phases + steps + 2 * i;
+      out[i] = 0.5f * (dsplib::CosineLookup(s[0]) + dsplib::CosineLookup(s[1]));
+      aux[i] = 0.5f * (dsplib::CosineLookup(f[0]) + dsplib::CosineLookup(f[1]));
+    }
+  }
+
+  void Render(const osc::EngineParameters& p, float* out, float* aux, size_t size) {
+    do {
+      const size_t pass = std::min(size, PhaseDistortionEngine::kMaxPass);
+      Pass(p, out, aux, pass);
+      out += pass;
+      aux += pass;
+      size -= pass;
+    } while (size > 0);
+  }
+};
+
+}  // namespace
+
+// The engine against its oscillators and cosine lookups one at a time. Controls
+// move every block through the whole ratio table, width and depth ranges,
+// with pitches high enough to hit the frequency clamps; block sizes cover
+// single samples, odd sizes and more than one pass.
+TEST(PhaseDistortionEngine, MatchesScalarOscillatorsBitForBit) {
+  const size_t sizes[] = {1, 2, 5, 12, 13, 24, 25, 61};
+  for (float rate : {22050.0f, 48000.0f, 192000.0f})
+    for (size_t size : sizes) {
+      Rig<PhaseDistortionEngine> rig(rate);
+      ScalarPhaseDistortion reference;
+      reference.sample_rate = rate;
+      std::vector<float> out(size), aux(size), expected_out(size), expected_aux(size);
+      for (int b = 0; b < 300; ++b) {
+        const float x = static_cast<float>(b);
+        const auto p = Params(20.0f + 110.0f * x / 300.0f, 0.5f + 0.5f * std::sin(0.05f * x),
+                              0.5f + 0.5f * std::sin(0.11f * x), 0.5f + 0.5f * std::cos(0.07f * x));
+        rig.Render(p, out.data(), aux.data(), size);
+        reference.Render(p, expected_out.data(), expected_aux.data(), size);
+        for (size_t i = 0; i < size; ++i) {
+          ASSERT_EQ(Bits(out[i]), Bits(expected_out[i]))
+              << "rate " << rate << ", size " << size << ", block " << b << ", sample " << i;
+          ASSERT_EQ(Bits(aux[i]), Bits(expected_aux[i]))
+              << "rate " << rate << ", size " << size << ", block " << b << ", sample " << i;
+        }
+      }
+    }
 }
