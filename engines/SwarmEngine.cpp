@@ -409,14 +409,14 @@ void SwarmEngine::Render(const EngineParameters& p, float* out, float* aux, size
     ramps[g] = StepGrains(s, Float4::Load(ratios), f0, spread, size);
   }
 
-  RenderSines(groups, ramps, aux, size);
   for (int g = 0; g < kGroups; ++g) {
     for (size_t done = 0; done < size; done += kChunk) {
       const size_t n = std::min(kChunk, size - done);
       RenderSaws(groups[g], ramps[g], g == 0, out + done, n);
     }
-    Store(groups[g], fields[g]);
   }
+  RenderSines(groups, ramps, aux, size);
+  for (int g = 0; g < kGroups; ++g) Store(groups[g], fields[g]);
 }
 
 }  // namespace osc
