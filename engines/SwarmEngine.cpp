@@ -287,24 +287,8 @@ void RenderSaws(Group& s, const Ramps& r, bool first, float* out, size_t n) {
   s.saw_next_sample = saws.next_sample;
 }
 
-// Voice outputs of a chunk, sample after sample, voice v in lane v.
+// Long blocks go in chunks, so that the saw phase bound stays tight.
 constexpr size_t kChunk = 16;
-using VoiceRows = float[kChunk][SwarmEngine::kNumVoices];
-
-// out[i] = ((0 + v0) + v1) + ... + v7, as AddColumns' sums, from rows.
-void SumVoices(const VoiceRows& rows, float* out, size_t size) {
-  size_t i = 0;
-  for (; i + 4 <= size; i += 4)
-    for (int g = 0; g < kGroups; ++g)
-      AddColumns(Float4::Load(rows[i] + 4 * g), Float4::Load(rows[i + 1] + 4 * g),
-                 Float4::Load(rows[i + 2] + 4 * g), Float4::Load(rows[i + 3] + 4 * g), g == 0,
-                 out + i);
-  for (; i < size; ++i) {
-    float sum = 0.0f;
-    for (int v = 0; v < SwarmEngine::kNumVoices; ++v) sum += rows[i][v];
-    out[i] = sum;
-  }
-}
 
 // SwarmVoice::Tick's quadrature sines, every group in one loop: each
 // sample's step waits for the last, so the groups' chains run side by side.
@@ -317,20 +301,23 @@ void RenderSines(Group (&groups)[kGroups], const Ramps (&ramps)[kGroups], float*
     x[g] = groups[g].sine_x;
     y[g] = groups[g].sine_y;
   }
-  alignas(16) VoiceRows rows;
-  for (size_t done = 0; done < size; done += kChunk) {
-    const size_t n = std::min(kChunk, size - done);
-    for (size_t i = 0; i < n; ++i) {
-      for (int g = 0; g < kGroups; ++g) {
-        step[g] = step[g] + ramps[g].sine_step;
-        amplitude[g] = amplitude[g] + ramps[g].sine_amplitude;
-        x[g] = x[g] + step[g] * y[g];
-        y[g] = y[g] - step[g] * x[g];
-        (amplitude[g] * x[g]).Store(rows[i] + 4 * g);
-      }
-    }
-    SumVoices(rows, out + done, n);
+  const auto tick = [&](int g) {
+    step[g] = step[g] + ramps[g].sine_step;
+    amplitude[g] = amplitude[g] + ramps[g].sine_amplitude;
+    x[g] = x[g] + step[g] * y[g];
+    y[g] = y[g] - step[g] * x[g];
+    return amplitude[g] * x[g];
+  };
+  size_t i = 0;
+  for (; i + 4 <= size; i += 4) {
+    Float4 o[kGroups][4];
+    for (int k = 0; k < 4; ++k)
+      for (int g = 0; g < kGroups; ++g) o[g][k] = tick(g);
+    for (int g = 0; g < kGroups; ++g)
+      AddColumns(o[g][0], o[g][1], o[g][2], o[g][3], g == 0, out + i);
   }
+  for (; i < size; ++i)
+    for (int g = 0; g < kGroups; ++g) AddColumn(tick(g), g == 0, out + i);
   for (int g = 0; g < kGroups; ++g) {
     groups[g].sine_step = step[g];
     groups[g].sine_amplitude = amplitude[g];
