@@ -29,14 +29,14 @@ class SwarmEngine : public Engine {
   const SwarmVoice* voices() const { return voices_; }
 
  private:
-  // The float at index i of a voice, four of them a quarter of its fields.
+  // A voice's sixteen fields as floats, in the order the engine's lanes take
+  // them four at a time.
   static float* Fields(SwarmVoice& voice);
 
   SwarmVoice* voices_ = nullptr;
 };
 
 inline float* SwarmEngine::Fields(SwarmVoice& voice) {
-  // Group's field order.
   static_assert(offsetof(SwarmVoice, rank_) == 0 && offsetof(SwarmVoice, from_) == 4 &&
                     offsetof(SwarmVoice, interval_) == 8 && offsetof(SwarmVoice, phase_) == 12,
                 "first quarter");
