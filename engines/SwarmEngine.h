@@ -29,13 +29,32 @@ class SwarmEngine : public Engine {
   const SwarmVoice* voices() const { return voices_; }
 
  private:
-  // Every voice's SwarmVoice::StepGrain, bit for bit; targets as Render's
-  // rows (saw frequency, saw gain, sine step, sine amplitude) by voice.
-  static void StepGrains(SwarmVoice* voices, float f0, float density, bool burst_mode,
-                         bool start_burst, float spread, float size_ratio,
-                         float (&targets)[4][kNumVoices]);
+  // A voice's sixteen fields as floats, in the order the engine's lanes take
+  // them four at a time.
+  static float* Fields(SwarmVoice& voice);
 
   SwarmVoice* voices_ = nullptr;
 };
+
+inline float* SwarmEngine::Fields(SwarmVoice& voice) {
+  static_assert(offsetof(SwarmVoice, rank_) == 0 && offsetof(SwarmVoice, from_) == 4 &&
+                    offsetof(SwarmVoice, interval_) == 8 && offsetof(SwarmVoice, phase_) == 12,
+                "first quarter");
+  static_assert(offsetof(SwarmVoice, rate_multiplier_) == 16 &&
+                    offsetof(SwarmVoice, amplitude_) == 20 &&
+                    offsetof(SwarmVoice, previous_size_ratio_) == 24 &&
+                    offsetof(SwarmVoice, smoothing_) == 28,
+                "second quarter");
+  static_assert(offsetof(SwarmVoice, saw_phase_) == 32 &&
+                    offsetof(SwarmVoice, saw_next_sample_) == 36 &&
+                    offsetof(SwarmVoice, saw_frequency_) == 40 &&
+                    offsetof(SwarmVoice, saw_gain_) == 44,
+                "third quarter");
+  static_assert(offsetof(SwarmVoice, sine_x_) == 48 && offsetof(SwarmVoice, sine_y_) == 52 &&
+                    offsetof(SwarmVoice, sine_step_) == 56 &&
+                    offsetof(SwarmVoice, sine_amplitude_) == 60,
+                "fourth quarter");
+  return reinterpret_cast<float*>(&voice);
+}
 
 }  // namespace osc

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -332,4 +333,68 @@ TEST(SwarmEngine, FlushToZeroChangesNothingAudible) {
                        b % 1000 == 0 ? osc::TriggerEdge : 0);
   };
   EXPECT_LT(FlushToZeroDifference<SwarmEngine>(bursts, 4000), 1e-30f);
+}
+
+TEST(SwarmEngine, LanesMatchTheScalarVoicesBitForBitAtEveryRateAndBlockSize) {
+  // The engine runs four voices to a vector, skips the saw's wrap arithmetic
+  // where no lane wraps (proved for a whole chunk or seen per sample) and
+  // steps the grains side by side until one starts. Outputs and every field
+  // of every voice must keep the scalar voices' bits, signs of zero too.
+  // Pitches from saws that wrap every few samples to ones that wrap once in
+  // many blocks; blocks across the 16-sample chunk; controls moving.
+  struct Case {
+    float rate;
+    size_t size;
+    float pitch_from, pitch_to, morph_from, morph_to, harmonics;
+    int32_t flags;  // -1: a trigger on every 37th block, bursts otherwise
+  };
+  const Case cases[] = {
+      {22050.0f, 1, 60.0f, 127.0f, 0.0f, 1.0f, 1.0f, osc::TriggerFreeRunning},
+      {44100.0f, 3, 20.0f, 90.0f, 1.0f, 0.6f, 0.7f, -1},
+      {48000.0f, 12, 0.0f, 120.0f, 0.3f, 0.9f, 1.0f, osc::TriggerFreeRunning},
+      {48000.0f, 12, 100.0f, 127.0f, 0.7f, 0.72f, 0.5f, -1},
+      {96000.0f, 16, 40.0f, 127.0f, 0.0f, 1.0f, 0.9f, osc::TriggerFreeRunning},
+      {192000.0f, 17, 30.0f, 127.0f, 1.0f, 0.0f, 1.0f, -1},
+      {48000.0f, 64, 50.0f, 110.0f, 0.2f, 0.8f, 0.8f, osc::TriggerFreeRunning},
+      {22050.0f, 100, 10.0f, 100.0f, 0.9f, 0.1f, 0.6f, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << " size " << c.size);
+    auto rig = std::make_unique<Rig<SwarmEngine>>(c.rate);
+    std::vector<SwarmVoice> voices;
+    for (int v = 0; v < SwarmEngine::kNumVoices; ++v)
+      voices.emplace_back(static_cast<float>(v - 3) / 3.0f);
+    std::vector<float> out(c.size), aux(c.size), ref_out(c.size), ref_aux(c.size);
+    const int blocks = 24000 / static_cast<int>(c.size) + 300;
+    for (int b = 0; b < blocks; ++b) {
+      const float x = static_cast<float>(b) / static_cast<float>(blocks);
+      const int32_t flags = c.flags >= 0 ? c.flags : (b % 37 == 0 ? osc::TriggerEdge : 0);
+      const auto p = WithTrigger(Params(c.pitch_from + (c.pitch_to - c.pitch_from) * x, x,
+                                        c.morph_from + (c.morph_to - c.morph_from) * x,
+                                        c.harmonics * (0.5f + 0.5f * x)),
+                                 flags);
+      const uint32_t state = dsplib::Random::rng_state_;
+      rig->Render(p, out.data(), aux.data(), c.size);
+      dsplib::Random::rng_state_ = state;
+      std::fill(ref_out.begin(), ref_out.end(), 0.0f);
+      std::fill(ref_aux.begin(), ref_aux.end(), 0.0f);
+      const float f0 = dsplib::NoteToCyclesPerSample(p.pitch, c.rate);
+      const float spread = p.harmonics * p.harmonics * p.harmonics;
+      float ratio = SwarmEngine::SizeRatio(p.morph);
+      for (auto& voice : voices) {
+        voice.Render(f0, SwarmEngine::Density(p.timbre, c.size, c.rate),
+                     (flags & osc::TriggerFreeRunning) == 0, (flags & osc::TriggerEdge) != 0,
+                     spread, ratio, ref_out.data(), ref_aux.data(), c.size);
+        ratio *= 0.97f;
+      }
+      ASSERT_EQ(std::memcmp(out.data(), ref_out.data(), c.size * sizeof(float)), 0)
+          << "block " << b;
+      ASSERT_EQ(std::memcmp(aux.data(), ref_aux.data(), c.size * sizeof(float)), 0)
+          << "block " << b;
+      ASSERT_EQ(std::memcmp(rig->engine.voices(), voices.data(),
+                            SwarmEngine::kNumVoices * sizeof(SwarmVoice)),
+                0)
+          << "block " << b;
+    }
+  }
 }
