@@ -9,6 +9,7 @@
 #include "dsplib/Float4.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
+#include "../audio/AvxKernels.h"
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "user wavetables are read as little-endian samples in place"
@@ -121,6 +122,155 @@ inline void OutputPiece(const float* difference, const float* frequency, float* 
   for (; i < count; ++i) OutputSample(difference[i], frequency[i], out + i, aux + i);
 }
 
+// What the sample loop carries from one sample to the next, and the
+// block's ramps: stored values and targets.
+struct LoopState {
+  float phase, x_filtered, y_filtered, z_filtered, differentiator, previous;
+  float* ramp_x;
+  float* ramp_y;
+  float* ramp_z;
+  float* ramp_frequency;
+  float target_x, target_y, target_z, target_frequency;
+};
+
+#if defined(TEVRA_AVX_KERNELS)
+#pragma GCC push_options
+#pragma GCC target("avx")
+
+// Samples n..n+3 of two waves, the first in the lower half.
+inline __m256 TwoWavesFourSamples(const uint8_t* lower, const uint8_t* upper, int n) {
+  const __m128i a =
+      _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + 2 * n)));
+  const __m128i b =
+      _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper + 2 * n)));
+  return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(a), b, 1));
+}
+
+// BlendCube with all eight waves in one pass: the left corners in the lower
+// half, the right ones in the upper, each lane through ReadFourWaves' steps.
+// t4 and xr4 hold t and xr in every lane.
+inline float BlendCubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
+                                 __m128 t4, __m128 xr4, float yr, float zr) {
+  __m256 x0 = TwoWavesFourSamples(waves[base0], waves[base0 + 1], n);
+  __m256 x1 = TwoWavesFourSamples(waves[base0 + 8], waves[base0 + 9], n);
+  __m256 x2 = TwoWavesFourSamples(waves[base1], waves[base1 + 1], n);
+  __m256 x3 = TwoWavesFourSamples(waves[base1 + 8], waves[base1 + 9], n);
+  const __m256 t01 = _mm256_unpacklo_ps(x0, x1);
+  const __m256 t23 = _mm256_unpacklo_ps(x2, x3);
+  const __m256 u01 = _mm256_unpackhi_ps(x0, x1);
+  const __m256 u23 = _mm256_unpackhi_ps(x2, x3);
+  x0 = _mm256_shuffle_ps(t01, t23, _MM_SHUFFLE(1, 0, 1, 0));
+  x1 = _mm256_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 2, 3, 2));
+  x2 = _mm256_shuffle_ps(u01, u23, _MM_SHUFFLE(1, 0, 1, 0));
+  x3 = _mm256_shuffle_ps(u01, u23, _MM_SHUFFLE(3, 2, 3, 2));
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(t4), t4, 1);
+  const __m256 c = _mm256_mul_ps(_mm256_sub_ps(x2, x0), half);
+  const __m256 d = _mm256_sub_ps(x1, x2);
+  const __m256 e = _mm256_add_ps(c, d);
+  const __m256 a =
+      _mm256_add_ps(_mm256_add_ps(e, d), _mm256_mul_ps(_mm256_sub_ps(x3, x1), half));
+  const __m256 b = _mm256_add_ps(e, a);
+  const __m256 v = _mm256_add_ps(
+      _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(a, t), b), t), c), t),
+      x1);
+  const __m128 left = _mm256_castps256_ps128(v);
+  const __m128 right = _mm256_extractf128_ps(v, 1);
+  float row[4];
+  _mm_storeu_ps(row, _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), xr4)));
+  const float bank0 = row[0] + (row[1] - row[0]) * yr;
+  const float bank1 = row[2] + (row[3] - row[2]) * yr;
+  return bank0 + (bank1 - bank0) * zr;
+}
+
+// Render's sample loop with the cube read in eight lanes and the three
+// positions and the phase side by side, lanes (x, y, z, phase): ramps,
+// filters, cells and fractions are one operation each, every lane the
+// operation its own variable had, so the bits are Render's.
+void RenderEightLanes(LoopState& state, float c, const uint8_t* const* waves, float* out,
+                      float* aux, size_t size, bool sample_by_sample) {
+  if (size == 0) return;
+  __m128 ramp = _mm_setr_ps(*state.ramp_x, *state.ramp_y, *state.ramp_z, *state.ramp_frequency);
+  const __m128 step = _mm_div_ps(
+      _mm_sub_ps(_mm_setr_ps(state.target_x, state.target_y, state.target_z,
+                             state.target_frequency),
+                 ramp),
+      _mm_set1_ps(static_cast<float>(size)));
+  __m128 position = _mm_setr_ps(state.x_filtered, state.y_filtered, state.z_filtered, state.phase);
+  float differentiator = state.differentiator;
+  float previous = state.previous;
+  const __m128 c4 = _mm_set1_ps(c);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 phase_only = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+  const __m128 scale = _mm_setr_ps(1.0f, 1.0f, 1.0f, 128.0f);
+  const __m128i cell_high = _mm_setr_epi32(6, 6, 6, 0x7fffffff);
+  const __m128i cell_low = _mm_setr_epi32(0, 0, 0, -0x7fffffff - 1);
+
+  constexpr size_t kPiece = 32;
+  float difference[kPiece], frequency[kPiece];
+  for (size_t start = 0; start < size; start += kPiece) {
+    const size_t count = std::min(kPiece, size - start);
+    for (size_t i = 0; i < count; ++i) {
+      ramp = _mm_add_ps(ramp, step);
+      // Filters move towards their ramps, the phase by the frequency.
+      const __m128 move = _mm_blend_ps(_mm_mul_ps(_mm_sub_ps(ramp, position), c4), ramp, 8);
+      position = _mm_add_ps(position, move);
+      position = _mm_sub_ps(position, _mm_and_ps(_mm_cmpge_ps(position, one), phase_only));
+
+      // (x, y, z, phase * 128): cells clamped, the read index as it is.
+      const __m128 scaled = _mm_mul_ps(position, scale);
+      const __m128i whole =
+          _mm_max_epi32(_mm_min_epi32(_mm_cvttps_epi32(scaled), cell_high), cell_low);
+      const __m128 fraction = _mm_sub_ps(scaled, _mm_cvtepi32_ps(whole));
+      const int xi = _mm_cvtsi128_si32(whole);
+      const int yi = _mm_extract_epi32(whole, 1);
+      const int zi = _mm_extract_epi32(whole, 2);
+      const int pi = _mm_extract_epi32(whole, 3);
+      // Banks 0..3 over the lower half of the range, back to 0 over the upper.
+      const int b0 = zi < 4 ? zi : 7 - zi;
+      const int b1 = zi < 3 ? zi + 1 : 6 - zi;
+
+      const float s = BlendCubeEightLanes(
+          waves, b0 * 64 + yi * 8 + xi, b1 * 64 + yi * 8 + xi, pi,
+          _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(3, 3, 3, 3)),
+          _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(0, 0, 0, 0)),
+          _mm_cvtss_f32(_mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(1, 1, 1, 1))),
+          _mm_cvtss_f32(_mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(2, 2, 2, 2))));
+
+      const float f = _mm_cvtss_f32(_mm_shuffle_ps(ramp, ramp, _MM_SHUFFLE(3, 3, 3, 3)));
+      differentiator += std::min(128.0f * f, 1.0f) * ((s - previous) - differentiator);
+      previous = s;
+      difference[i] = differentiator;
+      frequency[i] = f;
+      if (sample_by_sample) OutputSample(differentiator, f, out + start + i, aux + start + i);
+    }
+    if (!sample_by_sample) OutputPiece(difference, frequency, out + start, aux + start, count);
+  }
+
+  float lanes[4];
+  _mm_storeu_ps(lanes, ramp);
+  *state.ramp_x = lanes[0];
+  *state.ramp_y = lanes[1];
+  *state.ramp_z = lanes[2];
+  *state.ramp_frequency = lanes[3];
+  _mm_storeu_ps(lanes, position);
+  state.x_filtered = lanes[0];
+  state.y_filtered = lanes[1];
+  state.z_filtered = lanes[2];
+  state.phase = lanes[3];
+  state.differentiator = differentiator;
+  state.previous = previous;
+}
+
+// BlendCubeEightLanes on plain arguments, for the tests.
+float ReadCubeAvx(const uint8_t* const* waves, int base0, int base1, int n, float t, float xr,
+                  float yr, float zr) {
+  return BlendCubeEightLanes(waves, base0, base1, n, _mm_set1_ps(t), _mm_set1_ps(xr), yr, zr);
+}
+
+#pragma GCC pop_options
+#endif
+
 }  // namespace
 
 void WavetableEngine::Init(dsplib::BufferAllocator* allocator) {
@@ -172,6 +322,22 @@ float WavetableEngine::ReadCube(const uint8_t* const* waves, int base0, int base
   return BlendCube(waves, base0, base1, n, t, xr, yr, zr);
 }
 
+bool WavetableEngine::HasEightLaneReads() {
+#if defined(TEVRA_AVX_KERNELS)
+  return tevra::kHasAvx;
+#else
+  return false;
+#endif
+}
+
+float WavetableEngine::ReadCubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
+                                          float t, float xr, float yr, float zr) {
+#if defined(TEVRA_AVX_KERNELS)
+  if (tevra::kHasAvx) return ReadCubeAvx(waves, base0, base1, n, t, xr, yr, zr);
+#endif
+  return BlendCube(waves, base0, base1, n, t, xr, yr, zr);
+}
+
 void WavetableEngine::Render(const EngineParameters& parameters, float* out, float* aux,
                              size_t size, bool*) {
   const float f0 = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate);
@@ -184,6 +350,33 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
 
   const float q = Clamp(z_smoothed_ - 3.0f, 0.0f, 1.0f);
   const float c = Clamp(2.0f * f0 * (4.0f - 3.0f * q), 0.01f, 0.1f);
+
+#if defined(TEVRA_AVX_KERNELS)
+  if (eight_lanes_ && tevra::kHasAvx) {
+    LoopState state = {phase_,
+                       x_filtered_,
+                       y_filtered_,
+                       z_filtered_,
+                       differentiator_,
+                       previous_value_,
+                       &ramp_x_,
+                       &ramp_y_,
+                       &ramp_z_,
+                       &ramp_frequency_,
+                       Quantised(x_smoothed_, q),
+                       Quantised(y_smoothed_, q),
+                       Quantised(z_smoothed_, q),
+                       f0};
+    RenderEightLanes(state, c, waves_, out, aux, size, sample_by_sample_);
+    phase_ = state.phase;
+    x_filtered_ = state.x_filtered;
+    y_filtered_ = state.y_filtered;
+    z_filtered_ = state.z_filtered;
+    differentiator_ = state.differentiator;
+    previous_value_ = state.previous;
+    return;
+  }
+#endif
 
   dsplib::BlockRamp ramp_x(&ramp_x_, Quantised(x_smoothed_, q), size);
   dsplib::BlockRamp ramp_y(&ramp_y_, Quantised(y_smoothed_, q), size);

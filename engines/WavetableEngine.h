@@ -50,9 +50,18 @@ class WavetableEngine : public Engine {
   static float ReadCube(const uint8_t* const* waves, int base0, int base1, int n, float t, float xr,
                         float yr, float zr);
 
+  // Where the build and the processor allow it (HasEightLaneReads), the
+  // cube's eight waves are read in one eight-lane pass instead of two
+  // four-lane ones, with the same bits; elsewhere ReadCubeEightLanes is
+  // ReadCube.
+  static bool HasEightLaneReads();
+  static float ReadCubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
+                                  float t, float xr, float yr, float zr);
+
   // Tests compare the output worked out piece by piece with the one-sample
-  // form it stands for.
+  // form it stands for, and the eight-lane reads with the four-lane ones.
   void set_sample_by_sample(bool on) { sample_by_sample_ = on; }
+  void set_eight_lane_reads(bool on) { eight_lanes_ = on; }
 
   const uint8_t* const* slot_table() const { return waves_; }
   const uint8_t* slot_wave(int slot) const { return waves_[slot]; }
@@ -81,6 +90,7 @@ class WavetableEngine : public Engine {
   float differentiator_ = 0.0f;
   float previous_value_ = 0.0f;
   bool sample_by_sample_ = false;
+  bool eight_lanes_ = true;
 };
 
 }  // namespace osc
