@@ -11,6 +11,11 @@
 #include "dsplib/Ramp.h"
 #include "../audio/AvxKernels.h"
 
+// The eight-lane loop builds on the SSE2 four-lane reads.
+#if defined(TEVRA_AVX_KERNELS) && defined(DSPLIB_FLOAT4_SSE2)
+#define WAVETABLE_EIGHT_LANES 1
+#endif
+
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "user wavetables are read as little-endian samples in place"
 #endif
@@ -122,18 +127,22 @@ inline void OutputPiece(const float* difference, const float* frequency, float* 
   for (; i < count; ++i) OutputSample(difference[i], frequency[i], out + i, aux + i);
 }
 
-// What the sample loop carries from one sample to the next, and the
-// block's ramps: stored values and targets.
-struct LoopState {
-  float phase, x_filtered, y_filtered, z_filtered, differentiator, previous;
-  float* ramp_x;
-  float* ramp_y;
-  float* ramp_z;
-  float* ramp_frequency;
-  float target_x, target_y, target_z, target_frequency;
+#if defined(WAVETABLE_EIGHT_LANES)
+// The bank slots of each z cell: banks 0..3 over the lower half of the
+// range, back to 0 over the upper, as Render works them out.
+struct BankSlots {
+  int first[7], second[7];
 };
+constexpr BankSlots MakeBankSlots() {
+  BankSlots slots{};
+  for (int z = 0; z < 7; ++z) {
+    slots.first[z] = 64 * (z < 4 ? z : 7 - z);
+    slots.second[z] = 64 * (z < 3 ? z + 1 : 6 - z);
+  }
+  return slots;
+}
+constexpr BankSlots kBankSlots = MakeBankSlots();
 
-#if defined(TEVRA_AVX_KERNELS)
 #pragma GCC push_options
 #pragma GCC target("avx")
 
@@ -148,13 +157,14 @@ inline __m256 TwoWavesFourSamples(const uint8_t* lower, const uint8_t* upper, in
 
 // BlendCube with all eight waves in one pass: the left corners in the lower
 // half, the right ones in the upper, each lane through ReadFourWaves' steps.
-// t4 and xr4 hold t and xr in every lane.
-inline float BlendCubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
-                                 __m128 t4, __m128 xr4, float yr, float zr) {
-  __m256 x0 = TwoWavesFourSamples(waves[base0], waves[base0 + 1], n);
-  __m256 x1 = TwoWavesFourSamples(waves[base0 + 8], waves[base0 + 9], n);
-  __m256 x2 = TwoWavesFourSamples(waves[base1], waves[base1 + 1], n);
-  __m256 x3 = TwoWavesFourSamples(waves[base1 + 8], waves[base1 + 9], n);
+// cell0 and cell1 point at the cell's slot in each bank, t4, xr4 and yr4
+// hold t, xr and yr in every lane.
+inline float BlendCubeEightLanes(const uint8_t* const* cell0, const uint8_t* const* cell1, int n,
+                                 __m128 t4, __m128 xr4, __m128 yr4, float zr) {
+  __m256 x0 = TwoWavesFourSamples(cell0[0], cell0[1], n);
+  __m256 x1 = TwoWavesFourSamples(cell0[8], cell0[9], n);
+  __m256 x2 = TwoWavesFourSamples(cell1[0], cell1[1], n);
+  __m256 x3 = TwoWavesFourSamples(cell1[8], cell1[9], n);
   const __m256 t01 = _mm256_unpacklo_ps(x0, x1);
   const __m256 t23 = _mm256_unpacklo_ps(x2, x3);
   const __m256 u01 = _mm256_unpackhi_ps(x0, x1);
@@ -176,96 +186,46 @@ inline float BlendCubeEightLanes(const uint8_t* const* waves, int base0, int bas
       x1);
   const __m128 left = _mm256_castps256_ps128(v);
   const __m128 right = _mm256_extractf128_ps(v, 1);
-  float row[4];
-  _mm_storeu_ps(row, _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), xr4)));
-  const float bank0 = row[0] + (row[1] - row[0]) * yr;
-  const float bank1 = row[2] + (row[3] - row[2]) * yr;
+  // Rows (y, y + 1) of bank 0, then of bank 1; each bank in lanes 0 and 2.
+  const __m128 row = _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), xr4));
+  const __m128 lower = _mm_moveldup_ps(row);
+  const __m128 upper = _mm_movehdup_ps(row);
+  const __m128 banks = _mm_add_ps(lower, _mm_mul_ps(_mm_sub_ps(upper, lower), yr4));
+  const float bank0 = _mm_cvtss_f32(banks);
+  const float bank1 = _mm_cvtss_f32(_mm_movehl_ps(banks, banks));
   return bank0 + (bank1 - bank0) * zr;
 }
 
-// Render's sample loop with the cube read in eight lanes and the three
-// positions and the phase side by side, lanes (x, y, z, phase): ramps,
-// filters, cells and fractions are one operation each, every lane the
-// operation its own variable had, so the bits are Render's.
-void RenderEightLanes(LoopState& state, float c, const uint8_t* const* waves, float* out,
-                      float* aux, size_t size, bool sample_by_sample) {
-  if (size == 0) return;
-  __m128 ramp = _mm_setr_ps(*state.ramp_x, *state.ramp_y, *state.ramp_z, *state.ramp_frequency);
-  const __m128 step = _mm_div_ps(
-      _mm_sub_ps(_mm_setr_ps(state.target_x, state.target_y, state.target_z,
-                             state.target_frequency),
-                 ramp),
-      _mm_set1_ps(static_cast<float>(size)));
-  __m128 position = _mm_setr_ps(state.x_filtered, state.y_filtered, state.z_filtered, state.phase);
-  float differentiator = state.differentiator;
-  float previous = state.previous;
-  const __m128 c4 = _mm_set1_ps(c);
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 phase_only = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
-  const __m128 scale = _mm_setr_ps(1.0f, 1.0f, 1.0f, 128.0f);
-  const __m128i cell_high = _mm_setr_epi32(6, 6, 6, 0x7fffffff);
-  const __m128i cell_low = _mm_setr_epi32(0, 0, 0, -0x7fffffff - 1);
-
-  constexpr size_t kPiece = 32;
-  float difference[kPiece], frequency[kPiece];
-  for (size_t start = 0; start < size; start += kPiece) {
-    const size_t count = std::min(kPiece, size - start);
-    for (size_t i = 0; i < count; ++i) {
-      ramp = _mm_add_ps(ramp, step);
-      // Filters move towards their ramps, the phase by the frequency.
-      const __m128 move = _mm_blend_ps(_mm_mul_ps(_mm_sub_ps(ramp, position), c4), ramp, 8);
-      position = _mm_add_ps(position, move);
-      position = _mm_sub_ps(position, _mm_and_ps(_mm_cmpge_ps(position, one), phase_only));
-
-      // (x, y, z, phase * 128): cells clamped, the read index as it is.
-      const __m128 scaled = _mm_mul_ps(position, scale);
-      const __m128i whole =
-          _mm_max_epi32(_mm_min_epi32(_mm_cvttps_epi32(scaled), cell_high), cell_low);
-      const __m128 fraction = _mm_sub_ps(scaled, _mm_cvtepi32_ps(whole));
-      const int xi = _mm_cvtsi128_si32(whole);
-      const int yi = _mm_extract_epi32(whole, 1);
-      const int zi = _mm_extract_epi32(whole, 2);
-      const int pi = _mm_extract_epi32(whole, 3);
-      // Banks 0..3 over the lower half of the range, back to 0 over the upper.
-      const int b0 = zi < 4 ? zi : 7 - zi;
-      const int b1 = zi < 3 ? zi + 1 : 6 - zi;
-
-      const float s = BlendCubeEightLanes(
-          waves, b0 * 64 + yi * 8 + xi, b1 * 64 + yi * 8 + xi, pi,
-          _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(3, 3, 3, 3)),
-          _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(0, 0, 0, 0)),
-          _mm_cvtss_f32(_mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(1, 1, 1, 1))),
-          _mm_cvtss_f32(_mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(2, 2, 2, 2))));
-
-      const float f = _mm_cvtss_f32(_mm_shuffle_ps(ramp, ramp, _MM_SHUFFLE(3, 3, 3, 3)));
-      differentiator += std::min(128.0f * f, 1.0f) * ((s - previous) - differentiator);
-      previous = s;
-      difference[i] = differentiator;
-      frequency[i] = f;
-      if (sample_by_sample) OutputSample(differentiator, f, out + start + i, aux + start + i);
-    }
-    if (!sample_by_sample) OutputPiece(difference, frequency, out + start, aux + start, count);
+// The lane operations RenderEightLanes needs beyond plain arithmetic.
+struct AvxLanes {
+  static __m128 WithLastOf(__m128 a, __m128 b) { return _mm_blend_ps(a, b, 8); }
+  static __m128 WithLast(__m128 a, float v) { return _mm_insert_ps(a, _mm_set_ss(v), 0x30); }
+  template <int k>
+  static float Lane(__m128 v) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(k, k, k, k)));
   }
-
-  float lanes[4];
-  _mm_storeu_ps(lanes, ramp);
-  *state.ramp_x = lanes[0];
-  *state.ramp_y = lanes[1];
-  *state.ramp_z = lanes[2];
-  *state.ramp_frequency = lanes[3];
-  _mm_storeu_ps(lanes, position);
-  state.x_filtered = lanes[0];
-  state.y_filtered = lanes[1];
-  state.z_filtered = lanes[2];
-  state.phase = lanes[3];
-  state.differentiator = differentiator;
-  state.previous = previous;
-}
+  static __m128i Between(__m128i v, __m128i low, __m128i high) {
+    return _mm_max_epi32(_mm_min_epi32(v, high), low);
+  }
+  template <int k>
+  static int Lane(__m128i v) {
+    return _mm_extract_epi32(v, k);
+  }
+  static float ReadCube(const uint8_t* const* corner, int slot0, int slot1, int n,
+                        __m128 fraction) {
+    return BlendCubeEightLanes(corner + slot0, corner + slot1, n,
+                               _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(3, 3, 3, 3)),
+                               _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(0, 0, 0, 0)),
+                               _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(1, 1, 1, 1)),
+                               _mm_cvtss_f32(_mm_movehl_ps(fraction, fraction)));
+  }
+};
 
 // BlendCubeEightLanes on plain arguments, for the tests.
 float ReadCubeAvx(const uint8_t* const* waves, int base0, int base1, int n, float t, float xr,
                   float yr, float zr) {
-  return BlendCubeEightLanes(waves, base0, base1, n, _mm_set1_ps(t), _mm_set1_ps(xr), yr, zr);
+  return BlendCubeEightLanes(waves + base0, waves + base1, n, _mm_set1_ps(t), _mm_set1_ps(xr),
+                             _mm_set1_ps(yr), zr);
 }
 
 #pragma GCC pop_options
@@ -323,7 +283,7 @@ float WavetableEngine::ReadCube(const uint8_t* const* waves, int base0, int base
 }
 
 bool WavetableEngine::HasEightLaneReads() {
-#if defined(TEVRA_AVX_KERNELS)
+#if defined(WAVETABLE_EIGHT_LANES)
   return tevra::kHasAvx;
 #else
   return false;
@@ -332,14 +292,129 @@ bool WavetableEngine::HasEightLaneReads() {
 
 float WavetableEngine::ReadCubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
                                           float t, float xr, float yr, float zr) {
-#if defined(TEVRA_AVX_KERNELS)
+#if defined(WAVETABLE_EIGHT_LANES)
   if (tevra::kHasAvx) return ReadCubeAvx(waves, base0, base1, n, t, xr, yr, zr);
 #endif
   return BlendCube(waves, base0, base1, n, t, xr, yr, zr);
 }
 
+#if defined(WAVETABLE_EIGHT_LANES)
+#pragma GCC push_options
+#pragma GCC target("avx")
+
+// Render with the cube read in eight lanes and the controls and positions
+// side by side in lanes (x, y, z): smoothing, quantisation, ramps (the
+// frequency's in the last lane), filters, cells and fractions are one
+// operation each, and every lane does what its own variable does in Render,
+// so the bits are Render's. (_mm_max_ps(lo, v) and _mm_min_ps(hi, v) are
+// Clamp's std::max and std::min, not-a-number included.) The phase and its
+// wrap stay scalar: in the vector they lengthened the chain from one sample
+// to the next, and the loop ran slower.
+void WavetableEngine::RenderEightLanes(const EngineParameters& parameters, float* out, float* aux,
+                                       size_t size) {
+  const float f0 = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate);
+  const __m128 zero = _mm_setzero_ps();
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 controls = _mm_min_ps(
+      one, _mm_max_ps(zero, _mm_setr_ps(parameters.timbre, parameters.morph,
+                                        parameters.harmonics, 0.0f)));
+  __m128 smoothed = _mm_setr_ps(x_smoothed_, y_smoothed_, z_smoothed_, 0.0f);
+  smoothed = _mm_add_ps(
+      smoothed, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(controls, _mm_set1_ps(kPositionScale)), smoothed),
+                           _mm_setr_ps(0.2f, 0.2f, 0.05f, 0.0f)));
+  float lanes[4];
+  _mm_storeu_ps(lanes, smoothed);
+  x_smoothed_ = lanes[0];
+  y_smoothed_ = lanes[1];
+  z_smoothed_ = lanes[2];
+
+  const float q = Clamp(z_smoothed_ - 3.0f, 0.0f, 1.0f);
+  const float c = Clamp(2.0f * f0 * (4.0f - 3.0f * q), 0.01f, 0.1f);
+  if (size == 0) return;
+
+  // Quantised, lane by lane; the frequency's target in the last lane.
+  const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(smoothed));
+  const __m128 r = _mm_sub_ps(smoothed, whole);
+  const __m128 stepped = _mm_add_ps(
+      _mm_min_ps(_mm_set1_ps(0.5f),
+                 _mm_max_ps(_mm_set1_ps(-0.5f), _mm_mul_ps(_mm_sub_ps(r, _mm_set1_ps(0.5f)),
+                                                           _mm_set1_ps(16.0f)))),
+      _mm_set1_ps(0.5f));
+  const __m128 quantised =
+      _mm_add_ps(_mm_add_ps(whole, r), _mm_mul_ps(_mm_set1_ps(q), _mm_sub_ps(stepped, r)));
+  const __m128 target = AvxLanes::WithLastOf(quantised, _mm_set1_ps(f0));
+
+  // dsplib::BlockRamp's values and steps, four at once.
+  __m128 ramp = _mm_setr_ps(ramp_x_, ramp_y_, ramp_z_, ramp_frequency_);
+  const __m128 step = _mm_div_ps(_mm_sub_ps(target, ramp), _mm_set1_ps(static_cast<float>(size)));
+  __m128 position = _mm_setr_ps(x_filtered_, y_filtered_, z_filtered_, 0.0f);
+  float phase = phase_;
+  float differentiator = differentiator_;
+  float previous = previous_value_;
+  const uint8_t* const* waves = waves_;
+  const bool sample_by_sample = sample_by_sample_;
+  const __m128 c4 = _mm_set1_ps(c);
+  const __m128i cell_high = _mm_setr_epi32(6, 6, 6, 0x7fffffff);
+  const __m128i cell_low = _mm_setr_epi32(0, 0, 0, -0x7fffffff - 1);
+
+  constexpr size_t kPiece = 32;
+  float difference[kPiece], frequency[kPiece];
+  for (size_t start = 0; start < size; start += kPiece) {
+    const size_t count = std::min(kPiece, size - start);
+    for (size_t i = 0; i < count; ++i) {
+      ramp = _mm_add_ps(ramp, step);
+      // The filters (the last lane is not used); the phase stays scalar,
+      // its wrap a branch rather than a longer chain from sample to sample.
+      position = _mm_add_ps(position, _mm_mul_ps(_mm_sub_ps(ramp, position), c4));
+      const float f = AvxLanes::Lane<3>(ramp);
+      phase += f;
+      if (phase >= 1.0f) phase -= 1.0f;
+
+      // (x, y, z, phase * 128): cells clamped, the read index as it is.
+      const __m128 scaled = AvxLanes::WithLast(position, phase * 128.0f);
+      const __m128i cell = AvxLanes::Between(_mm_cvttps_epi32(scaled), cell_low, cell_high);
+      const __m128 fraction = _mm_sub_ps(scaled, _mm_cvtepi32_ps(cell));
+      const int xi = _mm_cvtsi128_si32(cell);
+      const int yi = AvxLanes::Lane<1>(cell);
+      const int zi = AvxLanes::Lane<2>(cell);
+      const int pi = AvxLanes::Lane<3>(cell);
+      const float s = AvxLanes::ReadCube(waves + (yi * 8 + xi), kBankSlots.first[zi],
+                                         kBankSlots.second[zi], pi, fraction);
+
+      differentiator += std::min(128.0f * f, 1.0f) * ((s - previous) - differentiator);
+      previous = s;
+      difference[i] = differentiator;
+      frequency[i] = f;
+      if (sample_by_sample) OutputSample(differentiator, f, out + start + i, aux + start + i);
+    }
+    if (!sample_by_sample) OutputPiece(difference, frequency, out + start, aux + start, count);
+  }
+
+  _mm_storeu_ps(lanes, ramp);
+  ramp_x_ = lanes[0];
+  ramp_y_ = lanes[1];
+  ramp_z_ = lanes[2];
+  ramp_frequency_ = lanes[3];
+  _mm_storeu_ps(lanes, position);
+  x_filtered_ = lanes[0];
+  y_filtered_ = lanes[1];
+  z_filtered_ = lanes[2];
+  phase_ = phase;
+  differentiator_ = differentiator;
+  previous_value_ = previous;
+}
+
+#pragma GCC pop_options
+#endif
+
 void WavetableEngine::Render(const EngineParameters& parameters, float* out, float* aux,
                              size_t size, bool*) {
+#if defined(WAVETABLE_EIGHT_LANES)
+  if (loop_ == Loop::kEightLanes && tevra::kHasAvx) {
+    RenderEightLanes(parameters, out, aux, size);
+    return;
+  }
+#endif
   const float f0 = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate);
   const float timbre = Clamp(parameters.timbre, 0.0f, 1.0f);
   const float morph = Clamp(parameters.morph, 0.0f, 1.0f);
@@ -350,33 +425,6 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
 
   const float q = Clamp(z_smoothed_ - 3.0f, 0.0f, 1.0f);
   const float c = Clamp(2.0f * f0 * (4.0f - 3.0f * q), 0.01f, 0.1f);
-
-#if defined(TEVRA_AVX_KERNELS)
-  if (eight_lanes_ && tevra::kHasAvx) {
-    LoopState state = {phase_,
-                       x_filtered_,
-                       y_filtered_,
-                       z_filtered_,
-                       differentiator_,
-                       previous_value_,
-                       &ramp_x_,
-                       &ramp_y_,
-                       &ramp_z_,
-                       &ramp_frequency_,
-                       Quantised(x_smoothed_, q),
-                       Quantised(y_smoothed_, q),
-                       Quantised(z_smoothed_, q),
-                       f0};
-    RenderEightLanes(state, c, waves_, out, aux, size, sample_by_sample_);
-    phase_ = state.phase;
-    x_filtered_ = state.x_filtered;
-    y_filtered_ = state.y_filtered;
-    z_filtered_ = state.z_filtered;
-    differentiator_ = state.differentiator;
-    previous_value_ = state.previous;
-    return;
-  }
-#endif
 
   dsplib::BlockRamp ramp_x(&ramp_x_, Quantised(x_smoothed_, q), size);
   dsplib::BlockRamp ramp_y(&ramp_y_, Quantised(y_smoothed_, q), size);

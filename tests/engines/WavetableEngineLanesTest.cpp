@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -46,19 +47,18 @@ void ExpectSameState(const WavetableEngine& a, const WavetableEngine& b, const c
 
 }  // namespace
 
-// The eight-lane loop (positions and phase side by side, the cube in one
-// pass) against the four-lane one it replaces where the processor has AVX,
-// and against its own sample-by-sample output: block sizes 1, odd and past a
-// piece, pitches off both ends, controls moving past their range and held
-// at the cube's edges, 22.05-192 kHz, user waves at odd addresses, with and
-// without flush-to-zero.
-TEST(WavetableEngineLanes, EightLaneRenderMatchesFourLaneBitForBit) {
-  if (!WavetableEngine::HasEightLaneReads()) GTEST_SKIP() << "no eight-lane reads here";
+// The eight-lane loop (the cube in one pass, controls and positions side by
+// side in one vector) against the plain loop it replaces, also sample by
+// sample: block sizes 1, odd and past a piece, pitches off both ends,
+// controls moving past their range and held at the cube's edges, 22.05-192
+// kHz, user waves at odd addresses, with and without flush-to-zero. Without
+// AVX it falls back to the plain loop, which is then compared with itself.
+TEST(WavetableEngineLanes, EightLaneLoopMatchesThePlainLoopBitForBit) {
   struct Case {
     float rate;
     size_t sizes[3];
     float low_pitch, high_pitch;
-    float reach;  // controls swing over 0.5 +- reach
+    float reach;  // controls swing over 0.5 +- reach; 0: swept to 1 and held
     bool user;
   };
   const Case cases[] = {{48000.0f, {12, 12, 12}, 24.0f, 96.0f, 0.6f, false},
@@ -67,41 +67,49 @@ TEST(WavetableEngineLanes, EightLaneRenderMatchesFourLaneBitForBit) {
                         {96000.0f, {4, 13, 31}, 0.0f, 127.0f, 0.5f, false},
                         {192000.0f, {32, 1, 100}, 36.0f, 84.0f, 0.7f, true},
                         {48000.0f, {12, 0, 12}, 100.0f, 127.0f, 0.0f, false}};
+  struct Path {
+    WavetableEngine::Loop loop;
+    bool sample_by_sample;
+  };
+  const Path paths[] = {{WavetableEngine::Loop::kPlain, false},
+                        {WavetableEngine::Loop::kEightLanes, false},
+                        {WavetableEngine::Loop::kEightLanes, true}};
+  constexpr size_t kPaths = std::size(paths);
   const OddUserBlock block;
   for (bool flush : {false, true}) {
     dsplib::ScopedFlushDenormals scoped(flush);
     for (size_t index = 0; index < std::size(cases); ++index) {
       const Case& c = cases[index];
       const uint8_t* user = c.user ? block.data() : nullptr;
-      Rig four(c.rate, user), eight(c.rate, user), eight_by_sample(c.rate, user);
-      four.engine.set_eight_lane_reads(false);
-      eight_by_sample.engine.set_sample_by_sample(true);
-      std::vector<float> out[3], aux[3];
-      for (int k = 0; k < 3; ++k) out[k].resize(128), aux[k].resize(128);
+      std::vector<std::unique_ptr<Rig>> rigs;
+      std::vector<float> out[kPaths], aux[kPaths];
+      for (size_t k = 0; k < kPaths; ++k) {
+        rigs.push_back(std::make_unique<Rig>(c.rate, user));
+        rigs[k]->engine.set_loop(paths[k].loop);
+        rigs[k]->engine.set_sample_by_sample(paths[k].sample_by_sample);
+        out[k].resize(128);
+        aux[k].resize(128);
+      }
       for (int b = 0; b < 1500; ++b) {
         const size_t size = c.sizes[b % 3];
         const float x = static_cast<float>(b) / 1500.0f;
-        // The last case holds full controls (every position at the cube's
-        // edge, 7.0) after a sweep.
-        const float u = c.reach == 0.0f ? (b < 300 ? x * 5.0f : 1.0f) : 0.0f;
+        const float pitch = c.low_pitch + (c.high_pitch - c.low_pitch) * x;
+        const float held = std::min(x * 5.0f, 1.0f);
         const osc::EngineParameters p =
-            c.reach == 0.0f
-                ? Params(c.low_pitch + (c.high_pitch - c.low_pitch) * x, u, u, u)
-                : Params(c.low_pitch + (c.high_pitch - c.low_pitch) * x,
-                         0.5f + c.reach * std::sin(13.0f * x), 0.5f + c.reach * std::sin(29.0f * x),
-                         0.5f + c.reach * std::sin(7.0f * x));
-        four.Render(p, out[0].data(), aux[0].data(), size);
-        eight.Render(p, out[1].data(), aux[1].data(), size);
-        eight_by_sample.Render(p, out[2].data(), aux[2].data(), size);
-        for (int k = 1; k < 3; ++k) {
+            c.reach == 0.0f ? Params(pitch, held, held, held)
+                            : Params(pitch, 0.5f + c.reach * std::sin(13.0f * x),
+                                     0.5f + c.reach * std::sin(29.0f * x),
+                                     0.5f + c.reach * std::sin(7.0f * x));
+        for (size_t k = 0; k < kPaths; ++k) rigs[k]->Render(p, out[k].data(), aux[k].data(), size);
+        for (size_t k = 1; k < kPaths; ++k) {
           ASSERT_EQ(std::memcmp(out[0].data(), out[k].data(), size * sizeof(float)), 0)
               << "flush " << flush << " case " << index << " block " << b << " path " << k;
           ASSERT_EQ(std::memcmp(aux[0].data(), aux[k].data(), size * sizeof(float)), 0)
               << "flush " << flush << " case " << index << " block " << b << " path " << k;
         }
       }
-      ExpectSameState(four.engine, eight.engine, "eight-lane");
-      ExpectSameState(four.engine, eight_by_sample.engine, "eight-lane sample by sample");
+      for (size_t k = 1; k < kPaths; ++k)
+        ExpectSameState(rigs[0]->engine, rigs[k]->engine, "eight lanes");
     }
   }
 }
@@ -109,17 +117,19 @@ TEST(WavetableEngineLanes, EightLaneRenderMatchesFourLaneBitForBit) {
 // A control that is not a number leaves every position there for good: the
 // cell is 0 and the output not a number in both loops, with the same bits.
 TEST(WavetableEngineLanes, ControlsThatAreNotNumbersGiveTheSameBits) {
-  if (!WavetableEngine::HasEightLaneReads()) GTEST_SKIP() << "no eight-lane reads here";
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  Rig four, eight;
-  four.engine.set_eight_lane_reads(false);
+  const WavetableEngine::Loop loops[] = {WavetableEngine::Loop::kPlain,
+                                         WavetableEngine::Loop::kEightLanes};
+  Rig rigs[2];
+  for (int k = 0; k < 2; ++k) rigs[k].engine.set_loop(loops[k]);
   float out[2][12], aux[2][12];
   for (int b = 0; b < 40; ++b) {
     const auto p = b < 10 ? Params(60.0f, 0.3f, 0.6f, 0.4f) : Params(nan, nan, 0.6f, nan);
-    four.Render(p, out[0], aux[0]);
-    eight.Render(p, out[1], aux[1]);
-    ASSERT_EQ(std::memcmp(out[0], out[1], sizeof(out[0])), 0) << b;
-    ASSERT_EQ(std::memcmp(aux[0], aux[1], sizeof(aux[0])), 0) << b;
+    for (int k = 0; k < 2; ++k) rigs[k].Render(p, out[k], aux[k]);
+    for (int k = 1; k < 2; ++k) {
+      ASSERT_EQ(std::memcmp(out[0], out[k], sizeof(out[0])), 0) << b << " loop " << k;
+      ASSERT_EQ(std::memcmp(aux[0], aux[k], sizeof(aux[0])), 0) << b << " loop " << k;
+    }
   }
-  ExpectSameState(four.engine, eight.engine, "not a number");
+  ExpectSameState(rigs[0].engine, rigs[1].engine, "not a number");
 }
