@@ -50,9 +50,23 @@ class WavetableEngine : public Engine {
   static float ReadCube(const uint8_t* const* waves, int base0, int base1, int n, float t, float xr,
                         float yr, float zr);
 
+  // Where the build and the processor allow it (HasEightLaneReads), the
+  // cube's eight waves are read in one eight-lane pass instead of two
+  // four-lane ones, with the same bits; elsewhere ReadCubeEightLanes is
+  // ReadCube.
+  static bool HasEightLaneReads();
+  static float ReadCubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
+                                  float t, float xr, float yr, float zr);
+
+  // The sample loop: the plain one, or (where HasEightLaneReads, else it
+  // falls back to the plain one) the cube's reads in eight lanes with the
+  // controls and positions side by side. Both give the same bits.
+  enum class Loop { kPlain, kEightLanes };
+
   // Tests compare the output worked out piece by piece with the one-sample
-  // form it stands for.
+  // form it stands for, and the loops with each other.
   void set_sample_by_sample(bool on) { sample_by_sample_ = on; }
+  void set_loop(Loop loop) { loop_ = loop; }
 
   const uint8_t* const* slot_table() const { return waves_; }
   const uint8_t* slot_wave(int slot) const { return waves_[slot]; }
@@ -66,6 +80,9 @@ class WavetableEngine : public Engine {
   float ramp_frequency() const { return ramp_frequency_; }
 
  private:
+  // Render where the processor has AVX (GCC on x86-64 alone).
+  void RenderEightLanes(const EngineParameters& parameters, float* out, float* aux, size_t size);
+
   float phase_ = 0.0f;
   float x_smoothed_ = 0.0f;
   float y_smoothed_ = 0.0f;
@@ -81,6 +98,7 @@ class WavetableEngine : public Engine {
   float differentiator_ = 0.0f;
   float previous_value_ = 0.0f;
   bool sample_by_sample_ = false;
+  Loop loop_ = Loop::kEightLanes;
 };
 
 }  // namespace osc

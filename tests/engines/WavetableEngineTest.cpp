@@ -346,6 +346,10 @@ TEST(WavetableEngine, CubeReadMatchesTheWaveByWaveBlendBitForBit) {
     const float got = WavetableEngine::ReadCube(waves, banks[0] * 64 + yi * 8 + xi,
                                                 banks[1] * 64 + yi * 8 + xi, n, t, xr, yr, zr);
     ASSERT_EQ(std::memcmp(&expected, &got, sizeof(float)), 0) << trial;
+    // The same read in one eight-lane pass (ReadCube where there is none).
+    const float wide = WavetableEngine::ReadCubeEightLanes(
+        waves, banks[0] * 64 + yi * 8 + xi, banks[1] * 64 + yi * 8 + xi, n, t, xr, yr, zr);
+    ASSERT_EQ(std::memcmp(&expected, &wide, sizeof(float)), 0) << "eight lanes, " << trial;
   }
 }
 
