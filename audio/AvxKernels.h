@@ -1,19 +1,14 @@
 #pragma once
 
-// GCC on x86-64 also builds eight-lane kernels of the side-by-side filters;
-// they run when the processor reports AVX, checked once at start-up. Other
-// compilers and processors keep the four-lane kernels (SSE2, NEON or plain).
+// The side-by-side filters' eight-lane kernels use the engines' AVX check.
+#include "dsplib/AvxSupport.h"
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#include <immintrin.h>
+#if defined(DSPLIB_AVX_KERNELS)
 #define TEVRA_AVX_KERNELS 1
 
 namespace tevra {
 
-inline const bool kHasAvx = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx") != 0;
-}();
+using dsplib::kHasAvx;
 
 }  // namespace tevra
 #endif

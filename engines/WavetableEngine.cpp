@@ -9,10 +9,10 @@
 #include "dsplib/Float4.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
-#include "../audio/AvxKernels.h"
+#include "dsplib/AvxSupport.h"
 
 // The eight-lane loop builds on the SSE2 four-lane reads.
-#if defined(TEVRA_AVX_KERNELS) && defined(DSPLIB_FLOAT4_SSE2)
+#if defined(DSPLIB_AVX_KERNELS) && defined(DSPLIB_FLOAT4_SSE2)
 #define WAVETABLE_EIGHT_LANES 1
 #endif
 
@@ -284,7 +284,7 @@ float WavetableEngine::ReadCube(const uint8_t* const* waves, int base0, int base
 
 bool WavetableEngine::HasEightLaneReads() {
 #if defined(WAVETABLE_EIGHT_LANES)
-  return tevra::kHasAvx;
+  return dsplib::kHasAvx;
 #else
   return false;
 #endif
@@ -293,7 +293,7 @@ bool WavetableEngine::HasEightLaneReads() {
 float WavetableEngine::ReadCubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
                                           float t, float xr, float yr, float zr) {
 #if defined(WAVETABLE_EIGHT_LANES)
-  if (tevra::kHasAvx) return ReadCubeAvx(waves, base0, base1, n, t, xr, yr, zr);
+  if (dsplib::kHasAvx) return ReadCubeAvx(waves, base0, base1, n, t, xr, yr, zr);
 #endif
   return BlendCube(waves, base0, base1, n, t, xr, yr, zr);
 }
@@ -410,7 +410,7 @@ void WavetableEngine::RenderEightLanes(const EngineParameters& parameters, float
 void WavetableEngine::Render(const EngineParameters& parameters, float* out, float* aux,
                              size_t size, bool*) {
 #if defined(WAVETABLE_EIGHT_LANES)
-  if (loop_ == Loop::kEightLanes && tevra::kHasAvx) {
+  if (loop_ == Loop::kEightLanes && dsplib::kHasAvx) {
     RenderEightLanes(parameters, out, aux, size);
     return;
   }
