@@ -135,20 +135,12 @@ class VariableShapeOscillator {
       const size_t n = size - i < kPass ? size - i : kPass;
       size_t j = 0;
 #if defined(DSPLIB_FLOAT4_SSE2)
-      // Groups of four put together in registers: four scalar stores reread
-      // as one vector would stall on store forwarding.
-      const auto next4 = [](dsplib::BlockRamp& r) {
-        const float a = r.Next();
-        const float b = r.Next();
-        const float c = r.Next();
-        return _mm_setr_ps(a, b, c, r.Next());
-      };
       for (; j + 4 <= n; j += 4) {
-        _mm_store_ps(mf + j, next4(mf_ramp));
-        _mm_store_ps(f + j, next4(f_ramp));
-        _mm_store_ps(pw + j, next4(pw_ramp));
-        _mm_store_ps(ws + j, next4(ws_ramp));
-        _mm_store_ps(amount + j, next4(fifth_ramp));
+        _mm_store_ps(mf + j, dsplib::NextFour(mf_ramp));
+        _mm_store_ps(f + j, dsplib::NextFour(f_ramp));
+        _mm_store_ps(pw + j, dsplib::NextFour(pw_ramp));
+        _mm_store_ps(ws + j, dsplib::NextFour(ws_ramp));
+        _mm_store_ps(amount + j, dsplib::NextFour(fifth_ramp));
       }
 #endif
       for (; j < n; ++j) {

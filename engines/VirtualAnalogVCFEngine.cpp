@@ -91,20 +91,12 @@ void VirtualAnalogVCFEngine::Render(const EngineParameters& p, float* out, float
     const size_t n = std::min(kChunk, size - i);
     size_t j = 0;
 #if defined(DSPLIB_FLOAT4_SSE2)
-    // Four values put together in registers: four scalar stores reread as
-    // one vector would stall on store forwarding.
-    const auto next4 = [](dsplib::BlockRamp& r) {
-      const float a = r.Next();
-      const float b = r.Next();
-      const float c = r.Next();
-      return _mm_setr_ps(a, b, c, r.Next());
-    };
     for (; j + 4 <= n; j += 4) {
-      _mm_store_ps(l.cutoff + j, next4(cutoff));
-      _mm_store_ps(l.mix + j, next4(stage_mix));
-      _mm_store_ps(l.resonance + j, next4(resonance));
-      _mm_store_ps(l.gain + j, next4(input_gain));
-      _mm_store_ps(l.sub + j, next4(sub_level));
+      _mm_store_ps(l.cutoff + j, dsplib::NextFour(cutoff));
+      _mm_store_ps(l.mix + j, dsplib::NextFour(stage_mix));
+      _mm_store_ps(l.resonance + j, dsplib::NextFour(resonance));
+      _mm_store_ps(l.gain + j, dsplib::NextFour(input_gain));
+      _mm_store_ps(l.sub + j, dsplib::NextFour(sub_level));
     }
 #endif
     for (; j < n; ++j) {

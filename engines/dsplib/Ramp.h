@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "Float4.h"
+
 namespace dsplib {
 
 // Moves a stored control value linearly to its target over one block; each
@@ -29,6 +31,17 @@ class BlockRamp {
   float value_;
   float step_;
 };
+
+#if defined(DSPLIB_FLOAT4_SSE2)
+// Four steps put together in registers: four scalar stores reread as one
+// vector would stall on store forwarding.
+inline __m128 NextFour(BlockRamp& r) {
+  const float a = r.Next();
+  const float b = r.Next();
+  const float c = r.Next();
+  return _mm_setr_ps(a, b, c, r.Next());
+}
+#endif
 
 inline void OnePoleSmooth(float& y, float x, float k) { y += k * (x - y); }
 
