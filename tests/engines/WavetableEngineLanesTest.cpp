@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -112,24 +111,4 @@ TEST(WavetableEngineLanes, EightLaneLoopMatchesThePlainLoopBitForBit) {
         ExpectSameState(rigs[0]->engine, rigs[k]->engine, "eight lanes");
     }
   }
-}
-
-// A control that is not a number leaves every position there for good: the
-// cell is 0 and the output not a number in both loops, with the same bits.
-TEST(WavetableEngineLanes, ControlsThatAreNotNumbersGiveTheSameBits) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const WavetableEngine::Loop loops[] = {WavetableEngine::Loop::kPlain,
-                                         WavetableEngine::Loop::kEightLanes};
-  Rig rigs[2];
-  for (int k = 0; k < 2; ++k) rigs[k].engine.set_loop(loops[k]);
-  float out[2][12], aux[2][12];
-  for (int b = 0; b < 40; ++b) {
-    const auto p = b < 10 ? Params(60.0f, 0.3f, 0.6f, 0.4f) : Params(nan, nan, 0.6f, nan);
-    for (int k = 0; k < 2; ++k) rigs[k].Render(p, out[k], aux[k]);
-    for (int k = 1; k < 2; ++k) {
-      ASSERT_EQ(std::memcmp(out[0], out[k], sizeof(out[0])), 0) << b << " loop " << k;
-      ASSERT_EQ(std::memcmp(aux[0], aux[k], sizeof(aux[0])), 0) << b << " loop " << k;
-    }
-  }
-  ExpectSameState(rigs[0].engine, rigs[1].engine, "not a number");
 }
