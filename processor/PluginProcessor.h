@@ -138,6 +138,14 @@ class PluginProcessor : public juce::AudioProcessor,
   juce::CriticalSection restoreSnapshotLock;
   std::map<juce::String, float> restoreMpeSnapshot;
   juce::String currentPresetName{"_Init"};
+  // Hosts save the state from their own threads while a program change may
+  // be loading on the message thread: the name is written and read for the
+  // state under this lock.
+  juce::CriticalSection currentPresetNameLock;
+  void setCurrentPresetName(const juce::String& name) {
+    const juce::ScopedLock lock(currentPresetNameLock);
+    currentPresetName = name;
+  }
   std::atomic<int32_t> currentProgramIndex{0};
   std::atomic<int32_t> userPresetCount{1};
   juce::CriticalSection presetNamesLock;

@@ -76,7 +76,12 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::createStateDocument() {
 void PluginProcessor::getStateInformation(juce::MemoryBlock& destData) {
   auto doc = createStateDocument();
   if (doc == nullptr) return;
-  doc->setAttribute("currentPresetName", currentPresetName);
+  juce::String name;
+  {
+    const juce::ScopedLock lock(currentPresetNameLock);
+    name = currentPresetName;
+  }
+  doc->setAttribute("currentPresetName", name);
   copyXmlToBinary(*doc, destData);
 }
 
@@ -115,11 +120,11 @@ bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::Stri
   doc.removeAttribute("Osc Ramp Time");
   // Lanes are emptied under the lane lock, so the render sees them before or
   // after, at a block boundary.
-  currentPresetName = sanitisePresetName(
+  setCurrentPresetName(sanitisePresetName(
       presetFileName.isNotEmpty()
           ? (presetFileName.containsChar('.') ? presetFileName.upToLastOccurrenceOf(".", false, false)
                                               : presetFileName)
-          : doc.getStringAttribute("currentPresetName"));
+          : doc.getStringAttribute("currentPresetName")));
 
   // The editor is touched only on the message thread. A host that restores
   // on another thread gets the MPE values put aside here, and the editor's

@@ -335,7 +335,7 @@ void PresetListComponent::syncPresetNameFromProcessor() {
 
 void PresetListComponent::backupCurrentPreset(const juce::String& name) {
   currentPresetName = name;
-  processor.currentPresetName = name;
+  processor.setCurrentPresetName(name);
   backupState = std::make_unique<juce::ValueTree>(processor.parameters.copyState());
   isComparing = false;
   trackEdits = true;
@@ -403,7 +403,7 @@ bool PresetListComponent::loadPresetWithNumber(int row) {
 
   const auto stem = stemOf(fileName);
   currentPresetName = stem;
-  processor.currentPresetName = stem;
+  processor.setCurrentPresetName(stem);
   presetsHeader.presetsButton->setTitle(stem);
   presetList.repaint();
   selectPresetInList(stem);
@@ -637,7 +637,7 @@ void PresetListComponent::initPreset() {
   }
   updatePresetTitle("Presets", false);
   currentPresetName = "_Init";
-  processor.currentPresetName = "_Init";
+  processor.setCurrentPresetName("_Init");
 }
 
 void PresetListComponent::randomizePreset() {
