@@ -61,6 +61,20 @@ void dropUnusableParams(juce::XmlElement& doc) {
   }
 }
 
+// The tree sets a parameter only when the stored value differs from the one
+// it holds, and it holds the step: an on/off parameter a host had left at a
+// raw 0.6485 stays there when the document stores 1, and the host reads that
+// back after the restore. Every fixed parameter that does not read as what
+// the document gave it is set to that and announced.
+void settleRestoredValues(PluginProcessor& processor) {
+  const auto& all = processor.getParameters();
+  for (int row = 0; row < quorvex::params::kNumFixedParameters; ++row) {
+    auto* parameter = static_cast<juce::RangedAudioParameter*>(all[row]);
+    const float restored = parameter->convertTo0to1(processor.currentValue(row));
+    if (std::abs(parameter->getValue() - restored) > 1.0e-6f) parameter->setValueNotifyingHost(restored);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<juce::XmlElement> PluginProcessor::createStateDocument() {
@@ -142,6 +156,7 @@ bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::Stri
 
   dropUnusableParams(doc);
   parameters.replaceState(juce::ValueTree::fromXml(doc));
+  settleRestoredValues(*this);
 
   syncGainModDepthsFromApvts();
   if (currentValue(quorvex::params::row::MpeKeys) > 0.5f) setVoicesVelocityVolume(0.0f);
