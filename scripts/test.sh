@@ -54,12 +54,13 @@ count_ctest "$test_home/asan.log"
 # The editor's tests again, with the editor itself under the sanitizers:
 # closing it with a help box, a dialog and the engine menu open among them;
 # then the host's scenarios, the VST3 built here loaded in a real window
-# under Xvfb while audio renders. They share the fuzzers' clang build (ASan
-# everywhere, UBSan on our code).
+# under Xvfb while audio renders, and loaded and unloaded fifty times in one
+# host process. They share the fuzzers' clang build (ASan everywhere, UBSan
+# on our code).
 stage "Editor tests and host scenarios under ASan + UBSan (the fuzzers' build)"
 bash scripts/fuzz.sh --build-only gui_tests quorvex_host_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/fuzz -R '^(gui_|host_editor_scenarios$)' --output-on-failure --timeout 900 \
+  ctest --test-dir build/fuzz -R '^(gui_|host_editor_scenarios$|host_lifecycle$)' --output-on-failure --timeout 900 \
   | tee "$test_home/asan-editor.log"
 count_ctest "$test_home/asan-editor.log"
 
@@ -69,7 +70,7 @@ passed=$((passed + 4))
 
 stage "ThreadSanitizer: the stress and the host's editor scenarios (real windows under Xvfb)"
 bash scripts/tsan.sh 30
-passed=$((passed + 2))
+passed=$((passed + 3))
 
 echo "Took $(( $(date +%s) - started )) s"
 echo "All suites: $passed passed, 0 failed"

@@ -6,7 +6,8 @@
 # rendering on the audio thread. Then the host's editor scenarios: the VST3
 # built here loaded by the test host in a real window while its audio thread
 # renders (the host's JUCE outside juce_core and juce_events is not
-# instrumented: only the plug-in is under test). Fails on any data race not
+# instrumented: only the plug-in is under test), and its lifecycle scenario
+# (fifty loads and unloads in one process). Fails on any data race not
 # listed in tests/tsan/suppressions.txt, on a failed scenario, and on a hang:
 # the stress gives up two minutes after its time, and each run is killed
 # three minutes after its budget.
@@ -55,4 +56,14 @@ case $status in
   66) echo "Host scenarios under ThreadSanitizer: data races reported above"; exit 1 ;;
   *) echo "Host scenarios under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
 esac
-echo "ThreadSanitizer: 2 passed, 0 failed"
+
+echo "== The plug-in loaded, edited, fuzzed and unloaded fifty times under ThreadSanitizer (Xvfb)"
+status=0
+timeout -k 10 420 bash scripts/xvfb-run.sh "$host" --gtest_filter='HostLifecycle.*' || status=$?
+case $status in
+  0) ;;
+  124 | 137) echo "Host lifecycle under ThreadSanitizer: HUNG, killed after 420 s"; exit 1 ;;
+  66) echo "Host lifecycle under ThreadSanitizer: data races reported above"; exit 1 ;;
+  *) echo "Host lifecycle under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
+esac
+echo "ThreadSanitizer: 3 passed, 0 failed"
