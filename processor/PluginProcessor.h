@@ -135,21 +135,36 @@ class PluginProcessor : public juce::AudioProcessor,
   std::atomic<int> loadsInProgress{0};
   // The MPE values of the moment before a state restore made off the message
   // thread; the editor's MPE lock takes them over on the message thread.
-  juce::CriticalSection restoreSnapshotLock;
+  // A copy, taken under its lock.
+  std::map<juce::String, float> getRestoreMpeSnapshot() const;
+
+ private:
+  mutable juce::CriticalSection restoreSnapshotLock;
   std::map<juce::String, float> restoreMpeSnapshot;
-  juce::String currentPresetName{"_Init"};
-  // Hosts save the state from their own threads while a program change may
-  // be loading on the message thread: the name is written and read for the
-  // state under this lock.
-  juce::CriticalSection currentPresetNameLock;
-  void setCurrentPresetName(const juce::String& name) {
-    const juce::ScopedLock lock(currentPresetNameLock);
-    currentPresetName = name;
-  }
+
+ public:
+  // The preset the user works on: its name without extension ("_Init",
+  // "Random" or a preset's name) and, when it came from a file, that file's
+  // name, so that two files of one name stay apart. Hosts save and restore
+  // the state on their own threads while the editor loads on the message
+  // thread, so both are only reached through these, under one lock.
+  juce::String getCurrentPresetName() const;
+  juce::String getCurrentPresetFile() const;
+  // Keeps the file only while the name is still its name.
+  void setCurrentPresetName(const juce::String& name);
+  // The file is dropped when it is no plain file name or not of that name.
+  void setCurrentPreset(const juce::String& name, const juce::String& fileName);
   std::atomic<int32_t> currentProgramIndex{0};
   std::atomic<int32_t> userPresetCount{1};
+
+ private:
+  mutable juce::CriticalSection currentPresetLock;
+  juce::String currentPresetName{"_Init"};
+  juce::String currentPresetFile;
   juce::CriticalSection presetNamesLock;
   std::vector<juce::String> userPresetNames;
+
+ public:
 
   AutomationManager automationManager;
   UserDataManager userDataManager;

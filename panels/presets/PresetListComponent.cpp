@@ -327,7 +327,8 @@ void PresetListComponent::updatePresetTitle(const juce::String& title, bool take
 }
 
 void PresetListComponent::syncPresetNameFromProcessor() {
-  const auto name = processor.currentPresetName.isEmpty() ? juce::String("_Init") : processor.currentPresetName;
+  auto name = processor.getCurrentPresetName();
+  if (name.isEmpty()) name = "_Init";
   currentPresetName = name;
   updatePresetTitle(name, false);
   selectPresetInList(name);
