@@ -72,6 +72,9 @@ class PluginProcessor : public juce::AudioProcessor,
   void dispatchParameter(int index, float newValue);
   void syncGainModDepthsFromApvts();
   void reloadOscUserData(int engine);
+  // Drops the user data from the state and hands the built-in data to the
+  // voices, as loading a state without user data does.
+  void clearUserData();
 
   // ---- hand-over from the editor ----
   void setUserPresetNames(const std::vector<juce::String>& names);

@@ -620,12 +620,9 @@ void PresetListComponent::initPreset() {
   isEdited = false;
   stopTimer();
   processor.automationManager.resetLanes();
-  auto& state = processor.parameters.state;
-  auto userData = state.getChildWithName("USER_DATA");
-  if (userData.isValid()) state.removeChild(userData, nullptr);
-  for (auto* field : {&processor.userDataManager.fmBank0, &processor.userDataManager.fmBank1,
-                      &processor.userDataManager.fmBank2, &processor.userDataManager.wavetable})
-    field->hasData = false;
+  // The voices drop the imported data with the state, before the engine
+  // changes: what plays is what a save will hold.
+  processor.clearUserData();
 
   for (const auto& id : parameterNames)
     if (auto* parameter = processor.parameters.getParameter(id))
