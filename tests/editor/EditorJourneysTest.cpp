@@ -74,7 +74,105 @@ struct RenderThread {
   }
 };
 
+// A user's drag of a knob, in even steps, while the render plays.
+void drag(AutomatedKnob& knob, RenderThread& render, double from, double to, int steps, juce::int64 samplesPerStep) {
+  knob.mouseDown(guitest::mouseEvent(knob, {10.0f, 10.0f}));
+  for (int i = 0; i <= steps; ++i) {
+    knob.setValue(from + (to - from) * i / steps, juce::sendNotificationSync);
+    render.play(samplesPerStep);
+  }
+  knob.mouseUp(guitest::mouseEvent(knob, {10.0f, 10.0f}));
+}
+
+struct LaneCopy {
+  bool hasData = false;
+  std::vector<float> steps;  // the first bar
+};
+
+LaneCopy laneOf(PluginProcessor& p, const char* id) {
+  auto* parameter = p.getValueTreeState().getParameter(id);
+  auto& m = p.automationManager;
+  const juce::SpinLock::ScopedLockType lock(m.laneLock);
+  const auto& lane = m.lanes[static_cast<size_t>(parameter->getParameterIndex())];
+  LaneCopy copy;
+  copy.hasData = lane.hasData;
+  for (int i = 0; i < AutomationManager::kStepsPerBar; ++i) copy.steps.push_back(lane.values[static_cast<size_t>(i)]);
+  return copy;
+}
+
+// Whether the record button, the header's playhead, every recording widget
+// and the processor agree on the arm.
+void expectArmEverywhere(OpenEditor& e, bool armed, const char* when) {
+  SCOPED_TRACE(when);
+  EXPECT_EQ(e.processor->automationManager.recordArmed.load(), armed);
+  EXPECT_EQ(e->header->automationComponent->recordButton->getToggleState(), armed);
+  EXPECT_EQ(e->header->recordingArmed, armed);
+  for (auto& [id, knob] : e->automatedKnobs) EXPECT_EQ(knob->recordOn, armed) << id;
+  for (auto* pad : e->xyControls) EXPECT_EQ(pad->recordOn, armed);
+  EXPECT_EQ(e->synthPanel->engineSelector->recordOn, armed);
+}
+
 }  // namespace
+
+TEST(Journeys, ArmedRecorderSurvivesClosingTheEditorAndRecordsAfterReopening) {
+  OpenEditor e;
+  e.settle();
+  auto& p = *e.processor;
+  RenderThread render(p);
+
+  e->header->automationComponent->recordButton->triggerClick();
+  e.settle(60);
+  expectArmEverywhere(e, true, "armed");
+  drag(*e->synthPanel->decayKnob, render, 1.0, 2.9, 20, 2400);
+  ASSERT_TRUE(laneOf(p, pid::OscDecay).hasData);
+
+  // Closed while armed and opened again: the editor shows the arm it finds.
+  e.close();
+  render.play(9600);
+  e.open();
+  e.settle();
+  expectArmEverywhere(e, true, "reopened");
+
+  // A movement over a whole bar replaces the recording.
+  drag(*e->synthPanel->decayKnob, render, 2.9, 1.0, 40, kBar / 40);
+  e->header->automationComponent->recordButton->triggerClick();
+  e.settle(20);
+  expectArmEverywhere(e, false, "disarmed with one click");
+
+  const auto lane = laneOf(p, pid::OscDecay);
+  ASSERT_TRUE(lane.hasData);
+  const auto [low, high] = std::minmax_element(lane.steps.begin(), lane.steps.end());
+  EXPECT_LT(*low, 1.3f) << "the lane holds the new movement";
+  EXPECT_GT(*high, 2.6f) << "the lane holds the new movement";
+  EXPECT_GT(std::set<float>(lane.steps.begin(), lane.steps.end()).size(), 20u) << "not a constant";
+
+  // It plays back: the twin walks the movement over the next bar.
+  float seenLow = 1.0e9f, seenHigh = -1.0e9f;
+  render.play(kBar, [&] {
+    const float v = e.plain("Aut-Osc Decay");
+    seenLow = std::min(seenLow, v);
+    seenHigh = std::max(seenHigh, v);
+  });
+  EXPECT_GT(seenHigh - seenLow, 1.2f);
+
+  // Disarmed, a moved control deletes its lane, as the record button's help says.
+  drag(*e->synthPanel->decayKnob, render, 1.5, 2.0, 4, 2400);
+  render.play(4800);
+  EXPECT_FALSE(laneOf(p, pid::OscDecay).hasData);
+}
+
+TEST(Journeys, ArmingWithoutAnEditorIsShownByTheNextOne) {
+  OpenEditor e;
+  e.settle();
+  e.close();
+  e.processor->automationManager.recordArmed = true;
+  e.open();
+  e.settle();
+  expectArmEverywhere(e, true, "opened on an armed processor");
+  e->header->automationComponent->recordButton->triggerClick();
+  e.settle(20);
+  expectArmEverywhere(e, false, "one click disarms");
+}
 
 // ---- Init after a preset that brought its own wavetable ----
 
