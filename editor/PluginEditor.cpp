@@ -142,7 +142,6 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   for (const auto& id : parameterNames)
     if (auto* raw = valueTreeState.getRawParameterValue(id)) react(id, raw->load(), true);
   if (auto* strip = recorder()) strip->showProcessorArm();
-  if (auto* strip = recorder()) strip->showProcessorArm();
   for (juce::Component* overlay : {static_cast<juce::Component*>(presetList.get()),
                                    static_cast<juce::Component*>(settingsPage.get()),
                                    static_cast<juce::Component*>(aboutScreen.get())})
