@@ -59,7 +59,6 @@ void PluginProcessor::resolveRenderParameters() {
   renderParams.pitchBend = at(params::row::KeybPitchBend);
   renderParams.modWheel = at(params::row::KeybModWheel);
   renderParams.standaloneBpm = at(params::row::GlobalStandaloneBpm);
-  renderParams.arpeggiator = at(params::row::Arpeggiator);
   renderParams.phaseFeedback = at(params::row::AutomationPhaseFeedback);
   // Lane k belongs to the parameter at index k; only the fixed ones have twins.
   for (int k = 0; k < tevra::kNumAutomationLanes; ++k)
