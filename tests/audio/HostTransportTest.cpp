@@ -1,5 +1,6 @@
 // The whole processor under a host's transport, block by block: the
-// host-synced arpeggiator through loops, rewinds and stops.
+// host-synced arpeggiator through loops, rewinds and stops, and the
+// automation lanes stopping with the host.
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,67 @@ TEST(HostTransport, ArpeggioStepsAtOnceAfterARewind) {
   // Ahead by a bar while playing: the grid goes on from there.
   a.host.moveTo(a.host.ppq() + 4.0);
   expectPulse(a.run(2.0), 2.0, false, "after jumping ahead");
+}
+
+// A lane on "Osc Timbre" that ramps over the bar: its twin follows it while
+// the host plays; a host that stops stops the lane (the twin returns to the
+// control's own value, the loop to its start, nothing is recorded) and one
+// that plays again picks it up where it stands.
+TEST(HostTransport, LanesRunOnlyWhileTheHostPlays) {
+  audiotest::ProcessorRig rig{kRate, kHostBlock};
+  auto& p = *rig.processor;
+  HostTransport host{kRate, kBpm};
+  p.setPlayHead(&host);
+
+  juce::XmlElement document("QuorvexParameters");
+  juce::StringArray steps;
+  for (int i = 0; i < 256; ++i) steps.add(juce::String::formatted("%.3f", 0.1 + 0.8 * i / 256.0));
+  document.setAttribute(AutomationManager::attributeNameFor("Osc Timbre"), steps.joinIntoString(", "));
+  p.automationManager.loadAutomationsFromPreset(&document);
+  setPlain(p, "Osc Timbre", 0.05f);
+  setPlain(p, "Keyb ModWheel", 1.0f);
+  setPlain(p, "Global Autom Active", 1.0f);
+  auto twin = [&] { return p.getValueTreeState().getRawParameterValue("Aut-Osc Timbre")->load(); };
+  auto voiceTimbre = [&] { return p.voices[0].getParameter(tevra::VoiceParamId::Timbre); };
+  auto render = [&](int blocks) {
+    for (int b = 0; b < blocks; ++b) {
+      rig.render(480);
+      host.advance(480);
+    }
+  };
+
+  host.playing = true;
+  render(100);  // a second: half the bar
+  EXPECT_NEAR(twin(), 0.1f + 0.8f * 0.5f, 0.02f);
+  EXPECT_FLOAT_EQ(voiceTimbre(), twin()) << "the sound follows the lane";
+
+  host.playing = false;
+  render(2);
+  EXPECT_FLOAT_EQ(twin(), 0.05f);
+  EXPECT_FLOAT_EQ(voiceTimbre(), 0.05f);
+  EXPECT_EQ(p.automationManager.currentStep, 0u);
+  const auto& lane = p.automationManager.lanes[static_cast<size_t>(
+      p.getValueTreeState().getParameter("Osc Timbre")->getParameterIndex())];
+  auto& m = p.automationManager;
+  m.recordArmed = true;
+  m.startLaneRecording(p.getValueTreeState().getParameter("Osc Decay")->getParameterIndex(), "Osc Decay");
+  render(100);
+  EXPECT_FLOAT_EQ(twin(), 0.05f) << "a stopped host plays no lane";
+  EXPECT_EQ(m.currentStep, 0u) << "a stopped host holds the loop at its start";
+  EXPECT_EQ(m.lanes[static_cast<size_t>(p.getValueTreeState().getParameter("Osc Decay")->getParameterIndex())]
+                .recordedSteps,
+            0u)
+      << "a stopped host records nothing";
+  m.stopLaneRecording(p.getValueTreeState().getParameter("Osc Decay")->getParameterIndex());
+  m.recordArmed = false;
+  EXPECT_TRUE(lane.hasData);
+
+  // Playing again from beat 1 (a quarter of the bar).
+  host.moveTo(1.0);
+  host.playing = true;
+  render(2);
+  EXPECT_NEAR(twin(), 0.1f + 0.8f * 0.25f, 0.02f);
+  p.setPlayHead(nullptr);
 }
 
 }  // namespace
