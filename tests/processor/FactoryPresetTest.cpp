@@ -342,46 +342,16 @@ TEST(FactoryLibrary, PresetsPlayTheSameAfterAUserImport) {
 // with the preset's routings (or LFO amounts) differs clearly from the same
 // phrase with them at zero (the least change in the library is about -12 dB).
 TEST(FactoryLibrary, ExpressionAndLfosAreClearlyHeard) {
-  const char* kLfoAmounts[] = {"LFO Freq Amount",      "LFO Timbre Amount", "LFO Morph Amount",
-                               "LFO Harmonics Amount", "LFO Cutoff Amount", "LFO Pan Amount"};
   std::vector<const PresetManager::FactoryPresetEntry*> presets;
-  for (const auto& e : embedded()) {
-    const int category = PresetManager::categoryForFactoryName(e.name);
-    if (category == PresetManager::kMpePresets || category == PresetManager::kLfoPresets) presets.push_back(&e);
-  }
-  // Both channels of the sounding part, with the modulation as stored or at zero.
-  auto play = [&](const PresetManager::FactoryPresetEntry& preset, bool still) {
-    PluginProcessor p;
-    loadFactoryPreset(p, preset);
-    if (still) {
-      if (PresetManager::categoryForFactoryName(preset.name) == PresetManager::kMpePresets) {
-        for (const auto& row : quorvex::params::kFixedParameters)
-          if (juce::String(row.id).startsWith("MPE ") && juce::String(row.id) != "MPE Keys") set(p, row.id, 0.0f);
-      } else {
-        for (const char* id : kLfoAmounts) set(p, id, 0.0f);
-      }
-    }
-    const auto audio = presetphrase::render(p, presetphrase::phraseFor(preset.name, p));
-    std::vector<float> sounding;
-    for (const auto* channel : {&audio.left, &audio.right})
-      sounding.insert(sounding.end(), channel->begin() + static_cast<long>(audio.soundingStart),
-                      channel->begin() + static_cast<long>(audio.soundingEnd));
-    return sounding;
-  };
+  for (const auto& e : embedded())
+    if (presetphrase::isAboutModulation(e.name)) presets.push_back(&e);
   std::vector<double> changeDb(presets.size());
   const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   presetphrase::onFreshThreads(presets.size(), threads, [&](size_t i) {
-    const auto moving = play(*presets[i], false);
-    std::vector<float> still;
-    std::thread([&] { still = play(*presets[i], true); }).join();
-    double difference = 0.0, level = 0.0;
-    for (size_t k = 0; k < moving.size() && k < still.size(); ++k) {
-      difference += (static_cast<double>(moving[k]) - still[k]) * (static_cast<double>(moving[k]) - still[k]);
-      level += static_cast<double>(still[k]) * still[k];
-    }
-    changeDb[i] = 10.0 * std::log10(std::max(1e-30, difference) / std::max(1e-30, level));
+    changeDb[i] = presetphrase::modulationChangeDb(
+        presets[i]->name, [&](PluginProcessor& p) { loadFactoryPreset(p, *presets[i]); });
   });
   for (size_t i = 0; i < presets.size(); ++i)
-    EXPECT_GT(changeDb[i], -20.0) << presets[i]->name << ": the modulation changes the sound by "
-                                  << changeDb[i] << " dB";
+    EXPECT_GT(changeDb[i], presetphrase::kModulationHeardDb)
+        << presets[i]->name << ": the modulation changes the sound by " << changeDb[i] << " dB";
 }
