@@ -75,6 +75,13 @@ void AutomationComponent::setRecordStateEverywhere(bool armed) {
     editor.synthPanel->engineSelector->setAutomationRecordState(armed);
 }
 
+void AutomationComponent::showProcessorArm() {
+  const bool armed = automationManager->recordArmed.load();
+  recordButton->setToggleState(armed, juce::dontSendNotification);
+  if (auto* header = editor.header.get()) header->recordingArmed = armed;
+  setRecordStateEverywhere(armed);
+}
+
 void AutomationComponent::buttonClicked(juce::Button* button) {
   auto* header = editor.header.get();
   if (button == playButton.get()) {
@@ -83,8 +90,7 @@ void AutomationComponent::buttonClicked(juce::Button* button) {
   if (button == recordButton.get()) {
     const bool armed = !automationManager->recordArmed.load();
     automationManager->recordArmed.exchange(armed);
-    if (header != nullptr) header->recordingArmed = armed;
-    setRecordStateEverywhere(armed);
+    showProcessorArm();
     if (armed) {
       if (header == nullptr || !header->playbackActive)
         playButton->setToggleState(true, juce::sendNotificationSync);

@@ -25,6 +25,10 @@ class AutomationComponent : public juce::Component, public juce::Button::Listene
   void startRecordingParameter(const juce::String& parameterID);
   void stopRecordingParameter(const juce::String& parameterID);
 
+  // The arm lives in the processor and outlives the editor: a new editor
+  // shows it on the button, the header and every recording widget.
+  void showProcessorArm();
+
   // The answer of the clear dialog: 0 cancel, 1 delete all, 2 delete last.
   void handleClearChoice(int choice);
 

@@ -141,6 +141,7 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   // written back.
   for (const auto& id : parameterNames)
     if (auto* raw = valueTreeState.getRawParameterValue(id)) react(id, raw->load(), true);
+  if (auto* strip = recorder()) strip->showProcessorArm();
   for (juce::Component* overlay : {static_cast<juce::Component*>(presetList.get()),
                                    static_cast<juce::Component*>(settingsPage.get()),
                                    static_cast<juce::Component*>(aboutScreen.get())})
@@ -805,15 +806,7 @@ void PluginEditor::buttonClicked(juce::Button* b) {
   }
 }
 
-void PluginEditor::stepPreset(int direction) {
-  const int rows = presetList->getNumRows();
-  if (rows < 2) return;
-  const int r = presetList->selectedRow;
-  int next = r + direction;
-  if (direction > 0 && next >= rows) next = 0;
-  if (direction < 0 && r <= 0) next = rows - 1;
-  presetList->loadPresetWithNumber(next);
-}
+void PluginEditor::stepPreset(int direction) { presetList->stepPreset(direction); }
 
 bool PluginEditor::keyPressed(const juce::KeyPress& key) {
   if (dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent()) != nullptr) return false;

@@ -156,6 +156,19 @@ void PluginProcessor::publishUserData() {
   userDataHandOver.publish();
 }
 
+void PluginProcessor::clearUserData() {
+  {
+    const juce::ScopedLock lock(userDataWriteLock);
+    auto& state = parameters.state;
+    const auto userData = state.getChildWithName(UserDataField::kUserDataType);
+    if (userData.isValid()) state.removeChild(userData, nullptr);
+    for (auto* field : userDataManager.fields) field->hasData = false;
+    nameBanksFromFields();
+    publishUserData();
+  }
+  reloadOscUserData(quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, 23));
+}
+
 void PluginProcessor::nameBanksFromFields() {
   const UserDataField* fields[3] = {&userDataManager.fmBank0, &userDataManager.fmBank1,
                                     &userDataManager.fmBank2};

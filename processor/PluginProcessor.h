@@ -72,6 +72,9 @@ class PluginProcessor : public juce::AudioProcessor,
   void dispatchParameter(int index, float newValue);
   void syncGainModDepthsFromApvts();
   void reloadOscUserData(int engine);
+  // Drops the user data from the state and hands the built-in data to the
+  // voices, as loading a state without user data does.
+  void clearUserData();
 
   // ---- hand-over from the editor ----
   void setUserPresetNames(const std::vector<juce::String>& names);
@@ -135,21 +138,36 @@ class PluginProcessor : public juce::AudioProcessor,
   std::atomic<int> loadsInProgress{0};
   // The MPE values of the moment before a state restore made off the message
   // thread; the editor's MPE lock takes them over on the message thread.
-  juce::CriticalSection restoreSnapshotLock;
+  // A copy, taken under its lock.
+  std::map<juce::String, float> getRestoreMpeSnapshot() const;
+
+ private:
+  mutable juce::CriticalSection restoreSnapshotLock;
   std::map<juce::String, float> restoreMpeSnapshot;
-  juce::String currentPresetName{"_Init"};
-  // Hosts save the state from their own threads while a program change may
-  // be loading on the message thread: the name is written and read for the
-  // state under this lock.
-  juce::CriticalSection currentPresetNameLock;
-  void setCurrentPresetName(const juce::String& name) {
-    const juce::ScopedLock lock(currentPresetNameLock);
-    currentPresetName = name;
-  }
+
+ public:
+  // The preset the user works on: its name without extension ("_Init",
+  // "Random" or a preset's name) and, when it came from a file, that file's
+  // name, so that two files of one name stay apart. Hosts save and restore
+  // the state on their own threads while the editor loads on the message
+  // thread, so both are only reached through these, under one lock.
+  juce::String getCurrentPresetName() const;
+  juce::String getCurrentPresetFile() const;
+  // Keeps the file only while the name is still its name.
+  void setCurrentPresetName(const juce::String& name);
+  // The file is dropped when it is no plain file name or not of that name.
+  void setCurrentPreset(const juce::String& name, const juce::String& fileName);
   std::atomic<int32_t> currentProgramIndex{0};
   std::atomic<int32_t> userPresetCount{1};
+
+ private:
+  mutable juce::CriticalSection currentPresetLock;
+  juce::String currentPresetName{"_Init"};
+  juce::String currentPresetFile;
   juce::CriticalSection presetNamesLock;
   std::vector<juce::String> userPresetNames;
+
+ public:
 
   AutomationManager automationManager;
   UserDataManager userDataManager;
@@ -279,7 +297,6 @@ class PluginProcessor : public juce::AudioProcessor,
     juce::RangedAudioParameter* pitchBend = nullptr;
     juce::RangedAudioParameter* modWheel = nullptr;
     juce::RangedAudioParameter* standaloneBpm = nullptr;
-    juce::RangedAudioParameter* arpeggiator = nullptr;
     juce::RangedAudioParameter* phaseFeedback = nullptr;
     std::array<juce::RangedAudioParameter*, tevra::kNumAutomationLanes> twins{};
     bool resolved = false;
@@ -309,7 +326,7 @@ class PluginProcessor : public juce::AudioProcessor,
   ParameterLookup parameterLookup;
 
   // Dispatch helpers.
-  void dispatchModeChecks();
+  void dispatchModeChecks(int index, float value);
   void dispatchMpeKeys(float value);
   void dispatchEngine(float value);
   bool loadUserPresetOnEditor(int programIndex);
@@ -368,6 +385,11 @@ class PluginProcessor : public juce::AudioProcessor,
   void setReverbDiffusion(float diffusion);
 
   // The dispatch's own memory between calls (it may run on two threads).
+  // "Global Polyphony", "Arpeggiator" and "Arp Mode" as last handed in.
+  static constexpr float defaultOf(int row) { return quorvex::params::kFixedParameters[row].defaultValue; }
+  std::atomic<float> dispatchedPolyphony{defaultOf(quorvex::params::row::GlobalPolyphony)};
+  std::atomic<float> dispatchedArpeggiator{defaultOf(quorvex::params::row::Arpeggiator)};
+  std::atomic<float> dispatchedArpMode{defaultOf(quorvex::params::row::ArpMode)};
   std::atomic<bool> dispatchPolyFlag{true};
   std::atomic<bool> dispatchArpFlag{false};
   std::atomic<int> lastArpMode{0};

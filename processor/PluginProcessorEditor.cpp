@@ -20,11 +20,7 @@ bool PluginProcessor::loadUserPresetOnEditor(int programIndex) {
 }
 
 void PluginProcessor::finishRestoreOnEditor() {
-  std::map<juce::String, float> snapshot;
-  {
-    const juce::ScopedLock lock(restoreSnapshotLock);
-    snapshot = restoreMpeSnapshot;
-  }
+  const auto snapshot = getRestoreMpeSnapshot();
   if (auto* editor = activeEditor.load()) editor->finishStateRestore(snapshot);
 }
 

@@ -5,6 +5,7 @@
 
 #include "ParameterValues.h"
 #include "PluginProcessor.h"
+#include "PresetManager.h"
 #include "SafeXml.h"
 
 namespace {
@@ -90,13 +91,45 @@ std::unique_ptr<juce::XmlElement> PluginProcessor::createStateDocument() {
 void PluginProcessor::getStateInformation(juce::MemoryBlock& destData) {
   auto doc = createStateDocument();
   if (doc == nullptr) return;
-  juce::String name;
+  juce::String name, file;
   {
-    const juce::ScopedLock lock(currentPresetNameLock);
+    const juce::ScopedLock lock(currentPresetLock);
     name = currentPresetName;
+    file = currentPresetFile;
   }
   doc->setAttribute("currentPresetName", name);
+  // Beside the name, which states have always held: a project with two files
+  // of one name reopens on the right one.
+  if (file.isNotEmpty()) doc->setAttribute("currentPresetFile", file);
   copyXmlToBinary(*doc, destData);
+}
+
+juce::String PluginProcessor::getCurrentPresetName() const {
+  const juce::ScopedLock lock(currentPresetLock);
+  return currentPresetName;
+}
+
+juce::String PluginProcessor::getCurrentPresetFile() const {
+  const juce::ScopedLock lock(currentPresetLock);
+  return currentPresetFile;
+}
+
+void PluginProcessor::setCurrentPresetName(const juce::String& name) {
+  const juce::ScopedLock lock(currentPresetLock);
+  currentPresetName = name;
+  if (PresetManager::withoutExtension(currentPresetFile) != name) currentPresetFile = {};
+}
+
+void PluginProcessor::setCurrentPreset(const juce::String& name, const juce::String& fileName) {
+  const bool fits = PresetManager::isSafePresetFileName(fileName) && PresetManager::withoutExtension(fileName) == name;
+  const juce::ScopedLock lock(currentPresetLock);
+  currentPresetName = name;
+  currentPresetFile = fits ? fileName : juce::String();
+}
+
+std::map<juce::String, float> PluginProcessor::getRestoreMpeSnapshot() const {
+  const juce::ScopedLock lock(restoreSnapshotLock);
+  return restoreMpeSnapshot;
 }
 
 std::unique_ptr<juce::XmlElement> PluginProcessor::readStateBlock(const void* data, int sizeInBytes) {
@@ -134,11 +167,9 @@ bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::Stri
   doc.removeAttribute("Osc Ramp Time");
   // Lanes are emptied under the lane lock, so the render sees them before or
   // after, at a block boundary.
-  setCurrentPresetName(sanitisePresetName(
-      presetFileName.isNotEmpty()
-          ? (presetFileName.containsChar('.') ? presetFileName.upToLastOccurrenceOf(".", false, false)
-                                              : presetFileName)
-          : doc.getStringAttribute("currentPresetName")));
+  setCurrentPreset(sanitisePresetName(presetFileName.isNotEmpty() ? PresetManager::withoutExtension(presetFileName)
+                                                                   : doc.getStringAttribute("currentPresetName")),
+                   presetFileName.isNotEmpty() ? presetFileName : doc.getStringAttribute("currentPresetFile"));
 
   // The editor is touched only on the message thread. A host that restores
   // on another thread gets the MPE values put aside here, and the editor's

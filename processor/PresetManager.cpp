@@ -2,6 +2,8 @@
 #include "SafeXml.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #if QUORVEX_HAS_FACTORY_PRESETS
 #include <BinaryData.h>
@@ -196,6 +198,32 @@ std::unique_ptr<juce::XmlElement> PresetManager::loadPreset(const juce::String& 
   juce::MemoryBlock bytes;
   if (!file.loadFileAsData(bytes)) return nullptr;
   return quorvex::parseXmlSafely(bytes.getData(), bytes.getSize());
+}
+
+bool PresetManager::looksLikePreset(const juce::File& file) {
+  juce::FileInputStream in(file);
+  if (!in.openedOk()) return false;
+  char head[4096];
+  const auto got = in.read(head, static_cast<int>(sizeof(head)));
+  if (got <= 0) return false;
+  const std::string_view text(head, static_cast<size_t>(got));
+  // Past the declaration, comments and the like, to the first element's name.
+  size_t at = 0;
+  while ((at = text.find('<', at)) != std::string_view::npos) {
+    if (at + 1 < text.size() && text[at + 1] != '?' && text[at + 1] != '!') break;
+    ++at;
+  }
+  if (at == std::string_view::npos) return false;
+  static constexpr std::string_view kRoot{"QuorvexParameters"};
+  const auto name = text.substr(at + 1, kRoot.size());
+  const size_t end = at + 1 + kRoot.size();
+  if (name.size() != kRoot.size() || end >= text.size()) return false;
+  const char after = text[end];
+  if (!(after == '>' || after == '/' || after == ' ' || after == '\t' || after == '\r' || after == '\n')) return false;
+  for (size_t i = 0; i < kRoot.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(kRoot[i])))
+      return false;
+  return true;
 }
 
 juce::File PresetManager::getPresetPreferencesFile() const {

@@ -49,6 +49,11 @@ class PresetManager {
   juce::File getUserPresetFile(const juce::String& fileName) const;
   static bool isSafePresetFileName(const juce::String& fileName);
 
+  // Whether the file starts like a preset: its first element is
+  // "QuorvexParameters" (any case). Reads only the start of the file; a
+  // preset cut short further on passes and fails when loaded.
+  static bool looksLikePreset(const juce::File& file);
+
   static juce::File getProductFolder();  // application data / "Quorvex"
   static std::vector<FactoryPresetEntry> embeddedFactoryPresets();
 

@@ -12,6 +12,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/PresetManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -264,10 +265,13 @@ void PresetListComponent::paintListBoxItem(int row, juce::Graphics& g, int width
   if (row < 0 || row >= static_cast<int>(names.size())) return;
 
   g.setFont(editor.getRobotoRegularFont(static_cast<float>(juce::jmax(1, juce::roundToInt(14.0f * S)))));
-  const auto shown = stemOf(names[static_cast<size_t>(row)]);
+  const auto& fileName = names[static_cast<size_t>(row)];
+  const auto shown = stemOf(fileName);
   const int hs = juce::roundToInt(0.55f * static_cast<float>(height));
+  // A file that is no preset is dimmed, and stays legible when highlighted.
+  if (notPresets.count(fileName) > 0) textColour = rowIsSelected ? textColour.withAlpha(0.7f) : colCompoGrey;
   g.setColour(textColour);
-  g.drawText(shown, 5, 0, width - hs - 16, height, juce::Justification::centredLeft, true);
+  g.drawText(rowText(row), 5, 0, width - hs - 16, height, juce::Justification::centredLeft, true);
 
   const juce::Rectangle<float> heartArea(static_cast<float>(width - hs - 8), static_cast<float>((height - hs) / 2),
                                          static_cast<float>(hs), static_cast<float>(hs));
@@ -294,8 +298,43 @@ juce::Component* PresetListComponent::refreshComponentForRow(int row, bool, juce
 
 void PresetListComponent::listBoxItemClicked(int row, const juce::MouseEvent&) { loadPresetWithNumber(row); }
 
+void PresetListComponent::selectedRowsChanged(int) { selectedRow = presetList.getSelectedRow(); }
+
+void PresetListComponent::showSelection(int row) {
+  selectedRow = row;
+  if (row >= 0)
+    presetList.selectRow(row);
+  else
+    presetList.deselectAllRows();
+}
+
+juce::String PresetListComponent::rowText(int row) const {
+  const auto names = presetManager.getCurrentPresetNames();
+  if (row < 0 || row >= static_cast<int>(names.size())) return {};
+  const auto& fileName = names[static_cast<size_t>(row)];
+  const auto stem = stemOf(fileName);
+  bool sharedStem = false;
+  for (size_t i = 0; i < names.size() && !sharedStem; ++i)
+    sharedStem = static_cast<int>(i) != row && stemOf(names[i]) == stem;
+  auto text = sharedStem ? fileName : stem;
+  if (notPresets.count(fileName) > 0) text << " (not a preset)";
+  return text;
+}
+
+// A look at the start of each user file, so one that is no preset shows as
+// such before anyone clicks it. Marks from failed loads stay while the file
+// is listed.
+void PresetListComponent::checkUserFiles() {
+  const auto& users = presetManager.getUserPresetNames();
+  for (auto it = notPresets.begin(); it != notPresets.end();)
+    it = std::find(users.begin(), users.end(), *it) == users.end() ? notPresets.erase(it) : std::next(it);
+  for (const auto& name : users)
+    if (!PresetManager::looksLikePreset(presetManager.getUserPresetFile(name))) notPresets.insert(name);
+}
+
 void PresetListComponent::updatePresetList() {
   presetManager.scanForPresets();
+  checkUserFiles();
   processor.setUserPresetNames(presetManager.getUserPresetNames());
   presetList.updateContent();
   presetList.repaint();
@@ -304,15 +343,17 @@ void PresetListComponent::updatePresetList() {
 
 void PresetListComponent::selectPresetInList(const juce::String& name) {
   const auto names = presetManager.getCurrentPresetNames();
+  // The file the preset came from, when known: another file of the same name
+  // is another preset. Without one (Init, older states), the first of that name.
+  const auto file = processor.getCurrentPresetFile();
+  const bool byFile = file.isNotEmpty() && stemOf(file) == name;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (stemOf(names[i]) == name) {
-      selectedRow = static_cast<int>(i);
-      presetList.selectRow(selectedRow);
+    if (byFile ? names[i] == file : stemOf(names[i]) == name) {
+      showSelection(static_cast<int>(i));
       return;
     }
   }
-  selectedRow = -1;
-  presetList.deselectAllRows();
+  showSelection(-1);
 }
 
 // ---------------------------------------------------------------------------
@@ -327,7 +368,8 @@ void PresetListComponent::updatePresetTitle(const juce::String& title, bool take
 }
 
 void PresetListComponent::syncPresetNameFromProcessor() {
-  const auto name = processor.currentPresetName.isEmpty() ? juce::String("_Init") : processor.currentPresetName;
+  auto name = processor.getCurrentPresetName();
+  if (name.isEmpty()) name = "_Init";
   currentPresetName = name;
   updatePresetTitle(name, false);
   selectPresetInList(name);
@@ -381,10 +423,16 @@ bool PresetListComponent::loadPresetWithNumber(int row) {
   const auto names = presetManager.getCurrentPresetNames();
   if (row < 0 || row >= static_cast<int>(names.size())) return false;
   const auto fileName = names[static_cast<size_t>(row)];
-  const int previousRow = selectedRow;
-  selectedRow = row;
+  // The chosen row is the selected one, loaded or not, so what Delete and
+  // Share act on is what is highlighted.
+  showSelection(row);
   auto document = presetManager.loadPreset(fileName);
-  if (document == nullptr) return false;
+  if (document == nullptr || !processor.isStateDocument(*document)) {
+    // Not a preset of ours: the sound, the title and the snapshot stay.
+    if (!fileName.endsWith(".demo")) notPresets.insert(fileName);
+    presetList.repaintRow(row);
+    return false;
+  }
 
   // Tracking is off before anything changes: the load's own parameter changes
   // are not edits. The snapshot follows 200 ms after the hooks.
@@ -393,17 +441,18 @@ bool PresetListComponent::loadPresetWithNumber(int row) {
   isEdited = false;
   stopTimer();
   if (!processor.applyPresetDocument(*document, fileName)) {
-    // Not a preset of ours: nothing of the sound, the title or the selection moves.
     trackEdits = wasTracking;
     isEdited = wasEdited;
     if (timerWasRunning) startTimer(200);
-    selectedRow = previousRow;
+    notPresets.insert(fileName);
+    presetList.repaintRow(row);
     return false;
   }
+  notPresets.erase(fileName);
 
   const auto stem = stemOf(fileName);
   currentPresetName = stem;
-  processor.setCurrentPresetName(stem);
+  processor.setCurrentPreset(stem, fileName);
   presetsHeader.presetsButton->setTitle(stem);
   presetList.repaint();
   selectPresetInList(stem);
@@ -411,6 +460,21 @@ bool PresetListComponent::loadPresetWithNumber(int row) {
   if (presetManager.currentCategory == PresetManager::kUserPresets)
     processor.currentProgramIndex.store(juce::jlimit(0, juce::jmax(1, processor.userPresetCount.load()) - 1, row));
   return true;
+}
+
+void PresetListComponent::stepPreset(int direction) {
+  const int rows = getNumRows();
+  if (rows < 2) return;
+  const int start = selectedRow;
+  int row = start;
+  // Rows that do not load are passed over; when no other row loads, the
+  // preset, its edits and its row stay.
+  for (int tried = 0; tried < rows; ++tried) {
+    row = direction > 0 ? (row + 1 >= rows ? 0 : row + 1) : (row <= 0 ? rows - 1 : row - 1);
+    if (row == start) break;
+    if (loadPresetWithNumber(row)) return;
+  }
+  showSelection(start);
 }
 
 // ---------------------------------------------------------------------------
@@ -451,13 +515,13 @@ void PresetListComponent::saveCurrentPreset() {
 
   const bool unchanged = typed == currentPresetName || typed == currentPresetName + "*";
   if (unchanged) {
-    // The file of the preset the title names, wherever the list selection is.
+    // The file the title's preset came from, wherever the list selection is;
+    // without one (older states), the first file of that name.
     juce::String target;
+    const auto file = processor.getCurrentPresetFile();
+    if (file.isNotEmpty() && stemOf(file) == currentPresetName) target = file;
     for (const auto& name : presetManager.getCurrentPresetNames())
-      if (stemOf(name) == currentPresetName) {
-        target = name;
-        break;
-      }
+      if (target.isEmpty() && stemOf(name) == currentPresetName) target = name;
     if (target.endsWith(".demo")) {
       const auto copy = target.dropLastCharacters(5) + " (U).qvex";
       // The question names the file Yes writes, and says when one is replaced.
@@ -501,6 +565,7 @@ void PresetListComponent::savePreset(const juce::String& fileName) {
   }
   categorySelector->setValue(0, juce::sendNotificationAsync);
   categorySelector->processSelectedSegmentChange(0);
+  processor.setCurrentPreset(stemOf(fileName), fileName);
   updatePresetTitle(stemOf(fileName), true);
   updatePresetList();
   dropNameFocus();
@@ -619,12 +684,9 @@ void PresetListComponent::initPreset() {
   isEdited = false;
   stopTimer();
   processor.automationManager.resetLanes();
-  auto& state = processor.parameters.state;
-  auto userData = state.getChildWithName("USER_DATA");
-  if (userData.isValid()) state.removeChild(userData, nullptr);
-  for (auto* field : {&processor.userDataManager.fmBank0, &processor.userDataManager.fmBank1,
-                      &processor.userDataManager.fmBank2, &processor.userDataManager.wavetable})
-    field->hasData = false;
+  // The voices drop the imported data with the state, before the engine
+  // changes: what plays is what a save will hold.
+  processor.clearUserData();
 
   for (const auto& id : parameterNames)
     if (auto* parameter = processor.parameters.getParameter(id))

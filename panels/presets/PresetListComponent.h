@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <set>
 
 class PluginEditor;
 class PluginProcessor;
@@ -53,6 +54,9 @@ class PresetListComponent : public juce::Component,
   void paintListBoxItem(int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
   juce::Component* refreshComponentForRow(int row, bool isRowSelected, juce::Component* existing) override;
   void listBoxItemClicked(int row, const juce::MouseEvent&) override;
+  // However a row gets highlighted (a click, the list's own keys, a load),
+  // the selection follows it: Delete and Share act on what is highlighted.
+  void selectedRowsChanged(int lastRowSelected) override;
 
   void sliderValueChanged(juce::Slider* slider) override;
   using juce::Component::keyPressed;
@@ -70,6 +74,12 @@ class PresetListComponent : public juce::Component,
   void applyPresetNameEditorFont();
   void layoutTextLabel(juce::Label* label, const juce::String& text);
   bool loadPresetWithNumber(int row);
+  // The editor's arrow keys and the header's arrows: the next (+1) or
+  // previous (-1) row that loads, round the list.
+  void stepPreset(int direction);
+  // What a row shows: the name without extension, the whole file name where
+  // another row has the same name, and a note on a file that is no preset.
+  juce::String rowText(int row) const;
 
   // Saving.
   void saveCurrentPreset();
@@ -130,6 +140,11 @@ class PresetListComponent : public juce::Component,
   bool isFavourite(const juce::String& shownName) const;
   void setTree(const juce::ValueTree& state);
   void setParameterQuietly(juce::RangedAudioParameter& parameter, float normalised);
+  void showSelection(int row);
+  void checkUserFiles();
+
+  // User files that a look or a load found not to be presets.
+  std::set<juce::String> notPresets;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetListComponent)
 };

@@ -215,7 +215,7 @@ TEST(EditorHooks, HostProgramSevenWithFiveUserPresetsLoadsTheFifthAndTheBrowserS
 
 TEST(EditorHooks, AStateRestoredOnAnotherThreadRunsTheHooksOnTheMessageThread) {
   PluginProcessor source;
-  source.currentPresetName = "Restored";
+  source.setCurrentPresetName("Restored");
   auto& morph = *source.parameters.getParameter("MPE pressureToMorph");
   morph.setValueNotifyingHost(morph.convertTo0to1(0.5f));
   juce::MemoryBlock state;

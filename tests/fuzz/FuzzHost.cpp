@@ -112,7 +112,7 @@ void takeReference(Host& h) {
   fullReset(h);
   drainMessages();
   h.reference = p.parameters.copyState();  // flushed: snapped values written back
-  h.referenceName = p.currentPresetName;
+  h.referenceName = p.getCurrentPresetName();
   h.referenceSave = saveByIds(p);
   for (const auto& child : h.reference) {
     const auto id = child.getProperty("id").toString();
@@ -195,7 +195,7 @@ bool resetChangedParameters(Host& h) {
     lanes = live.getPropertyName(i).toString().startsWith(AutomationManager::kAttributePrefix);
   matchProperties(live, wanted, {});
   if (lanes) p.automationManager.resetLanes();
-  p.currentPresetName = h.referenceName;
+  p.setCurrentPresetName(h.referenceName);
   static const juce::Identifier kValue("value");
   for (int i = 0; i < wanted.getNumChildren(); ++i)
     if (h.referenceParameters[static_cast<size_t>(i)].first != nullptr)

@@ -32,7 +32,7 @@ TEST_P(Frozen, RestoresValuesLanesAndUserData) {
   PluginProcessor p;
   ASSERT_TRUE(restore(p, f)) << f.name;
 
-  EXPECT_EQ(p.currentPresetName, f.presetName);
+  EXPECT_EQ(p.getCurrentPresetName(), f.presetName);
   for (const auto& v : f.values) EXPECT_NEAR(testutil::get(p, v.id), v.restored, 1e-5f) << v.id;
 
   auto& m = p.automationManager;

@@ -14,7 +14,7 @@ TEST(HostPrograms, FreshInstanceShowsOneDashProgram) {
   p.setCurrentProgram(0);
   EXPECT_EQ(p.getCurrentProgram(), 0);
   EXPECT_EQ(p.activeEditor.load(), nullptr);
-  EXPECT_EQ(p.currentPresetName, "_Init");
+  EXPECT_EQ(p.getCurrentPresetName(), "_Init");
 }
 
 TEST(HostPrograms, NamesLoseOnlyTheirPresetExtension) {

@@ -54,7 +54,7 @@ TEST(PresetLoad, UserDataFollowTheDocumentWhateverTheEngine) {
     EXPECT_FALSE(data.fmBank1.hasData) << "bank 1 stays from before the load, engine " << engine;
     EXPECT_FALSE(data.fmBank2.hasData) << "bank 2 stays from before the load, engine " << engine;
     EXPECT_TRUE(fieldsEqual(data.wavetable, userDataPattern(22))) << engine;
-    EXPECT_EQ(p.currentPresetName, "Keys");
+    EXPECT_EQ(p.getCurrentPresetName(), "Keys");
   }
 }
 
@@ -97,12 +97,12 @@ TEST(PresetLoad, DocumentsThatAreNotPresetsChangeNothing) {
   for (const auto& c : cases) {
     PluginProcessor p;
     set(p, "Osc Timbre", 0.25f);
-    p.currentPresetName = "Before";
+    p.setCurrentPresetName("Before");
     auto doc = juce::parseXML(c.text);
     ASSERT_NE(doc, nullptr) << c.name;
     EXPECT_FALSE(p.applyPresetDocument(*doc, "After.qvex")) << c.name;
     EXPECT_FLOAT_EQ(get(p, "Osc Timbre"), 0.25f) << c.name;
-    EXPECT_EQ(p.currentPresetName, "Before") << c.name;
+    EXPECT_EQ(p.getCurrentPresetName(), "Before") << c.name;
   }
   PluginProcessor p;
   auto lower = juce::parseXML("<quorvexparameters><PARAM id=\"Osc Timbre\" value=\"0.75\"/></quorvexparameters>");
@@ -144,11 +144,11 @@ TEST(PresetLoad, AStateRestoredOffTheMessageThreadPutsTheMpeValuesAside) {
   std::thread host([&] { load(p, state); });
   host.join();
   EXPECT_FLOAT_EQ(get(p, "MPE pressureToMorph"), 0.5f);
-  const juce::ScopedLock lock(p.restoreSnapshotLock);
-  EXPECT_EQ(p.restoreMpeSnapshot.size(), 25u);
+  auto snapshot = p.getRestoreMpeSnapshot();
+  EXPECT_EQ(snapshot.size(), 25u);
   auto* depth = p.parameters.getParameter("MPE pressureToMorph");
-  EXPECT_FLOAT_EQ(p.restoreMpeSnapshot["MPE pressureToMorph"], depth->convertTo0to1(-0.25f));
-  EXPECT_FLOAT_EQ(p.restoreMpeSnapshot["MPE Keys"], 0.0f);
+  EXPECT_FLOAT_EQ(snapshot["MPE pressureToMorph"], depth->convertTo0to1(-0.25f));
+  EXPECT_FLOAT_EQ(snapshot["MPE Keys"], 0.0f);
   EXPECT_EQ(p.loadsInProgress.load(), 0);
 }
 
@@ -192,7 +192,7 @@ TEST_F(HostProgramPresets, ProgramChangesLoadPresetsWithoutAnEditor) {
   for (const auto& c : cases) {
     p.setCurrentProgram(c.program);
     EXPECT_EQ(p.getCurrentProgram(), c.loaded) << c.program;
-    EXPECT_EQ(p.currentPresetName, c.name) << c.program;
+    EXPECT_EQ(p.getCurrentPresetName(), c.name) << c.program;
     EXPECT_NEAR(get(p, "Osc Timbre"), 0.1f * static_cast<float>(c.loaded + 1), 1e-6f) << c.program;
   }
 }
@@ -208,7 +208,7 @@ TEST_F(HostProgramPresets, AProgramChangeFromAnotherThreadLoadsOnTheMessageThrea
     juce::Thread::sleep(5);
   }
   EXPECT_EQ(p.getCurrentProgram(), 3);
-  EXPECT_EQ(p.currentPresetName, "D four");
+  EXPECT_EQ(p.getCurrentPresetName(), "D four");
 }
 
 TEST_F(HostProgramPresets, AListThatShrankBeforeTheChangeIsReadAgain) {
@@ -217,5 +217,5 @@ TEST_F(HostProgramPresets, AListThatShrankBeforeTheChangeIsReadAgain) {
   p.setCurrentProgram(4);
   EXPECT_EQ(p.getNumPrograms(), 4);
   EXPECT_EQ(p.getCurrentProgram(), 3);
-  EXPECT_EQ(p.currentPresetName, "D four");
+  EXPECT_EQ(p.getCurrentPresetName(), "D four");
 }

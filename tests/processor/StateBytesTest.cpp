@@ -48,7 +48,7 @@ const Case kCases[] = {
        set(p, "MPE timbreCC74ToFrequency", 24.0f);
        set(p, "Global Standalone BPM", 97.5f);
        set(p, "Global Animations Level", 2.0f);
-       p.currentPresetName = "Moved Around";
+       p.setCurrentPresetName("Moved Around");
      }},
     {"lanes.state",
      [](PluginProcessor& p) {
@@ -58,7 +58,7 @@ const Case kCases[] = {
        lane(p, "Global Gain", 1024, -60.0f);
        lane(p, "LFO 1 X Pos", 300, 1.0f);
        lane(p, "Osc Engine", 1024, 23.0f);
-       p.currentPresetName = "Four Bars";
+       p.setCurrentPresetName("Four Bars");
      }},
     {"userdata.state",
      [](PluginProcessor& p) {

@@ -29,7 +29,7 @@ void dressUp(PluginProcessor& p) {
   cutoff.parameterID = "Filter Freq";
   cutoff.hasData = true;
   cutoff.values[3] = 0.75f;
-  p.currentPresetName = "Glass Keys";
+  p.setCurrentPresetName("Glass Keys");
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ TEST(StateDocument, RoundTripIsByteIdenticalIntoAFreshInstance) {
   PluginProcessor b;
   load(b, first);
   EXPECT_EQ(save(b), first);
-  EXPECT_EQ(b.currentPresetName, "Glass Keys");
+  EXPECT_EQ(b.getCurrentPresetName(), "Glass Keys");
   EXPECT_FLOAT_EQ(get(b, "Global Gain"), -12.5f);
   EXPECT_TRUE(b.automationManager.playbackActive.load());
   EXPECT_EQ(b.automationManager.lengthInBars, 2);
@@ -129,12 +129,12 @@ TEST(StateDocument, PresetNameNeverLeavesThePresetFolder) {
     doc.setAttribute("rezoro4DelaySyncOrderV1", "1");
     doc.setAttribute("currentPresetName", c.stored);
     load(p, envelope(doc.toString().toStdString()));
-    EXPECT_EQ(p.currentPresetName, c.expected) << c.stored;
+    EXPECT_EQ(p.getCurrentPresetName(), c.expected) << c.stored;
   }
   PluginProcessor p;
   juce::XmlElement doc("QuorvexParameters");
   EXPECT_TRUE(p.applyStateDocument(doc, "../Bass 1.qvex"));
-  EXPECT_EQ(p.currentPresetName, "Bass 1");
+  EXPECT_EQ(p.getCurrentPresetName(), "Bass 1");
 }
 
 // ---- bad input ----
@@ -185,10 +185,10 @@ TEST(StateDocument, BlocksThatAreIgnoredKeepTheCurrentState) {
   for (auto& c : cases) {
     PluginProcessor p;
     set(p, "Osc Timbre", 0.2f);
-    p.currentPresetName = "Kept";
+    p.setCurrentPresetName("Kept");
     load(p, c.block);
     EXPECT_FLOAT_EQ(get(p, "Osc Timbre"), 0.2f) << c.name;
-    EXPECT_EQ(p.currentPresetName, "Kept") << c.name;
+    EXPECT_EQ(p.getCurrentPresetName(), "Kept") << c.name;
   }
 }
 
@@ -197,7 +197,7 @@ TEST(StateDocument, NamesInUtf8OfEveryLengthLoad) {
   PluginProcessor p;
   load(p, envelope(documentWith(param("Osc Timbre", "0.9"), "currentPresetName=\"" + name + "\"")));
   EXPECT_FLOAT_EQ(get(p, "Osc Timbre"), 0.9f);
-  EXPECT_EQ(p.currentPresetName, juce::String::fromUTF8(name.c_str()));
+  EXPECT_EQ(p.getCurrentPresetName(), juce::String::fromUTF8(name.c_str()));
 }
 
 TEST(StateDocument, AcceptedBlocksApplyClampedValues) {
@@ -236,7 +236,7 @@ TEST(StateDocument, UnknownItemsAreSkippedOneByOne) {
     EXPECT_EQ(parameter->getValue(),
               reference.getParameters()[parameter->getParameterIndex()]->getValue())
         << parameter->getName(50);
-  EXPECT_EQ(p.currentPresetName, "_Init");
+  EXPECT_EQ(p.getCurrentPresetName(), "_Init");
   const auto saved = documentOf(save(p));
   ASSERT_NE(saved, nullptr);
   const auto* unknown = saved->getChildByAttribute("id", "No Such Knob");
@@ -306,7 +306,7 @@ TEST(StateDocument, TenMegabyteAttributesLoadWithoutTrouble) {
   }
   PluginProcessor p;
   load(p, envelope(documentWith({}, "currentPresetName=\"" + longName + "\"")));
-  EXPECT_EQ(p.currentPresetName.length(), (int)longName.size());
+  EXPECT_EQ(p.getCurrentPresetName().length(), (int)longName.size());
 }
 
 TEST(StateDocument, LoadingReplacesTheUserDataTheVoicesPlay) {
