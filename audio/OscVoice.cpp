@@ -184,7 +184,7 @@ void OscVoice::switchEngine(int slot, int userNumber, float baseNote) {
   if (customData.load(std::memory_order_relaxed))
     data = userData;
   else if (osc::IsSixOpSlot(slot))
-    data = slot_types::BuiltInSixOpBank(slot - 2);
+    data = slot_types::BuiltInSixOpBank(osc::kEngineSlots[slot].dx7_bank);
 
   engine->LoadUserData(data);
   engine->SetSampleRate(sampleRate);
@@ -193,7 +193,7 @@ void OscVoice::switchEngine(int slot, int userNumber, float baseNote) {
   mainPost.limiterPeak = 0.5f;
   currentEngine = slot;
   sixOpCurrent = osc::IsSixOpSlot(slot);
-  waveTerrain = (userNumber == kWaveTerrainUser);
+  waveTerrain = (userNumber == osc::user_engine::kWaveTerrain);
 
   if (sixOpCurrent) {
     sixOpEnvelope.noteOn();

@@ -52,9 +52,8 @@ class OscVoice {
  public:
   static constexpr int kBlockSize = static_cast<int>(osc::kEngineBlockSize);
   static constexpr int kBufferSize = 24;
-  static constexpr int kSpeechSlot = 15;
-  static constexpr int kChiptuneSlot = 7;
-  static constexpr int kWaveTerrainUser = 21;
+  static constexpr int kSpeechSlot = osc::UserToInternal(osc::user_engine::kSpeech);
+  static constexpr int kChiptuneSlot = osc::UserToInternal(osc::user_engine::kChiptune);
 
   OscVoice();
   OscVoice(const OscVoice&) = delete;

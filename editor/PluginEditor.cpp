@@ -16,6 +16,7 @@
 #include "processor/ColourPalette.h"
 #include "processor/LFOConfig.h"
 #include "processor/NameTables.h"
+#include "processor/ParameterValues.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetManager.h"
 #include "processor/SettingsManager.h"
@@ -344,7 +345,7 @@ void PluginEditor::react(const juce::String& id, float value, bool fromLoad) {
   } else if (id == pid::OscOutput) {
     header->outputSelector->processSelectedSegmentChange(static_cast<int>(value));
   } else if (id == pid::OscHarmonics) {
-    if (currentEngine >= 18 && currentEngine <= 20)
+    if (osc::Dx7BankOfUser(currentEngine) >= 0)
       getFmPatchName(currentEngine, static_cast<int>(std::floor(value * 31.999f)));
   } else if (id == pid::GlobalAutomActive) {
     const bool playing = value != 0.0f;
@@ -390,8 +391,8 @@ void PluginEditor::rebindLfoAxis(int lfo, float value) {
 }
 
 void PluginEditor::setLpgKnobs(int engine) {
-  const bool adsr = !(engine >= 11 && engine <= 15);
-  const bool lpg = adsr && !(engine >= 18 && engine <= 20);
+  const bool adsr = !osc::IsStruck(engine);
+  const bool lpg = adsr && osc::Dx7BankOfUser(engine) < 0;
   synthPanel->setADSREnable(adsr);
   synthPanel->lpgDecayKnob->setNameLabel(lpg ? "LPG Decay" : "Decay");
   synthPanel->lpgColorKnob->setEnabled(lpg);
@@ -402,10 +403,10 @@ void PluginEditor::reactToEngine(int engine) {
   setLpgKnobs(engine);
   synthPanel->setEngineLabels(engine);
   synthPanel->engineSelector->processSelectedSegmentChange(engine);
-  const bool sixOp = engine >= 18 && engine <= 20;
-  const bool takesUserData = sixOp || engine == 5;
+  const bool sixOp = osc::Dx7BankOfUser(engine) >= 0;
+  const bool takesUserData = osc::TakesUserData(engine);
   if (sixOp) presetList->userDataButton->setTitle("DX7 Bank");
-  if (engine == 5) presetList->userDataButton->setTitle("WAVETABLE");
+  if (osc::TakesWavetable(engine)) presetList->userDataButton->setTitle("WAVETABLE");
   presetList->userDataButton->setVisible(takesUserData);
   presetList->initButton->setVisible(!takesUserData);
   synthPanel->harmonicsSlider->setRange(0.0, 1.0, sixOp ? 0.03125 : 0.001);
@@ -471,19 +472,17 @@ void PluginEditor::forwardPlayback(const juce::String& sourceID, float value) {
   }
   if (sourceID == pid::OscEngine) {
     synthPanel->engineSelector->setAutomationValue(value);
-    const bool adsr = value <= 10.0f || value >= 16.0f;
-    const bool lpg = adsr && (value < 18.0f || value > 20.0f);
-    synthPanel->setADSREnable(adsr);
-    synthPanel->lpgDecayKnob->setNameLabel(lpg ? "LPG Decay" : "Decay");
-    synthPanel->lpgColorKnob->setEnabled(lpg);
-    synthPanel->setEngineLabels(static_cast<int>(value));
+    // The engine the voices play for this value.
+    const int engine = quorvex::toIndex(value, 0, osc::kNumEngineSlots - 1);
+    setLpgKnobs(engine);
+    synthPanel->setEngineLabels(engine);
   }
 }
 
 juce::String PluginEditor::getFmPatchName(int engine, int patch) {
   juce::String name;
-  if (patch >= 0 && patch <= 31 && engine >= 18 && engine <= 20)
-    name = processor.userDataManager.getPatchName(engine - 18, patch);
+  if (const int bank = osc::Dx7BankOfUser(engine); bank >= 0)
+    name = processor.userDataManager.getPatchName(bank, patch);
   if (name.isNotEmpty()) synthPanel->xyPad->setEngineName(name, colSynth);
   return name;
 }
@@ -723,7 +722,7 @@ void PluginEditor::importUserData(const juce::File& chosen) {
   // Stored only where the selected engine takes user data; the message says
   // what was stored.
   const int engine = static_cast<int>(plainValue(pid::OscEngine));
-  if (engine != 5 && (engine < 18 || engine > 20)) {
+  if (!osc::TakesUserData(engine)) {
     VeskoAlert::showInfoDialog("Error",
                                "This engine takes no user data. Select the wavetable engine for a wavetable, or "
                                "one of the three six-operator engines for a DX7 bank.");
@@ -732,7 +731,7 @@ void PluginEditor::importUserData(const juce::File& chosen) {
   std::array<uint8_t, 4096> block{};
   std::memcpy(block.data(), static_cast<const uint8_t*>(bytes.getData()) + offset, block.size());
   processor.updateOscUserData(block);
-  if (engine == 5)
+  if (osc::TakesWavetable(engine))
     VeskoAlert::showInfoDialog("Import success", "Wavetable import complete.");
   else
     VeskoAlert::showInfoDialog("Import success", "DX7 Bank import complete.");

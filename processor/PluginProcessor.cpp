@@ -126,32 +126,20 @@ void PluginProcessor::setUserPresetNames(const std::vector<juce::String>& names)
 
 void PluginProcessor::updateOscUserData(std::array<uint8_t, 4096> block) {
   const int engine = quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, 23);
-  auto* field = userDataFieldForEngine(engine);
+  auto* field = userDataManager.fieldForEngine(engine);
   if (field == nullptr) return;
   field->setData(block);
-  if (engine >= 18) userDataManager.setDX7PatchNames(engine - 18, block);
+  if (const int bank = osc::Dx7BankOfUser(engine); bank >= 0) userDataManager.setDX7PatchNames(bank, block);
   publishUserData();
   reloadOscUserData(engine);
-}
-
-UserDataField* PluginProcessor::userDataFieldForEngine(int engine) {
-  switch (engine) {
-    case 5: return &userDataManager.wavetable;
-    case 18: return &userDataManager.fmBank0;
-    case 19: return &userDataManager.fmBank1;
-    case 20: return &userDataManager.fmBank2;
-    default: return nullptr;
-  }
 }
 
 void PluginProcessor::publishUserData() {
   const juce::ScopedLock lock(userDataWriteLock);
   auto& snapshot = userDataHandOver.back();
-  const UserDataField* fields[4] = {&userDataManager.fmBank0, &userDataManager.fmBank1,
-                                    &userDataManager.fmBank2, &userDataManager.wavetable};
-  for (size_t i = 0; i < 4; ++i) {
-    snapshot.fields[i].bytes = fields[i]->data;
-    snapshot.fields[i].hasData = fields[i]->hasData;
+  for (size_t i = 0; i < userDataManager.fields.size(); ++i) {
+    snapshot.fields[i].bytes = userDataManager.fields[i]->data;
+    snapshot.fields[i].hasData = userDataManager.fields[i]->hasData;
   }
   userDataHandOver.publish();
 }
@@ -183,7 +171,7 @@ void PluginProcessor::nameBanksFromFields() {
 void PluginProcessor::reloadOscUserData(int engine) {
   // May run on the audio thread (a lane on "Osc Engine"): only a request here;
   // the data itself travels through the hand-over.
-  if (engine != 5 && (engine < 18 || engine > 20)) return;
+  if (!osc::TakesUserData(engine)) return;
   voiceUserDataRequest.store(engine, std::memory_order_release);
 }
 
@@ -199,13 +187,8 @@ const UserDataHandOver::Block* PluginProcessor::takeUserDataForVoices() noexcept
     changed = true;
   }
   if (!changed || renderUserData == nullptr) return nullptr;
-  switch (renderUserDataEngine) {
-    case 18: return &renderUserData->fields[0];
-    case 19: return &renderUserData->fields[1];
-    case 20: return &renderUserData->fields[2];
-    case 5: return &renderUserData->fields[3];
-    default: return nullptr;
-  }
+  const int index = UserDataManager::fieldIndexForEngine(renderUserDataEngine);
+  return index >= 0 ? &renderUserData->fields[static_cast<size_t>(index)] : nullptr;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new PluginProcessor(); }

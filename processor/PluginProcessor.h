@@ -333,7 +333,6 @@ class PluginProcessor : public juce::AudioProcessor,
   void finishRestoreOnEditor();
   void callEditorBeforeLoadPreset();
   void callEditorOnPresetChanged();
-  UserDataField* userDataFieldForEngine(int engine);
   void publishUserData();
   void nameBanksFromFields();
   void restoreFactoryPatchNames(int bank = -1);

@@ -152,7 +152,7 @@ void PluginProcessor::dispatchMpeKeys(float v) {
 void PluginProcessor::dispatchEngine(float v) {
   const int engine = toIndex(v, 0, 23);
   applyToVoices(tevra::VoiceParamId::Engine, static_cast<float>(engine));
-  if (engine == 5 || (engine >= 18 && engine <= 20)) reloadOscUserData(engine);
+  reloadOscUserData(engine);
 }
 
 void PluginProcessor::syncGainModDepthsFromApvts() {

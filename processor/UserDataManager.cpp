@@ -1,5 +1,7 @@
 #include "UserDataManager.h"
 
+#include "engines/EngineSlots.h"
+
 UserDataManager::UserDataManager(juce::AudioProcessorValueTreeState& parameters,
                                  const std::array<const uint8_t*, kNumBanks>& factoryBanks)
     : valueTreeState(parameters),
@@ -47,17 +49,21 @@ juce::String UserDataManager::getPatchName(int bank, int voice) const {
 }
 
 int UserDataManager::bankForEngine(int engine) {
-  return (engine >= 18 && engine <= 20) ? engine - 18 : -1;
+  return osc::Dx7BankOfUser(engine);
 }
 
 bool UserDataManager::engineTakesUserData(int engine) {
-  return engine == 5 || bankForEngine(engine) >= 0;
+  return osc::TakesUserData(engine);
+}
+
+int UserDataManager::fieldIndexForEngine(int engine) {
+  if (osc::TakesWavetable(engine)) return kNumFields - 1;
+  return bankForEngine(engine);
 }
 
 UserDataField* UserDataManager::fieldForEngine(int engine) {
-  if (engine == 5) return &wavetable;
-  const int bank = bankForEngine(engine);
-  return bank >= 0 ? fields[static_cast<size_t>(bank)] : nullptr;
+  const int index = fieldIndexForEngine(engine);
+  return index >= 0 ? fields[static_cast<size_t>(index)] : nullptr;
 }
 
 void UserDataManager::loadAllFields() {

@@ -28,10 +28,13 @@ class UserDataManager {
   // A copy of one name; empty for a bank or voice out of range.
   juce::String getPatchName(int bank, int voice) const;
 
-  // The field that serves a user-facing engine number (5, 18, 19, 20), else null.
+  // The field that serves a user-facing engine number (the wavetable and the
+  // six-operator engines), else null.
   UserDataField* fieldForEngine(int engine);
-  // The DX7 bank of an engine (18, 19, 20 -> 0, 1, 2), else -1.
+  // The DX7 bank of an engine, else -1.
   static int bankForEngine(int engine);
+  // Where an engine's field stands in `fields` (and in the voices' hand-over), else -1.
+  static int fieldIndexForEngine(int engine);
   static bool engineTakesUserData(int engine);
 
   // Re-reads all four fields from the state, in their order.

@@ -778,16 +778,16 @@ void PresetListComponent::shareSelectedPreset() {
 void PresetListComponent::openUserDataPicker() {
   const int engine = static_cast<int>(processor.currentValue(quorvex::params::row::OscEngine));
   juce::Component::SafePointer<PresetListComponent> safe(this);
-  if (engine == 5) {
+  if (osc::TakesWavetable(engine)) {
     VeskoAlert::showThreeButtonDialog(
         "Import Wavetables",
         "Imported Wavetables must match the built-in wavetable format! This feature is mostly for advanced users, "
         "as Wavetables need to be prepared using a wavetable editor and converted into the correct *.bin format "
         "before importing.\n\n Make sure the HARMO slider is in the center or slightly below to hear your changes.",
-        "Load Wavetable", "Open Wavetable Editor", "Cancel", [safe](int choice) {
+        "Load Wavetable", "Open Wavetable Editor", "Cancel", [safe, engine](int choice) {
           auto* self = safe.getComponent();
           if (self == nullptr) return;
-          if (choice == 0) self->editor.openUserDataPicker(self, 5);
+          if (choice == 0) self->editor.openUserDataPicker(self, engine);
           if (choice == 1) self->editor.openManual("wavetables");
         });
     return;

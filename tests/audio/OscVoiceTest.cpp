@@ -477,8 +477,7 @@ TEST(OscVoice, EverySlotRendersFiniteBoundedOutput) {
         // Self-enveloped ordinary engines keep the voice up until it is reused;
         // so does the speech engine in its word-bank range (the rig's
         // harmonics 0.5), where it reports itself enveloped.
-        constexpr int kSpeechSlot = 15;
-        const bool reportsEnveloped = slot == kSpeechSlot && !loudProbe;
+        const bool reportsEnveloped = slot == OscVoice::kSpeechSlot && !loudProbe;
         const bool staysActive =
             (osc::kEngineSlots[slot].enveloped || reportsEnveloped) && !osc::IsSixOpSlot(slot);
         EXPECT_EQ(rig.voice->isIdle(), !staysActive) << name;
