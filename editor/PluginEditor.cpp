@@ -141,7 +141,10 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   // written back.
   for (const auto& id : parameterNames)
     if (auto* raw = valueTreeState.getRawParameterValue(id)) react(id, raw->load(), true);
-  if (auto* strip = recorder()) strip->showProcessorArm();
+  if (auto* strip = recorder()) {
+    strip->showProcessorArm();
+    strip->showPlayback();
+  }
   for (juce::Component* overlay : {static_cast<juce::Component*>(presetList.get()),
                                    static_cast<juce::Component*>(settingsPage.get()),
                                    static_cast<juce::Component*>(aboutScreen.get())})
