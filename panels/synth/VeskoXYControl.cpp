@@ -255,12 +255,21 @@ void VeskoXYControl::followStars() {
                   static_cast<int>(static_cast<float>(dragger->getY()) + dragger->halfSize)};
 }
 
+float VeskoXYControl::playedValue(const juce::String& id, juce::RangedAudioParameter* bound, float lane) const {
+  // An axis without a lane plays its parameter: it shows that, not a twin
+  // that nothing writes.
+  if (bound == nullptr || editor.laneHasData(id)) return lane;
+  return bound->getValue();
+}
+
 void VeskoXYControl::timerCallback() {
-  if (automationValue != shownValue || yAutomationValue != lastYAutomationValue) {
+  const float x = playedValue(xParaName, xParameter, automationValue);
+  const float y = playedValue(yParaName, yParameter, yAutomationValue);
+  if (x != shownValue || y != lastYAutomationValue) {
     if (!dragStarted) {
-      placeDragger(automationValue, yAutomationValue);
-      shownValue = automationValue;
-      lastYAutomationValue = yAutomationValue;
+      placeDragger(x, y);
+      shownValue = x;
+      lastYAutomationValue = y;
     }
     if (editor.animationLevel == 2 && hasAutomationData) {
       followStars();

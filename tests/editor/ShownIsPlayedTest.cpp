@@ -106,3 +106,86 @@ TEST(ShownIsPlayed, AnEditorOpenedWhileLanesPlayShowsThePlayheadEveryTime) {
     e.open();
   }
 }
+
+// ---------------------------------------------------------------------------
+// The synth pad during playback
+
+namespace {
+
+juce::Point<float> handleOf(const VeskoXYControl& pad) {
+  const auto& d = *pad.dragger;
+  const double W = pad.getWidth(), H = pad.getHeight(), w = d.getWidth(), h = d.getHeight();
+  return {static_cast<float>(d.getX() / juce::jmax(1.0, W - w)), static_cast<float>(1.0 - d.getY() / juce::jmax(1.0, H - h))};
+}
+
+// Records a lane by moving a knob while the recorder is armed, as a user does.
+void recordWithKnob(OpenEditor& e, Render& render, AutomatedKnob& knob, std::initializer_list<double> values) {
+  e->header->automationComponent->recordButton->triggerClick();
+  e.settle(60);
+  render.play(4);
+  knob.mouseDown(guitest::mouseEvent(knob, {10.0f, 10.0f}));
+  for (const double v : values) {
+    knob.setValue(v, juce::sendNotificationSync);
+    render.play(25);
+  }
+  knob.mouseUp(guitest::mouseEvent(knob, {10.0f, 10.0f}));
+  render.play(4);
+  e->header->automationComponent->recordButton->triggerClick();
+  e.settle(60);
+}
+
+}  // namespace
+
+TEST(ShownIsPlayed, AnAxisWithoutALaneShowsItsParameterWhileTheOtherPlaysOne) {
+  struct Case {
+    const char* recorded;  // the lane, recorded on its slider
+    bool swapX;            // recorded on the X pair (Harmonics / Morph), else the Y pair
+    const char* still;     // the pad's other axis, set by hand
+  };
+  const Case cases[] = {
+      {pid::OscMorph, true, pid::OscTimbre},
+      {pid::OscTimbre, false, pid::OscMorph},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    OpenEditor e;
+    e->setSize(1126, 790);
+    e.settle(200);
+    auto& synth = *e->synthPanel;
+    auto& pad = *synth.xyPad;
+    ASSERT_EQ(pad.xParaName, pid::OscMorph);
+    ASSERT_EQ(pad.yParaName, pid::OscTimbre);
+    e.set(pid::GlobalAutomationLen, 0.0f);  // a loop of one bar
+    Render render(*e.processor);
+
+    // The recorded parameter goes to its slider, is recorded there, and
+    // comes back onto the pad.
+    auto& axisButton = c.swapX ? *synth.xAxisButton : *synth.yAxisButton;
+    axisButton.triggerClick();
+    e.settle(60);
+    auto* knob = e->automatedKnobs[c.recorded];
+    ASSERT_NE(knob, nullptr);
+    ASSERT_TRUE(knob->isVisible());
+    // More than the one-bar loop, so the lane moves all the way round.
+    recordWithKnob(e, render, *knob, {0.1, 0.3, 0.5, 0.7, 0.9, 0.2, 0.4, 0.6, 0.8});
+    axisButton.triggerClick();
+    e.settle(60);
+    ASSERT_TRUE(pad.xParaName == c.recorded || pad.yParaName == c.recorded);
+
+    e.set(c.still, 0.6f);
+    const float still = e.parameter(c.still).getValue();
+    render.play(20);
+    e.settle(100);
+    for (int look = 0; look < 3; ++look) {
+      render.play(13);
+      e.settle(70);
+      const auto handle = handleOf(pad);
+      const float shownStill = pad.yParaName == c.still ? handle.y : handle.x;
+      const float shownLane = pad.yParaName == c.still ? handle.x : handle.y;
+      EXPECT_NEAR(shownStill, still, 0.02f) << "look " << look;
+      EXPECT_NEAR(shownLane, e.parameter(c.recorded).convertTo0to1(e.plain(juce::String("Aut-") + c.recorded)), 0.05f)
+          << "look " << look;
+    }
+    EXPECT_NEAR(e.parameter(c.still).getValue(), still, 1e-6f) << "the sound's value stays";
+  }
+}

@@ -438,6 +438,12 @@ TEST(XYPad, PlaybackFollowsTheTwinsAndReturnsToTheParametersWhenItStops) {
   auto& pad = s.pad();
   s.e.set("Osc Morph", 0.2f);
   s.e.set("Osc Timbre", 0.3f);
+  // Both axes hold a lane: the handle shows the lanes' values.
+  juce::XmlElement lanes("QuorvexParameters");
+  lanes.setAttribute("Automation___Osc_Morph", "0.900, 0.900");
+  lanes.setAttribute("Automation___Osc_Timbre", "0.800, 0.800");
+  s.e.processor->automationManager.loadAutomationsFromPreset(&lanes);
+  pad.checkAutomationData();
   s.e.settle(40);
   pad.setAutomationPlaybackState(true);
   pad.setAutomationValue(0.9f);
