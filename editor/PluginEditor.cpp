@@ -569,11 +569,9 @@ void PluginEditor::onPresetChanged() {
     if (knob != nullptr) knob->checkAutomationData();
   for (auto* pad : xyControls)
     if (pad != nullptr) pad->checkAutomationData();
-  // Every load starts the LFO panels on LFO 1; the page stays as it is.
-  fxPanel->selectedLfo = 0;
-  fxPanel->lfoPanelLeft->selectedLFOChanged(0);
-  fxPanel->lfoPanelBottom->selectedLFO = 0;
-  fxPanel->lfoPanelBottom->updateLFO();
+  // Every load shows LFO 1, on every part of the LFO page at once; the
+  // effect page stays as it is.
+  fxPanel->showLfo(0);
   presetList->syncPresetNameFromProcessor();
   presetList->stopTimer();
   presetList->startTimer(200);

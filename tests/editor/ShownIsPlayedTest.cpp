@@ -189,3 +189,144 @@ TEST(ShownIsPlayed, AnAxisWithoutALaneShowsItsParameterWhileTheOtherPlaysOne) {
     EXPECT_NEAR(e.parameter(c.still).getValue(), still, 1e-6f) << "the sound's value stays";
   }
 }
+
+// ---------------------------------------------------------------------------
+// The LFO page shows one LFO
+
+namespace {
+
+juce::MemoryBlock stateOf(PluginProcessor& p) {
+  juce::MemoryBlock block;
+  p.getStateInformation(block);
+  return block;
+}
+
+// As a host restores a project.
+void restore(PluginProcessor& p, const juce::MemoryBlock& state) {
+  p.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+}
+
+// Which LFO each part of the LFO page shows: -1 none, 9 the mix view.
+struct LfoShown {
+  int column = -1, selector = -1, pad = -1, rings = -1;
+};
+
+LfoShown lfoShown(FXComponent& fx) {
+  LfoShown s;
+  for (size_t i = 0; i < 4; ++i) {
+    const auto& set = fx.lfoPanelLeft->widgets[i];
+    if (set.fadeKnob->isVisible() && set.phaseKnob->isVisible() && set.syncButton->isVisible() &&
+        set.retriggerButton->isVisible())
+      s.column = static_cast<int>(i);
+    if (fx.lfoPanelRight->lfoButtons[i]->getToggleState()) s.selector = static_cast<int>(i);
+    if (fx.lfoPads[i]->isVisible()) s.pad = static_cast<int>(i);
+  }
+  if (fx.lfoPanelRight->mixButton->getToggleState()) s.selector = 9;
+  // The rings must be the shown LFO's share, knob by knob.
+  auto& bottom = *fx.lfoPanelBottom;
+  s.rings = bottom.selectedLFO;
+  for (size_t d = 0; d < bottom.knobs.size(); ++d) {
+    const auto& k = *bottom.knobs[d];
+    const float expected = bottom.mixShown || k.getValue() == 0.0 ? 0.0f : bottom.weights[d][static_cast<size_t>(s.rings)];
+    if (std::abs(k.modulationDepth - expected) > 1e-6f) s.rings = -2;
+  }
+  return s;
+}
+
+void expectShown(FXComponent& fx, int lfo, bool mix, const char* when) {
+  const auto s = lfoShown(fx);
+  EXPECT_EQ(s.column, lfo) << when;
+  EXPECT_EQ(s.rings, lfo) << when;
+  EXPECT_EQ(s.selector, mix ? 9 : lfo) << when;
+  EXPECT_EQ(s.pad, mix ? -1 : lfo) << when;
+  // What the user turns in the column is that LFO's.
+  EXPECT_EQ(fx.lfoPanelLeft->widgets[static_cast<size_t>(juce::jlimit(0, 3, lfo))].fadeKnob->paramID,
+            LFOConfig::getLFOFadeNames()[static_cast<size_t>(juce::jlimit(0, 3, lfo))])
+      << when;
+}
+
+struct UserPreset {
+  juce::File folder = PresetManager::getProductFolder().getChildFile("Presets");
+  UserPreset() {
+    folder.deleteRecursively();
+    folder.createDirectory();
+    // Row 0 on the distortion page, row 1 on the LFO page; both with all
+    // four LFOs on.
+    for (const float page : {1.0f, 5.0f}) {
+      PluginProcessor p;
+      for (const auto& id : LFOConfig::getLFOEnabledNames()) p.parameters.getParameter(id)->setValueNotifyingHost(1.0f);
+      auto& selection = *p.parameters.getParameter(pid::FXSelection);
+      selection.setValueNotifyingHost(selection.convertTo0to1(page));
+      p.parameters.getParameter("LFO Freq Amount")->setValueNotifyingHost(0.7f);
+      p.createStateDocument()->writeTo(folder.getChildFile(page == 1.0f ? "Distorted.qvex" : "Four LFOs.qvex"));
+    }
+  }
+  ~UserPreset() { folder.deleteRecursively(); }
+};
+
+}  // namespace
+
+TEST(ShownIsPlayed, TheLfoPageShowsOneLfoWhateverSwitchesItOrLoadsAPreset) {
+  UserPreset preset;
+  OpenEditor e;
+  e->setSize(1126, 790);
+  e.settle(200);
+  auto& fx = *e->fxPanel;
+  auto& list = *e->presetList;
+  e.set("LFO Freq Amount", 0.5f);
+  e.set(pid::FXSelection, 5.0f);
+  e.settle(60);
+  expectShown(fx, 0, false, "the LFO page opens on LFO 1");
+
+  fx.lfoPanelRight->lfoButtons[1]->triggerClick();
+  e.settle(60);
+  expectShown(fx, 1, false, "LFO 2 chosen");
+
+  e.set("LFO 3 Enabled", 0.0f);
+  e.set("LFO 3 Enabled", 1.0f);
+  e.settle(60);
+  expectShown(fx, 2, false, "LFO 3 switched on elsewhere");
+  e.set("LFO 3 Enabled", 0.0f);
+  e.settle(60);
+  expectShown(fx, 2, false, "switched off again: the page stays");
+
+  list.categorySelector->setValue(PresetManager::kUserPresets, juce::sendNotificationSync);
+  ASSERT_EQ(list.getNumRows(), 2);
+  ASSERT_TRUE(list.loadPresetWithNumber(1));
+  e.settle(60);
+  expectShown(fx, 0, false, "a preset load");
+
+  // The mix view: the column and the rings follow, the light stays on Mix.
+  fx.lfoPanelRight->mixButton->triggerClick();
+  e.settle(60);
+  fx.modulationPad->enableButtons[3]->triggerClick();  // LFO 4 off (the preset had it on)
+  fx.modulationPad->enableButtons[3]->triggerClick();  // and on again
+  e.settle(60);
+  expectShown(fx, 3, true, "LFO 4 switched on in the mix view");
+  fx.lfoPanelRight->lfoButtons[0]->triggerClick();
+  e.settle(60);
+  expectShown(fx, 0, false, "LFO 1 chosen after the mix view");
+
+  // A load on another effect page: that page stays; the LFO page then opens
+  // on LFO 1 everywhere.
+  fx.lfoPanelRight->lfoButtons[2]->triggerClick();
+  e.settle(60);
+  e.set(pid::FXSelection, 1.0f);
+  e.settle(60);
+  ASSERT_TRUE(list.loadPresetWithNumber(0));
+  e.settle(60);
+  EXPECT_TRUE(fx.fxPad->isVisible());
+  EXPECT_FALSE(fx.lfoPanelLeft->isVisible());
+  e.set(pid::FXSelection, 5.0f);
+  e.settle(60);
+  expectShown(fx, 0, false, "the LFO page after a load elsewhere");
+
+  // A host restore is a load too.
+  fx.lfoPanelRight->lfoButtons[3]->triggerClick();
+  e.settle(60);
+  const auto state = stateOf(*e.processor);
+  restore(*e.processor, state);
+  e.settle(60);
+  expectShown(fx, 0, false, "a restore");
+  guitest::snapshot(fx, "lfo_page_after_restore");
+}
