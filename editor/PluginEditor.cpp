@@ -151,6 +151,10 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
     covers.push_back(std::make_unique<ShownTimer::Cover>(*overlay));
   mailbox->start(kMailboxIntervalMs, *this);
   startTimer(80);
+  // What plays when the window opens (a restored project, a reopened app)
+  // gets its compare snapshot as a loaded preset does, and edits show from
+  // then on.
+  presetList->startTimer(200);
 }
 
 PluginEditor::~PluginEditor() {
@@ -524,6 +528,7 @@ MPESettingsComponent* PluginEditor::mpePage() const {
 
 void PluginEditor::beforeLoadPreset() {
   mailbox->beginLoad();
+  if (presetList != nullptr) presetList->loadStarting();
   auto* page = mpePage();
   if (page == nullptr) return;
   page->mpeSnapshot.clear();
@@ -540,6 +545,7 @@ void PluginEditor::afterLoadPreset() {
 
 void PluginEditor::finishStateRestore(const std::map<juce::String, float>& snapshot) {
   mailbox->beginLoad();
+  if (presetList != nullptr) presetList->loadStarting();
   if (auto* page = mpePage()) page->mpeSnapshot = snapshot;
   onPresetChanged();
   restoreLockedMpe();

@@ -330,3 +330,118 @@ TEST(ShownIsPlayed, TheLfoPageShowsOneLfoWhateverSwitchesItOrLoadsAPreset) {
   expectShown(fx, 0, false, "a restore");
   guitest::snapshot(fx, "lfo_page_after_restore");
 }
+
+// ---------------------------------------------------------------------------
+// Restores: the compare snapshot and the modified mark
+
+namespace {
+
+// A state as a project holds it: engine 3, timbre 0.25, named "Pad".
+juce::MemoryBlock projectState() {
+  PluginProcessor p;
+  p.parameters.getParameter(pid::OscEngine)->setValueNotifyingHost(p.parameters.getParameter(pid::OscEngine)->convertTo0to1(3.0f));
+  p.parameters.getParameter(pid::OscTimbre)->setValueNotifyingHost(0.25f);
+  p.setCurrentPresetName("Pad");
+  return stateOf(p);
+}
+
+enum class Reopen { restoreWithEditorOpen, restoreOnAHostThread, restoreWhileClosedThenOpen, newInstance };
+
+}  // namespace
+
+TEST(ShownIsPlayed, AfterARestoreEditsAreMarkedAndCompareReturnsToTheRestoredSound) {
+  const auto state = projectState();
+  for (const auto how : {Reopen::restoreWithEditorOpen, Reopen::restoreOnAHostThread,
+                         Reopen::restoreWhileClosedThenOpen, Reopen::newInstance}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    std::unique_ptr<OpenEditor> e;
+    if (how == Reopen::newInstance) {
+      auto p = std::make_unique<PluginProcessor>();
+      restore(*p, state);
+      e = std::make_unique<OpenEditor>(std::move(p));
+    } else {
+      e = std::make_unique<OpenEditor>();
+      e->settle(300);
+      // What was there before: another preset, edited.
+      auto& before = *(*e)->presetList;
+      before.backupCurrentPreset("Old");
+      e->set(pid::OscEngine, 9.0f);
+      e->settle(60);
+      ASSERT_TRUE(before.isEdited);
+      if (how == Reopen::restoreWithEditorOpen) restore(*e->processor, state);
+      if (how == Reopen::restoreOnAHostThread) std::thread([&] { restore(*e->processor, state); }).join();
+      if (how == Reopen::restoreWhileClosedThenOpen) {
+        e->close();
+        restore(*e->processor, state);
+        e->open();
+      }
+    }
+    auto& ed = *e;
+    auto& list = *ed->presetList;
+    auto title = [&] { return ed->header->presetsHeader->presetsButton->title; };
+    // A host's thread leaves the editor's part to the message thread.
+    ASSERT_TRUE(guitest::pumpUntil([&] { return list.trackEdits && title().startsWith("Pad"); }, 2000))
+        << "no snapshot after the restore";
+    EXPECT_EQ(title(), "Pad");
+    EXPECT_FALSE(list.isEdited);
+    EXPECT_EQ(ed.plain(pid::OscEngine), 3.0f);
+
+    ed.set(pid::OscEngine, 7.0f);
+    ed.settle(60);
+    EXPECT_EQ(title(), "Pad*");
+    EXPECT_TRUE(list.compareButton->getToggleState());
+
+    list.compareButton->triggerClick();
+    ed.settle(60);
+    EXPECT_EQ(ed.plain(pid::OscEngine), 3.0f) << "Compare shows the restored sound";
+    EXPECT_NEAR(ed.plain(pid::OscTimbre), 0.25f, 1e-6f);
+    list.compareButton->triggerClick();
+    ed.settle(60);
+    EXPECT_EQ(ed.plain(pid::OscEngine), 7.0f) << "and back to the edit";
+    EXPECT_EQ(title(), "Pad*");
+  }
+}
+
+TEST(ShownIsPlayed, InitNamesTheSoundInTheHeaderAndAReopenedEditorAgrees) {
+  OpenEditor e;
+  e.settle(300);
+  auto& list = *e->presetList;
+  list.initButton->triggerClick();
+  e.settle(60);
+  EXPECT_EQ(e->header->presetsHeader->presetsButton->title, "_Init");
+  EXPECT_EQ(list.presetNameEditor->getText(), "") << "the name field waits for a new name";
+  EXPECT_EQ(list.currentPresetName, "_Init");
+  e.close();
+  e.open();
+  e.settle(60);
+  EXPECT_EQ(e->header->presetsHeader->presetsButton->title, "_Init");
+}
+
+TEST(ShownIsPlayed, SavingAnEditedFactoryPresetAsksTheFactoryQuestionWhicheverListShows) {
+  // A project saved before states named the preset's file: only its name.
+  PluginProcessor source;
+  source.setCurrentPreset("Airy Lead", {});
+  const auto state = stateOf(source);
+  for (const int category : {static_cast<int>(PresetManager::kFactoryPresets), PresetManager::kFavouritesCategory,
+                             static_cast<int>(PresetManager::kUserPresets)}) {
+    SCOPED_TRACE(category);
+    guitest::DialogRecorder dialogs;
+    OpenEditor e;
+    e.settle(300);
+    auto& list = *e->presetList;
+    list.categorySelector->setValue(category, juce::sendNotificationSync);
+    restore(*e.processor, state);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return list.trackEdits; }, 2000));
+    e.set(pid::OscTimbre, 0.8f);
+    e.settle(60);
+    ASSERT_EQ(list.presetNameEditor->getText(), "Airy Lead*");
+    list.saveButton->triggerClick();
+    e.settle(40);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].message.contains("You cannot override Factory presets")) << dialogs.shown[0].message;
+    EXPECT_TRUE(dialogs.shown[0].message.contains("'Airy Lead (U).qvex'")) << dialogs.shown[0].message;
+    dialogs.answer(1);  // No: nothing written
+    e.settle(20);
+    EXPECT_FALSE(e->presetManager->getUserPresetFile("Airy Lead (U).qvex").existsAsFile());
+  }
+}
