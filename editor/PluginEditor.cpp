@@ -71,6 +71,8 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   // The editor owns the content; the viewport only shows it.
   viewport->setViewedComponent(dragContent.get(), false);
   addAndMakeVisible(*viewport);
+  helpLayer = std::make_unique<HelpModeLayer>(*this);
+  addAndMakeVisible(*helpLayer);
 
   header = std::make_unique<HeaderComponent>(p, *this);
   dragContent->addAndMakeVisible(*header);
@@ -252,6 +254,7 @@ void PluginEditor::resized() {
   const int W = getWidth(), H = getHeight();
   if (W <= 0 || H <= 0) return;
   viewport->setBounds(0, 0, W, H);
+  helpLayer->setBounds(0, 0, W, H);
   const float m = 0.008f * static_cast<float>(H);
   viewport->setTransform(juce::AffineTransform::scale((static_cast<float>(W) - 2 * m) / static_cast<float>(W),
                                                       (static_cast<float>(H) - 2 * m) / static_cast<float>(H))

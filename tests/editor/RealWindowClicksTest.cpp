@@ -139,3 +139,147 @@ TEST(RealWindow, APlayheadShowsWhenTheWindowOpensWhileLanesPlay) {
   }
   p.setPlayHead(nullptr);
 }
+
+namespace {
+
+std::map<juce::String, float> allValues(PluginProcessor& p) {
+  std::map<juce::String, float> values;
+  for (auto* parameter : p.getParameters())
+    if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter))
+      values[withId->paramID] = parameter->getValue();
+  return values;
+}
+
+// The IDs whose values differ, joined: empty when nothing changed.
+std::string changed(const std::map<juce::String, float>& before, const std::map<juce::String, float>& after) {
+  juce::StringArray ids;
+  for (const auto& [id, value] : before)
+    if (after.at(id) != value) ids.add(id);
+  return ids.joinIntoString(", ").toStdString();
+}
+
+// Counts the notes the keyboard state starts.
+struct NotesPlayed : juce::MidiKeyboardState::Listener {
+  juce::MidiKeyboardState& state;
+  int count = 0;
+  explicit NotesPlayed(juce::MidiKeyboardState& s) : state(s) { state.addListener(this); }
+  ~NotesPlayed() override { state.removeListener(this); }
+  void handleNoteOn(juce::MidiKeyboardState*, int, int, float) override { ++count; }
+  void handleNoteOff(juce::MidiKeyboardState*, int, int, float) override {}
+};
+
+void closeHelpBox(OpenEditor& e) {
+  if (e->helpBox != nullptr) e->helpBox->exitModalState(0);
+  e.settle(40);
+}
+
+}  // namespace
+
+// "?" clicked, then a press (and a drag) on every kind of control: each shows
+// its help, none changes a parameter, plays a note or loads a preset. "?"
+// again, and the pad acts.
+TEST(RealWindow, HelpModeClicksExplainEveryControlAndChangeNothing) {
+  if (!displayPresent()) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)";
+  ServerMouse user;
+  ASSERT_TRUE(user.ready());
+  OnScreen w;
+  auto& e = w.e;
+  e.set("LFO Freq Amount", 0.5f);
+  e.settle(60);
+  auto& header = *e->header;
+  user.click(screenPoint(*header.helpButton, {0.5f, 0.5f}));
+  ASSERT_TRUE(e->helpMode);
+  closeHelpBox(e);
+
+  struct Press {
+    const char* what;
+    std::function<juce::Component*()> control;
+    juce::Point<float> at;
+    int button;
+    juce::Point<int> dragBy;
+  };
+  auto& synth = *e->synthPanel;
+  auto& fx = *e->fxPanel;
+  auto& keys = *e->keyboard;
+  auto& list = *e->presetList;
+  const std::vector<Press> synthPage{
+      {"synth pad", [&] { return synth.xyPad.get(); }, {0.2f, 0.8f}, 1, {30, -20}},
+      {"synth pad handle", [&] { return synth.xyPad->dragger.get(); }, {0.5f, 0.5f}, 1, {30, -20}},
+      {"engine strip", [&] { return synth.engineSelector.get(); }, {0.3f, 0.5f}, 1, {60, 0}},
+      {"engine menu", [&] { return synth.engineSelector.get(); }, {0.3f, 0.5f}, 3, {}},
+      {"attack knob", [&] { return synth.attackKnob.get(); }, {0.5f, 0.6f}, 1, {0, -30}},
+      {"axis button", [&] { return synth.yAxisButton.get(); }, {0.5f, 0.5f}, 1, {}},
+      {"effects pad", [&] { return fx.fxPad.get(); }, {0.7f, 0.3f}, 1, {-20, 20}},
+      {"arp button", [&] { return fx.arpButton.get(); }, {0.5f, 0.5f}, 1, {}},
+      {"output selector", [&] { return header.outputSelector.get(); }, {0.9f, 0.5f}, 1, {}},
+      {"keyboard", [&] { return &keys.keyboard; }, {0.3f, 0.8f}, 1, {40, 0}},
+      {"pitch wheel", [&] { return keys.pitchWheel.get(); }, {0.5f, 0.3f}, 1, {0, 30}},
+      {"mod wheel", [&] { return keys.modWheel.get(); }, {0.5f, 0.3f}, 1, {0, 30}},
+      {"octave button", [&] { return keys.octaveUpButton.get(); }, {0.5f, 0.5f}, 1, {}},
+  };
+  const std::vector<Press> lfoPage{
+      {"LFO pad", [&] { return fx.lfoPads[0].get(); }, {0.3f, 0.6f}, 1, {20, 20}},
+      {"LFO selector", [&] { return fx.lfoPanelRight->lfoButtons[2].get(); }, {0.5f, 0.5f}, 1, {}},
+      {"LFO retrigger", [&] { return fx.lfoPanelLeft->widgets[0].retriggerButton.get(); }, {0.5f, 0.5f}, 1, {}},
+      {"amount knob", [&] { return fx.lfoPanelBottom->knobs[0].get(); }, {0.5f, 0.6f}, 1, {0, -20}},
+  };
+  const std::vector<Press> mixView{
+      {"modulation handle", [&] { return fx.modulationPad->draggers[0].get(); }, {0.5f, 0.5f}, 1, {30, 30}},
+      {"modulation corner", [&] { return fx.modulationPad->enableButtons[1].get(); }, {0.5f, 0.5f}, 1, {}},
+  };
+  const std::vector<Press> browser{
+      {"preset row", [&] { return &list.presetList; }, {0.3f, 0.1f}, 1, {}},
+      {"heart", [&] { return list.presetList.getComponentForRowNumber(1); }, {0.97f, 0.5f}, 1, {}},
+      {"init button", [&] { return list.initButton.get(); }, {0.5f, 0.5f}, 1, {}},
+  };
+
+  auto pressAll = [&](const std::vector<Press>& presses) {
+    for (const auto& press : presses) {
+      SCOPED_TRACE(press.what);
+      auto* control = press.control();
+      ASSERT_NE(control, nullptr);
+      ASSERT_TRUE(control->isShowing());
+      const auto before = allValues(*e.processor);
+      const auto preset = e.processor->getCurrentPresetName();
+      const auto favourites = e->presetManager->favourites;
+      NotesPlayed notes(e.processor->keyboardState);
+      user.click(screenPoint(*control, press.at), press.button, press.dragBy);
+      e.settle(40);
+      EXPECT_NE(e->helpBox, nullptr) << "no help shown";
+      if (e->helpBox != nullptr) {
+        EXPECT_TRUE(e->helpBox->label().getText().isNotEmpty());
+      }
+      closeHelpBox(e);
+      // A pop-up menu that opened would hold the next click.
+      juce::PopupMenu::dismissAllActiveMenus();
+      e.settle(20);
+      EXPECT_EQ(changed(before, allValues(*e.processor)), "");
+      EXPECT_EQ(notes.count, 0);
+      EXPECT_EQ(e.processor->getCurrentPresetName(), preset);
+      EXPECT_EQ(e->presetManager->favourites, favourites);
+    }
+  };
+  pressAll(synthPage);
+  e.set(pid::FXSelection, 5.0f);
+  e.settle(60);
+  pressAll(lfoPage);
+  fx.showMixMenu(true);
+  e.settle(60);
+  pressAll(mixView);
+  fx.showMixMenu(false);
+  e.set(pid::FXSelection, 0.0f);
+  list.setVisible(true);
+  e.settle(60);
+  pressAll(browser);
+  list.setVisible(false);
+  e.settle(40);
+
+  user.click(screenPoint(*header.helpButton, {0.5f, 0.5f}));
+  ASSERT_FALSE(e->helpMode);
+  const auto before = allValues(*e.processor);
+  user.click(screenPoint(*synth.xyPad, {0.2f, 0.8f}));
+  e.settle(40);
+  EXPECT_EQ(e->helpBox, nullptr);
+  const auto moved = changed(before, allValues(*e.processor));
+  EXPECT_NE(moved.find(synth.xyPad->xParaName.toStdString()), std::string::npos) << "out of help mode the pad acts";
+}

@@ -9,6 +9,7 @@
 #include "PlayingTransport.h"
 #include "editor/AutomatedKnob.h"
 #include "editor/AutomationComponent.h"
+#include "editor/HelpModeLayer.h"
 #include "editor/ParameterIds.h"
 #include "editor/SegmentsSlider.h"
 #include "panels/lower/FXComponent.h"
@@ -444,4 +445,219 @@ TEST(ShownIsPlayed, SavingAnEditedFactoryPresetAsksTheFactoryQuestionWhicheverLi
     e.settle(20);
     EXPECT_FALSE(e->presetManager->getUserPresetFile("Airy Lead (U).qvex").existsAsFile());
   }
+}
+
+// ---------------------------------------------------------------------------
+// Help mode explains and changes nothing
+
+namespace {
+
+// Everything a press could change: every parameter and twin, the notes held,
+// the preset and the favourites.
+struct Untouched : juce::MidiKeyboardState::Listener {
+  OpenEditor& e;
+  std::map<juce::String, float> values;
+  juce::String preset;
+  std::map<int, std::set<juce::String>> favourites;
+  int notesStarted = 0;
+  ~Untouched() override { e.processor->keyboardState.removeListener(this); }
+  void handleNoteOn(juce::MidiKeyboardState*, int, int, float) override { ++notesStarted; }
+  void handleNoteOff(juce::MidiKeyboardState*, int, int, float) override {}
+  explicit Untouched(OpenEditor& editor) : e(editor) {
+    e.processor->keyboardState.addListener(this);
+    for (auto* p : e.processor->getParameters())
+      if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(p)) values[withId->paramID] = p->getValue();
+    preset = e.processor->getCurrentPresetName();
+    favourites = e->presetManager->favourites;
+  }
+  void check(const juce::String& what) const {
+    for (auto* p : e.processor->getParameters()) {
+      if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(p)) {
+        EXPECT_EQ(p->getValue(), values.at(withId->paramID)) << what << ": " << withId->paramID;
+      }
+    }
+    EXPECT_EQ(notesStarted, 0) << what;
+    juce::MidiBuffer queued;
+    e.processor->midiCollector.removeNextBlockOfMessages(queued, 1 << 20);
+    EXPECT_EQ(queued.getNumEvents(), 0) << what;
+    EXPECT_EQ(e.processor->getCurrentPresetName(), preset) << what;
+    EXPECT_EQ(e->presetManager->favourites, favourites) << what;
+  }
+};
+
+juce::String ownText(juce::Component* c) {
+  if (auto* b = dynamic_cast<VeskoButton*>(c)) return b->tooltip;
+  if (auto* k = dynamic_cast<VeskoKnob*>(c)) return k->tooltip;
+  if (auto* s = dynamic_cast<SegmentsSlider*>(c)) return s->tooltip;
+  return {};
+}
+
+enum class Scene { synth, lfoPage, mixView, browser };
+
+struct HelpCase {
+  const char* what;
+  Scene scene;
+  std::function<juce::Component*(PluginEditor&)> control;
+  juce::Point<float> at;   // as fractions of the control's size
+  const char* text;        // part of the help text; null: the control's own help text
+};
+
+void setScene(OpenEditor& e, Scene scene) {
+  auto& fx = *e->fxPanel;
+  e->presetList->setVisible(scene == Scene::browser);
+  e.set(pid::FXSelection, scene == Scene::lfoPage || scene == Scene::mixView ? 5.0f : 0.0f);
+  e.settle(40);
+  if (scene == Scene::mixView) fx.showMixMenu(true);
+  if (scene == Scene::lfoPage) fx.showMixMenu(false);
+  e.settle(40);
+}
+
+const std::vector<HelpCase>& helpCases() {
+  using C = juce::Component;
+  static const std::vector<HelpCase> cases{
+      {"synth pad", Scene::synth, [](PluginEditor& e) -> C* { return e.synthPanel->xyPad.get(); }, {0.2f, 0.8f}, "X: "},
+      {"synth pad handle", Scene::synth, [](PluginEditor& e) -> C* { return e.synthPanel->xyPad->dragger.get(); }, {0.5f, 0.5f}, "X: "},
+      {"engine strip", Scene::synth, [](PluginEditor& e) -> C* { return e.synthPanel->engineSelector.get(); }, {0.2f, 0.5f}, "play this engine"},
+      {"output selector", Scene::synth, [](PluginEditor& e) -> C* { return e.header->outputSelector.get(); }, {0.9f, 0.5f}, nullptr},
+      {"effect selector", Scene::synth, [](PluginEditor& e) -> C* { return e.fxPanel->fxSelector.get(); }, {0.3f, 0.5f}, nullptr},
+      {"attack knob", Scene::synth, [](PluginEditor& e) -> C* { return e.synthPanel->attackKnob.get(); }, {0.5f, 0.6f}, nullptr},
+      {"vertical slider", Scene::synth, [](PluginEditor& e) -> C* { return e.synthPanel->harmonicsSlider->isVisible() ? e.synthPanel->harmonicsSlider.get() : e.synthPanel->morphSlider.get(); }, {0.5f, 0.3f}, nullptr},
+      {"axis button", Scene::synth, [](PluginEditor& e) -> C* { return e.synthPanel->yAxisButton.get(); }, {0.5f, 0.5f}, nullptr},
+      {"arp button", Scene::synth, [](PluginEditor& e) -> C* { return e.fxPanel->arpButton.get(); }, {0.5f, 0.5f}, nullptr},
+      {"hold button", Scene::synth, [](PluginEditor& e) -> C* { return e.fxPanel->holdButton.get(); }, {0.5f, 0.5f}, nullptr},
+      {"effects pad", Scene::synth, [](PluginEditor& e) -> C* { return e.fxPanel->fxPad.get(); }, {0.7f, 0.3f}, "X: "},
+      {"mix knob", Scene::synth, [](PluginEditor& e) -> C* { return e.fxPanel->reverbMixKnob.get(); }, {0.5f, 0.6f}, nullptr},
+      {"keyboard", Scene::synth, [](PluginEditor& e) -> C* { return &e.keyboard->keyboard; }, {0.3f, 0.8f}, "plays notes"},
+      {"pitch wheel", Scene::synth, [](PluginEditor& e) -> C* { return e.keyboard->pitchWheel.get(); }, {0.5f, 0.2f}, nullptr},
+      {"mod wheel", Scene::synth, [](PluginEditor& e) -> C* { return e.keyboard->modWheel.get(); }, {0.5f, 0.2f}, nullptr},
+      {"octave button", Scene::synth, [](PluginEditor& e) -> C* { return e.keyboard->octaveUpButton.get(); }, {0.5f, 0.5f}, nullptr},
+      {"record button", Scene::synth, [](PluginEditor& e) -> C* { return e.header->automationComponent->recordButton.get(); }, {0.5f, 0.5f}, nullptr},
+      {"next preset", Scene::synth, [](PluginEditor& e) -> C* { return e.header->presetsHeader->nextButton.get(); }, {0.5f, 0.5f}, nullptr},
+      {"LFO pad", Scene::lfoPage, [](PluginEditor& e) -> C* { return e.fxPanel->lfoPads[0].get(); }, {0.3f, 0.6f}, "X: Shape, Y: Frequency"},
+      {"LFO selector", Scene::lfoPage, [](PluginEditor& e) -> C* { return e.fxPanel->lfoPanelRight->lfoButtons[2].get(); }, {0.5f, 0.5f}, nullptr},
+      {"LFO retrigger", Scene::lfoPage, [](PluginEditor& e) -> C* { return e.fxPanel->lfoPanelLeft->widgets[0].retriggerButton.get(); }, {0.5f, 0.5f}, nullptr},
+      {"LFO fade", Scene::lfoPage, [](PluginEditor& e) -> C* { return e.fxPanel->lfoPanelLeft->widgets[0].fadeKnob.get(); }, {0.5f, 0.6f}, nullptr},
+      {"amount knob", Scene::lfoPage, [](PluginEditor& e) -> C* { return e.fxPanel->lfoPanelBottom->knobs[0].get(); }, {0.5f, 0.6f}, nullptr},
+      {"modulation handle", Scene::mixView, [](PluginEditor& e) -> C* { return e.fxPanel->modulationPad->draggers[0].get(); }, {0.5f, 0.5f}, "modulation destination"},
+      {"modulation pad", Scene::mixView, [](PluginEditor& e) -> C* { return e.fxPanel->modulationPad.get(); }, {0.5f, 0.5f}, "modulation destination"},
+      {"modulation corner", Scene::mixView, [](PluginEditor& e) -> C* { return e.fxPanel->modulationPad->enableButtons[1].get(); }, {0.5f, 0.5f}, nullptr},
+      {"preset row", Scene::browser, [](PluginEditor& e) -> C* { return &e.presetList->presetList; }, {0.3f, 0.03f}, "load it"},
+      {"heart", Scene::browser, [](PluginEditor& e) -> C* { return e.presetList->presetList.getComponentForRowNumber(1); }, {0.97f, 0.5f}, "favourite"},
+      {"preset name", Scene::browser, [](PluginEditor& e) -> C* { return e.presetList->presetNameEditor.get(); }, {0.5f, 0.5f}, "saved under"},
+      {"category", Scene::browser, [](PluginEditor& e) -> C* { return e.presetList->categorySelector.get(); }, {0.5f, 0.05f}, nullptr},
+      {"init button", Scene::browser, [](PluginEditor& e) -> C* { return e.presetList->initButton.get(); }, {0.5f, 0.5f}, nullptr},
+      {"randomize button", Scene::browser, [](PluginEditor& e) -> C* { return e.presetList->randomizeButton.get(); }, {0.5f, 0.5f}, nullptr},
+  };
+  return cases;
+}
+
+// Visible up to the editor (without a display nothing is on screen).
+bool shownInEditor(const juce::Component& c) {
+  for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+    if (!p->isVisible()) return false;
+  return true;
+}
+
+void dismissHelp(OpenEditor& e) {
+  if (e->helpBox != nullptr) e->helpBox->exitModalState(0);
+  e.settle(20);
+}
+
+}  // namespace
+
+// Each control is pressed (and dragged) where the window's mouse would
+// reach it in help mode: on the layer over the window.
+TEST(ShownIsPlayed, InHelpModeEveryKindOfControlExplainsItselfAndChangesNothing) {
+  OpenEditor e;
+  e->setSize(1126, 790);
+  e.settle(200);
+  e.set("LFO Freq Amount", 0.5f);  // a modulation handle to press
+  e.set(pid::OscTimbre, 0.3f);
+  e.settle(40);
+  auto& layer = *e->helpLayer;
+  e->header->helpButton->triggerClick();
+  e.settle(40);
+  ASSERT_TRUE(e->helpMode);
+  dismissHelp(e);
+
+  for (const auto& c : helpCases()) {
+    setScene(e, c.scene);
+    auto* control = c.control(*e);
+    ASSERT_NE(control, nullptr) << c.what;
+    ASSERT_TRUE(shownInEditor(*control)) << c.what;
+    const juce::Point<float> local{c.at.x * static_cast<float>(control->getWidth()),
+                                   c.at.y * static_cast<float>(control->getHeight())};
+    const auto at = layer.getLocalPoint(control, local);
+    Untouched before(e);
+    ASSERT_TRUE(layer.hitTest(juce::roundToInt(at.x), juce::roundToInt(at.y))) << c.what;
+    for (const bool right : {false, true}) {
+      const auto mods = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+      layer.mouseDown(guitest::mouseEvent(layer, at, mods));
+      layer.mouseDrag(guitest::mouseEvent(layer, at + juce::Point<float>(25.0f, -15.0f), mods));
+      layer.mouseUp(guitest::mouseEvent(layer, at + juce::Point<float>(25.0f, -15.0f), mods));
+      layer.mouseDoubleClick(guitest::mouseEvent(layer, at, mods));
+      e.settle(30);
+      ASSERT_NE(e->helpBox, nullptr) << c.what;
+      const auto text = e->helpBox->label().getText();
+      if (c.text != nullptr)
+        EXPECT_TRUE(text.contains(c.text)) << c.what << ": " << text;
+      else
+        EXPECT_EQ(text, ownText(control)) << c.what;
+      EXPECT_TRUE(text.isNotEmpty()) << c.what;
+      dismissHelp(e);
+    }
+    before.check(c.what);
+  }
+
+  // "?" and the product name still answer.
+  setScene(e, Scene::synth);
+  for (auto* open : {static_cast<juce::Component*>(e->header->helpButton.get()),
+                     static_cast<juce::Component*>(e->header->aboutButton.get())}) {
+    const auto at = layer.getLocalPoint(open, open->getLocalBounds().getCentre());
+    EXPECT_FALSE(layer.hitTest(at.x, at.y));
+  }
+  e->header->helpButton->triggerClick();
+  e.settle(40);
+  ASSERT_FALSE(e->helpMode);
+  auto& pad = *e->synthPanel->xyPad;
+  const auto centre = layer.getLocalPoint(&pad, pad.getLocalBounds().getCentre());
+  EXPECT_FALSE(layer.hitTest(centre.x, centre.y)) << "out of help mode the pad takes its presses";
+}
+
+// The widgets' own presses, as probes or owners call them, also keep still in
+// help mode.
+TEST(ShownIsPlayed, InHelpModeAPressOnAPadTheEngineStripOrAKnobChangesNothing) {
+  OpenEditor e;
+  e->setSize(1126, 790);
+  e.settle(200);
+  e.set("LFO Freq Amount", 0.5f);
+  e.settle(40);
+  e->helpMode = true;
+  Untouched before(e);
+  auto press = [&](juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier) {
+    c.mouseDown(guitest::mouseEvent(c, at, mods));
+    c.mouseDrag(guitest::mouseEvent(c, at + juce::Point<float>(30.0f, 10.0f), mods));
+    c.mouseUp(guitest::mouseEvent(c, at + juce::Point<float>(30.0f, 10.0f), mods));
+    e.settle(30);
+    EXPECT_NE(e->helpBox, nullptr);
+    dismissHelp(e);
+  };
+  auto& pad = *e->synthPanel->xyPad;
+  press(pad, {20.0f, 20.0f});
+  press(*pad.dragger, {5.0f, 5.0f});
+  auto& strip = *e->synthPanel->engineSelector;
+  press(strip, {40.0f, 5.0f});
+  press(strip, {40.0f, 5.0f}, juce::ModifierKeys::rightButtonModifier);
+  EXPECT_FALSE(strip.menuOpen);
+  e.set(pid::FXSelection, 5.0f);
+  e.settle(40);
+  e->fxPanel->showMixMenu(true);
+  e.settle(40);
+  auto& mod = *e->fxPanel->modulationPad;
+  press(mod, mod.draggers[0]->getBounds().getCentre().toFloat());
+  e.set(pid::FXSelection, 0.0f);
+  e.settle(40);
+  auto& knob = *e->synthPanel->attackKnob;
+  knob.mouseDoubleClick(guitest::mouseEvent(knob, {10.0f, 30.0f}));
+  before.check("widgets' own presses");
 }
