@@ -16,6 +16,10 @@ constexpr int kMaxRandomDraws = 1024;
 // to where rendering reached counts as not yet passed.
 constexpr double kGridTolerance = 1e-7;
 
+// A host block that starts less than this far (in steps) before where the
+// last one ended is jitter, not a loop or a rewind.
+constexpr double kJitterInSteps = 0.5;
+
 bool isUpDown(int mode) { return mode == Arpeggiator::UpDownPlus || mode == Arpeggiator::UpDownMinus; }
 
 }  // namespace
@@ -55,14 +59,33 @@ bool Arpeggiator::stepDue(const HostTiming& host) noexcept {
     const double beatsPerSample = host.bpm / (60.0 * static_cast<double>(sampleRate));
     const double stepsPerBeat = 8.0 / static_cast<double>(rateFactor.load(std::memory_order_relaxed));
     const double p = host.position;
-    if (p != lastHostPosition) {
+    if (!hostSynced) {
+      // The transport starts (or starts again after a stop): the grid starts
+      // where the host stands, wherever the last run left it.
+      restartGrid(p, stepsPerBeat);
+    } else if (p != lastHostPosition) {
       // A new host block: everything before where the last one ended has
-      // been rendered (a host that jumped back waits until it gets there).
-      const double reached = lastHostPosition + samplesSinceHostPosition * beatsPerSample;
-      if (reached > renderedPosition) renderedPosition = reached;
-      lastHostPosition = p;
-      samplesSinceHostPosition = 0;
+      // been rendered.
+      const double reached = lastHostPosition + samplesSinceHostPosition * lastBeatsPerSample;
+      if (p < reached - kJitterInSteps / stepsPerBeat) {
+        // A loop or a rewind: the grid starts again at the new position. A
+        // step in the last internal block before the jump (a loop's end,
+        // played up to 12 samples early) stands for one on the new position:
+        // two at once would flam.
+        const double lastBlockStart = reached - kBlockSize * lastBeatsPerSample;
+        const bool endStepPlayed = stepPosition > lastBlockStart - kGridTolerance / stepsPerBeat;
+        restartGrid(p, stepsPerBeat);
+        if (endStepPlayed) renderedPosition = p + 2.0 * kGridTolerance / stepsPerBeat;
+      } else {
+        // A host that jitters back a little waits until it gets where it was;
+        // one that skips ahead has passed what it skipped.
+        renderedPosition = std::max({renderedPosition, reached, p});
+        lastHostPosition = p;
+        samplesSinceHostPosition = 0;
+      }
     }
+    hostSynced = true;
+    lastBeatsPerSample = beatsPerSample;
     // The grid step after the last one played, but not one the blocks before
     // have already passed. A grid step exactly where the last host block
     // ended is still due: that block's last internal block ended just before it.
@@ -81,6 +104,7 @@ bool Arpeggiator::stepDue(const HostTiming& host) noexcept {
     samplesSinceHostPosition += kBlockSize;
     startPending = false;
   } else {
+    hostSynced = false;
     const int length = stepLengthInSamples();
     sampleCounter += kBlockSize;
     due = sampleCounter >= length || startPending;
@@ -88,6 +112,14 @@ bool Arpeggiator::stepDue(const HostTiming& host) noexcept {
     startPending = false;
   }
   return due;
+}
+
+void Arpeggiator::restartGrid(double hostPosition, double stepsPerBeat) noexcept {
+  // The next step is the first grid step at or after the position.
+  stepPosition = hostPosition - 1.0 / stepsPerBeat;
+  renderedPosition = hostPosition;
+  lastHostPosition = hostPosition;
+  samplesSinceHostPosition = 0;
 }
 
 void Arpeggiator::rebuildPattern(const NoteMemory& held, int currentMode) noexcept {

@@ -3,7 +3,9 @@
 // Plays the held notes one after another (or all at once in chord mode),
 // 1/32 to 1/4 notes apart, over one to nine octaves, at velocity 100. Steps
 // fall on the host's grid while its transport plays and reports a position
-// and tempo; otherwise the arpeggiator counts samples at the current tempo.
+// and tempo (a transport start, a loop or a rewind starts the grid again where
+// the host stands); otherwise the arpeggiator counts samples at the current
+// tempo.
 //
 // The arpeggiator decides when a step is due and which notes it plays; the
 // processor starts and releases the voices (see PluginProcessor's step).
@@ -70,6 +72,8 @@ class Arpeggiator {
  private:
   // Free-running step length at the current tempo and rate.
   int stepLengthInSamples() const noexcept;
+  // Host-synced: the next step is the first grid step from hostPosition on.
+  void restartGrid(double hostPosition, double stepsPerBeat) noexcept;
   void clearPattern() noexcept;
   void rebuildPattern(const NoteMemory& held, int currentMode) noexcept;
   void advance(int currentMode, int octaveCount) noexcept;
@@ -91,6 +95,8 @@ class Arpeggiator {
   int sampleCounter = 0;
   bool startPending = false;
   double lastHostPosition = -1.0;
+  bool hostSynced = false;  // the previous internal block followed the host
+  double lastBeatsPerSample = 0.0;  // the host's tempo in that block
   int samplesSinceHostPosition = 0;
   float sampleRate = 44100.0f;
   float tempo = 120.0f;

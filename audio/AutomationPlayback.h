@@ -140,6 +140,16 @@ void processLanes(Manager& m, int laneCount, int numSamples) {
   }
 }
 
+// Whether a play head has a transport the lanes should follow. One that
+// never plays and tells neither a musical position nor a tempo has none:
+// JUCE's standalone player hands every block such a position (a sample
+// count only). A stopped host still reports where it stands, and stops the
+// lanes.
+template <class Position>
+bool hasTransport(const Position& position) {
+  return position.getIsPlaying() || position.getPpqPosition().hasValue() || position.getBpm().hasValue();
+}
+
 // Step 6: the loop follows the host transport only when it starts or stops.
 template <class Manager>
 void syncTransport(Manager& m, bool playing, double timeInSamples) {

@@ -225,7 +225,8 @@ void PluginProcessor::updateHoldState(bool stopped) {
     return;
   }
 
-  arpOn.exchange(plainValue(renderParams.arpeggiator, 0.0f) != 0.0f);
+  // As the dispatch last set it: a lane playing "Arpeggiator" holds too.
+  arpOn.exchange(dispatchArpFlag.load());
   if (arpOn.load() || !noteHoldOn.load() || heldNotes.noActiveNotes()) return;
   for (int slot = 0; slot < NoteMemory::kNumSlots; ++slot) {
     const int note = heldNotes.noteAt(slot);

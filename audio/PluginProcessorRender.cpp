@@ -59,7 +59,6 @@ void PluginProcessor::resolveRenderParameters() {
   renderParams.pitchBend = at(params::row::KeybPitchBend);
   renderParams.modWheel = at(params::row::KeybModWheel);
   renderParams.standaloneBpm = at(params::row::GlobalStandaloneBpm);
-  renderParams.arpeggiator = at(params::row::Arpeggiator);
   renderParams.phaseFeedback = at(params::row::AutomationPhaseFeedback);
   // Lane k belongs to the parameter at index k; only the fixed ones have twins.
   for (int k = 0; k < tevra::kNumAutomationLanes; ++k)
@@ -164,12 +163,13 @@ void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiB
 
   heldNoteCount = heldNotes.countActiveNotes();
 
-  // Automation: lanes, push, playhead phase, transport sync.
+  // Automation: lanes, push, playhead phase, transport sync. Where no host
+  // transport is there to follow, the loop runs on our own clock.
   {
-    const bool hasPosition = position.hasValue();
-    const bool playing = hasPosition ? position->getIsPlaying() : true;
+    const bool hostTransport = position.hasValue() && tevra::automation::hasTransport(*position);
+    const bool playing = hostTransport ? position->getIsPlaying() : true;
     double time = 0.0;
-    if (hasPosition)
+    if (hostTransport)
       if (auto t = position->getTimeInSamples()) time = static_cast<double>(*t);
     float phase = lastPhase;
     runAutomation(*this, n, playing, time, renderParams.twins, lastPushedValues, phase);

@@ -297,7 +297,6 @@ class PluginProcessor : public juce::AudioProcessor,
     juce::RangedAudioParameter* pitchBend = nullptr;
     juce::RangedAudioParameter* modWheel = nullptr;
     juce::RangedAudioParameter* standaloneBpm = nullptr;
-    juce::RangedAudioParameter* arpeggiator = nullptr;
     juce::RangedAudioParameter* phaseFeedback = nullptr;
     std::array<juce::RangedAudioParameter*, tevra::kNumAutomationLanes> twins{};
     bool resolved = false;
@@ -327,7 +326,7 @@ class PluginProcessor : public juce::AudioProcessor,
   ParameterLookup parameterLookup;
 
   // Dispatch helpers.
-  void dispatchModeChecks();
+  void dispatchModeChecks(int index, float value);
   void dispatchMpeKeys(float value);
   void dispatchEngine(float value);
   bool loadUserPresetOnEditor(int programIndex);
@@ -386,6 +385,11 @@ class PluginProcessor : public juce::AudioProcessor,
   void setReverbDiffusion(float diffusion);
 
   // The dispatch's own memory between calls (it may run on two threads).
+  // "Global Polyphony", "Arpeggiator" and "Arp Mode" as last handed in.
+  static constexpr float defaultOf(int row) { return quorvex::params::kFixedParameters[row].defaultValue; }
+  std::atomic<float> dispatchedPolyphony{defaultOf(quorvex::params::row::GlobalPolyphony)};
+  std::atomic<float> dispatchedArpeggiator{defaultOf(quorvex::params::row::Arpeggiator)};
+  std::atomic<float> dispatchedArpMode{defaultOf(quorvex::params::row::ArpMode)};
   std::atomic<bool> dispatchPolyFlag{true};
   std::atomic<bool> dispatchArpFlag{false};
   std::atomic<int> lastArpMode{0};

@@ -24,7 +24,7 @@ void PluginProcessor::dispatchParameter(int index, float v) {
   using T = params::Target;
   switch (p.target) {
     case T::None: break;
-    case T::PlayModes: dispatchModeChecks(); break;
+    case T::PlayModes: dispatchModeChecks(index, v); break;
     case T::MpeKeys: dispatchMpeKeys(v); break;
     case T::ArpRate: setArpRateFactor(std::exp2(static_cast<float>(toIndex(v, 0, 3)))); break;
     case T::ArpOctave: setArpOctaves(toIndex(v, 0, 8)); break;
@@ -53,7 +53,7 @@ void PluginProcessor::dispatchParameter(int index, float v) {
     case T::VelocityLpg: setVoicesVelocityLpg(v); break;
     case T::NoteHold:
       runHoldNoteChange(v != 0.0f);
-      if (currentValue(row::Arpeggiator) == 0.0f) applyToVoices(tevra::VoiceParamId::NoteHold, v);
+      if (!dispatchArpFlag.load()) applyToVoices(tevra::VoiceParamId::NoteHold, v);
       break;
     case T::PitchBend:
       setPitchBendValue(clampFloat(v, -8192.0f, 8192.0f));
@@ -108,22 +108,29 @@ void PluginProcessor::dispatchParameter(int index, float v) {
   }
 }
 
-void PluginProcessor::dispatchModeChecks() {
+void PluginProcessor::dispatchModeChecks(int index, float v) {
+  // The three are checked together, from the values last handed in rather
+  // than from the tree: a lane plays its value while the parameter keeps its
+  // own, and a change of one of the others must not undo it.
+  if (index == row::GlobalPolyphony) dispatchedPolyphony.store(v);
+  else if (index == row::Arpeggiator) dispatchedArpeggiator.store(v);
+  else if (index == row::ArpMode) dispatchedArpMode.store(v);
+
   // The host's thread and the message thread may both get here at once: each
   // flag is taken over by exchange so that only one of them acts on a change.
-  const bool poly = currentValue(row::GlobalPolyphony) != 0.0f;
+  const bool poly = dispatchedPolyphony.load() != 0.0f;
   if (dispatchPolyFlag.exchange(poly) != poly) {
     if (!poly) releaseVoicesExceptNewest();  // poly to mono keeps the newest voice
     setRenderPolyMode(poly);
   }
 
-  const bool arp = currentValue(row::Arpeggiator) != 0.0f;
+  const bool arp = dispatchedArpeggiator.load() != 0.0f;
   if (dispatchArpFlag.exchange(arp) != arp) {
     setRenderArpOn(arp);
     runAllNotesOff();
   }
 
-  const int mode = toIndex(currentValue(row::ArpMode), 0, 6);
+  const int mode = toIndex(dispatchedArpMode.load(), 0, 6);
   const int previousMode = lastArpMode.exchange(mode);
   if (mode != previousMode) {
     setArpMode(mode);

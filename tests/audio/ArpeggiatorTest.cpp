@@ -242,13 +242,26 @@ TEST(Arpeggiator, HostSyncedStepsFollowTheHostsGridAndTempo) {
   ASSERT_GE(stepSamples.size(), 9u);
   for (size_t i = 1; i < stepSamples.size(); ++i) EXPECT_NEAR(stepSamples[i] - stepSamples[i - 1], 4800, 12) << i;
 
-  // The host loops back one beat: no step until it passes the last one again.
-  const double lastStepBeat = std::floor((ppq - 1e-9) * 4.0) / 4.0;
+  // The host jitters back a little, to just before the step it has played:
+  // no step until it passes that one again.
   stepBeats.clear();
-  ppq -= 1.0;
-  runHostBlocks(50);  // 50 x 480 samples = 1.25 beats at 150 BPM
+  while (stepBeats.empty()) runHostBlocks(1);
+  const double lastStepBeat = stepBeats.back();
+  ASSERT_LT(ppq - lastStepBeat, 0.03);
+  stepBeats.clear();
+  ppq -= 0.05;  // a fifth of a step
+  ASSERT_LT(ppq, lastStepBeat);
+  runHostBlocks(20);  // 20 x 480 samples = 0.5 beats at 150 BPM
   ASSERT_FALSE(stepBeats.empty());
   EXPECT_NEAR(stepBeats.front(), lastStepBeat + 0.25, 1e-3);
+
+  // A loop back to a whole beat: the grid starts again there, at once.
+  ppq = std::floor(ppq) - 1.0;
+  const double loopStart = ppq;
+  stepBeats.clear();
+  runHostBlocks(50);  // 1.25 beats
+  ASSERT_GE(stepBeats.size(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(stepBeats[i], loopStart + 0.25 * static_cast<double>(i), 1e-3) << i;
 
   // A first note while the host plays sounds at once, off the grid.
   Arpeggiator fresh;
@@ -261,7 +274,7 @@ TEST(Arpeggiator, HostSyncedStepsFollowTheHostsGridAndTempo) {
 
 // Hosts whose blocks (whole internal blocks here) start exactly on grid
 // steps: every grid step plays once, whether it falls inside a host block or
-// on its first sample.
+// on its first sample, from the one where the transport starts.
 TEST(Arpeggiator, HostSyncedStepsOnHostBlockBoundariesAreNotDropped) {
   constexpr double kRate = 48000.0;
   struct Case {
@@ -285,14 +298,15 @@ TEST(Arpeggiator, HostSyncedStepsOnHostBlockBoundariesAreNotDropped) {
       for (int i = 0; i + 12 <= c.hostBlock; i += 12)
         if (arp.stepDue(host)) beats.push_back((static_cast<double>(start) + i) * beatsPerSample);
     }
-    // Every grid step before the end; one exactly at the end may come in the
-    // last internal block, as any step comes up to 12 samples early.
+    // Every grid step from the start to before the end; one exactly at the
+    // end may come in the last internal block, as any step comes up to 12
+    // samples early.
     const double end = static_cast<double>(total) * beatsPerSample;
-    const auto expected = static_cast<size_t>(std::ceil(end * stepsPerBeat) - 1.0);
+    const auto expected = static_cast<size_t>(std::ceil(end * stepsPerBeat));
     ASSERT_GE(beats.size(), expected) << c.bpm << " BPM, blocks of " << c.hostBlock << ", factor " << c.rateFactor;
     ASSERT_LE(beats.size(), expected + 1) << c.bpm << " BPM, blocks of " << c.hostBlock;
     for (size_t k = 0; k < beats.size(); ++k)
-      EXPECT_NEAR(beats[k], static_cast<double>(k + 1) / stepsPerBeat, 12.5 * beatsPerSample)
+      EXPECT_NEAR(beats[k], static_cast<double>(k) / stepsPerBeat, 12.5 * beatsPerSample)
           << c.bpm << " BPM, blocks of " << c.hostBlock << ", step " << k;
   }
 }
