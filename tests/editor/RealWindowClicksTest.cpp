@@ -137,6 +137,22 @@ TEST(RealWindow, APlayheadShowsWhenTheWindowOpensWhileLanesPlay) {
     EXPECT_EQ(w.e.plain(pid::GlobalAutomActive), 1.0f);
     EXPECT_GT(playheadPixels(header), 0);
   }
+  // The window closed and opened again while the lanes play on.
+  w.e->removeFromDesktop();
+  w.e.close();
+  render(p, head, 8);
+  w.e.open();
+  w.e->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+  w.e->setVisible(true);
+  w.e.settle(300);
+  render(p, head, 8);
+  w.e.settle(80);
+  EXPECT_GT(playheadPixels(*w.e->header), 0) << "shown in the reopened window";
+  user.click(screenPoint(*w.e->header->automationComponent->playButton, {0.5f, 0.5f}));
+  render(p, head, 8);
+  w.e.settle(80);
+  EXPECT_EQ(w.e.plain(pid::GlobalAutomActive), 0.0f);
+  EXPECT_EQ(playheadPixels(*w.e->header), 0);
   p.setPlayHead(nullptr);
 }
 

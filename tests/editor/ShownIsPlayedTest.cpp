@@ -22,6 +22,7 @@
 #include "processor/PresetManager.h"
 
 #include <map>
+#include <optional>
 #include <thread>
 
 using guitest::OpenEditor;
@@ -188,6 +189,7 @@ TEST(ShownIsPlayed, AnAxisWithoutALaneShowsItsParameterWhileTheOtherPlaysOne) {
           << "look " << look;
     }
     EXPECT_NEAR(e.parameter(c.still).getValue(), still, 1e-6f) << "the sound's value stays";
+    guitest::snapshot(synth, juce::String("xy_pad_one_lane_") + (c.swapX ? "morph" : "timbre"));
   }
 }
 
@@ -287,6 +289,7 @@ TEST(ShownIsPlayed, TheLfoPageShowsOneLfoWhateverSwitchesItOrLoadsAPreset) {
   e.set("LFO 3 Enabled", 1.0f);
   e.settle(60);
   expectShown(fx, 2, false, "LFO 3 switched on elsewhere");
+  guitest::snapshot(fx, "lfo_page_lfo3_switched_on");
   e.set("LFO 3 Enabled", 0.0f);
   e.settle(60);
   expectShown(fx, 2, false, "switched off again: the page stays");
@@ -580,8 +583,10 @@ TEST(ShownIsPlayed, InHelpModeEveryKindOfControlExplainsItselfAndChangesNothing)
   ASSERT_TRUE(e->helpMode);
   dismissHelp(e);
 
+  std::optional<Scene> shown;
   for (const auto& c : helpCases()) {
-    setScene(e, c.scene);
+    if (shown != c.scene) setScene(e, c.scene);
+    shown = c.scene;
     auto* control = c.control(*e);
     ASSERT_NE(control, nullptr) << c.what;
     ASSERT_TRUE(shownInEditor(*control)) << c.what;
