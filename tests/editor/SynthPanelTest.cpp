@@ -454,8 +454,8 @@ TEST(XYPad, PlaybackFollowsTheTwinsAndReturnsToTheParametersWhenItStops) {
   EXPECT_NEAR(static_cast<float>(d.getX()) / W, 0.9f, 0.02f);
   EXPECT_NEAR(1.0f - static_cast<float>(d.getY()) / H, 0.8f, 0.02f);
   pad.setAutomationPlaybackState(false);
-  s.e.settle(80);
-  EXPECT_FALSE(pad.isTimerRunning());
+  // The stop lands on the next tick, however late a busy machine gives it.
+  EXPECT_TRUE(guitest::pumpUntil([&] { return !pad.isTimerRunning(); }, 2000));
   EXPECT_NEAR(static_cast<float>(d.getX()) / W, 0.2f, 0.02f);
   EXPECT_NEAR(1.0f - static_cast<float>(d.getY()) / H, 0.3f, 0.02f);
 }
