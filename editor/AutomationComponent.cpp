@@ -82,11 +82,18 @@ void AutomationComponent::showProcessorArm() {
   setRecordStateEverywhere(armed);
 }
 
+void AutomationComponent::showPlayback() {
+  auto* header = editor.header.get();
+  if (header == nullptr) return;
+  header->playbackActive = playButton->getToggleState();
+  header->playhead->isPlaying = header->playbackActive;
+  header->playhead->repaint();
+}
+
 void AutomationComponent::buttonClicked(juce::Button* button) {
   auto* header = editor.header.get();
-  if (button == playButton.get()) {
-    if (header != nullptr) header->playbackActive = playButton->getToggleState();
-  }
+  // Stopped, the loop position no longer moves: the playhead learns it here.
+  if (button == playButton.get()) showPlayback();
   if (button == recordButton.get()) {
     const bool armed = !automationManager->recordArmed.load();
     automationManager->recordArmed.exchange(armed);

@@ -28,6 +28,9 @@ class AutomationComponent : public juce::Component, public juce::Button::Listene
   // The arm lives in the processor and outlives the editor: a new editor
   // shows it on the button, the header and every recording widget.
   void showProcessorArm();
+  // The play button took its state from its parameter before this strip
+  // listened to it: the header's playhead learns it here.
+  void showPlayback();
 
   // The answer of the clear dialog: 0 cancel, 1 delete all, 2 delete last.
   void handleClearChoice(int choice);

@@ -72,6 +72,8 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   // The editor owns the content; the viewport only shows it.
   viewport->setViewedComponent(dragContent.get(), false);
   addAndMakeVisible(*viewport);
+  helpLayer = std::make_unique<HelpModeLayer>(*this);
+  addAndMakeVisible(*helpLayer);
 
   header = std::make_unique<HeaderComponent>(p, *this);
   dragContent->addAndMakeVisible(*header);
@@ -142,13 +144,20 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   // written back.
   for (const auto& id : parameterNames)
     if (auto* raw = valueTreeState.getRawParameterValue(id)) react(id, raw->load(), true);
-  if (auto* strip = recorder()) strip->showProcessorArm();
+  if (auto* strip = recorder()) {
+    strip->showProcessorArm();
+    strip->showPlayback();
+  }
   for (juce::Component* overlay : {static_cast<juce::Component*>(presetList.get()),
                                    static_cast<juce::Component*>(settingsPage.get()),
                                    static_cast<juce::Component*>(aboutScreen.get())})
     covers.push_back(std::make_unique<ShownTimer::Cover>(*overlay));
   mailbox->start(kMailboxIntervalMs, *this);
   startTimer(80);
+  // What plays when the window opens (a restored project, a reopened app)
+  // gets its compare snapshot as a loaded preset does, and edits show from
+  // then on.
+  presetList->startTimer(200);
 }
 
 PluginEditor::~PluginEditor() {
@@ -246,6 +255,7 @@ void PluginEditor::resized() {
   const int W = getWidth(), H = getHeight();
   if (W <= 0 || H <= 0) return;
   viewport->setBounds(0, 0, W, H);
+  helpLayer->setBounds(0, 0, W, H);
   const float m = 0.008f * static_cast<float>(H);
   viewport->setTransform(juce::AffineTransform::scale((static_cast<float>(W) - 2 * m) / static_cast<float>(W),
                                                       (static_cast<float>(H) - 2 * m) / static_cast<float>(H))
@@ -520,6 +530,7 @@ MPESettingsComponent* PluginEditor::mpePage() const {
 
 void PluginEditor::beforeLoadPreset() {
   mailbox->beginLoad();
+  if (presetList != nullptr) presetList->loadStarting();
   auto* page = mpePage();
   if (page == nullptr) return;
   page->mpeSnapshot.clear();
@@ -536,6 +547,7 @@ void PluginEditor::afterLoadPreset() {
 
 void PluginEditor::finishStateRestore(const std::map<juce::String, float>& snapshot) {
   mailbox->beginLoad();
+  if (presetList != nullptr) presetList->loadStarting();
   if (auto* page = mpePage()) page->mpeSnapshot = snapshot;
   onPresetChanged();
   restoreLockedMpe();
@@ -565,11 +577,9 @@ void PluginEditor::onPresetChanged() {
     if (knob != nullptr) knob->checkAutomationData();
   for (auto* pad : xyControls)
     if (pad != nullptr) pad->checkAutomationData();
-  // Every load starts the LFO panels on LFO 1; the page stays as it is.
-  fxPanel->selectedLfo = 0;
-  fxPanel->lfoPanelLeft->selectedLFOChanged(0);
-  fxPanel->lfoPanelBottom->selectedLFO = 0;
-  fxPanel->lfoPanelBottom->updateLFO();
+  // Every load shows LFO 1, on every part of the LFO page at once; the
+  // effect page stays as it is.
+  fxPanel->showLfo(0);
   presetList->syncPresetNameFromProcessor();
   presetList->stopTimer();
   presetList->startTimer(200);

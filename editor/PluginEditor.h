@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DragScrollableComponent.h"
+#include "HelpModeLayer.h"
 #include "ParameterMailbox.h"
 #include "ShownTimer.h"
 #include "ToolTipBox.h"
@@ -134,6 +135,9 @@ class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Lis
   juce::Typeface::Ptr robotoRegular, robotoMedium, materialIcons, appleSymbols, iconRegular;
   // The one help box; it never outlives the editor.
   std::unique_ptr<ToolTipBox> helpBox;
+  // Over everything but the help box: in help mode presses explain, and
+  // change nothing.
+  std::unique_ptr<HelpModeLayer> helpLayer;
   // The overlays hide what lies wholly behind them: its timers stop.
   std::vector<std::unique_ptr<ShownTimer::Cover>> covers;
 

@@ -3,6 +3,7 @@
 
 #include "AutomationComponent.h"
 #include "EditorBinaryData.h"
+#include "HelpModeLayer.h"
 #include "PluginEditor.h"
 #include "VeskoLookAndFeel.h"
 #include "processor/ColourPalette.h"
@@ -162,21 +163,26 @@ int SegmentsSlider::currentEngine() const {
 }
 
 void SegmentsSlider::mouseDown(const juce::MouseEvent& e) {
+  // Help mode explains every press, a right click on the engine strip too:
+  // nothing gets selected.
+  if (editor != nullptr && editor->helpMode && (tooltip.isNotEmpty() || isEngineSelector())) {
+    menuOpen = false;
+    mouseIsDown = false;
+    HelpModeLayer::showHelp(*editor, *this, e.getPosition());
+    return;
+  }
   if (e.mods.isRightButtonDown()) {
     if (isEngineSelector()) showEngineMenu();
     return;
   }
   menuOpen = false;
-  if (editor != nullptr && editor->helpMode && tooltip.isNotEmpty()) {
-    editor->showTooltip(this, tooltip);
-    return;
-  }
   selectFromMouse(e);
   mouseIsDown = true;
 }
 
 void SegmentsSlider::mouseDrag(const juce::MouseEvent& e) {
-  if (e.mods.isLeftButtonDown() && !menuOpen) selectFromMouse(e);
+  // Only a press that selected may drag the selection on.
+  if (e.mods.isLeftButtonDown() && !menuOpen && mouseIsDown) selectFromMouse(e);
 }
 
 void SegmentsSlider::mouseUp(const juce::MouseEvent& e) {

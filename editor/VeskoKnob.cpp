@@ -152,6 +152,7 @@ void VeskoKnob::mouseUp(const juce::MouseEvent& e) {
 }
 
 void VeskoKnob::mouseDoubleClick(const juce::MouseEvent& e) {
+  if (editor.helpMode) return;  // the press explained; the value stays
   if (onDoubleClick) {
     onDoubleClick();
     return;

@@ -120,6 +120,7 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
   }
 
   lfoPanelLeft = std::make_unique<LfoPanelLeft>(p, e);
+  lfoPanelLeft->onLfoSwitchedOn = [this](int lfo) { showLfo(lfo); };
   addAndMakeAutomationComponent(lfoPanelLeft.get());
   lfoPanelLeft->setVisible(false);
   lfoPanelRight = std::make_unique<LfoPanelRight>(p, e);
@@ -262,6 +263,25 @@ void FXComponent::selectedLFOChanged(int lfo) {
   lfoPanelBottom->selectedLFO = lfo;
   lfoPanelBottom->updateLFO();
   chooseFX(lfoPageIndex, true);
+  placeSelectionMarker();
+}
+
+void FXComponent::showLfo(int lfo) {
+  if (lfo < 0 || lfo >= static_cast<int>(lfoPads.size())) return;
+  auto& selector = *lfoPanelRight;
+  selector.selectedLFO = lfo;
+  if (!mixViewShown) {
+    auto& button = *selector.lfoButtons[static_cast<size_t>(lfo)];
+    // The radio group puts the other lights out.
+    button.setToggleState(true, juce::dontSendNotification);
+    selector.markerPosition = static_cast<float>(button.getY());
+  }
+  selectedLfo = lfo;
+  lfoPanelLeft->selectedLFOChanged(lfo);
+  lfoPanelBottom->selectedLFO = lfo;
+  lfoPanelBottom->updateLFO();
+  // Another page keeps showing: the LFO page opens on this LFO.
+  if (isLfoPage) chooseFX(lfoPageIndex, true);
   placeSelectionMarker();
 }
 

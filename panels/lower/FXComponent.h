@@ -38,6 +38,9 @@ class FXComponent : public PanelContainerComponent,
   virtual void shouldHideStatusLabels() override;
   virtual void showMixMenu(bool show) override;
   virtual void selectedLFOChanged(int lfo) override;
+  // Moves the whole LFO page to one LFO: the selector's light (unless the
+  // mix view shows), the settings column, the amount rings and the pad.
+  void showLfo(int lfo);
 
   void chooseFX(int page, bool force);
   void selectFXforXY(juce::String xParameterID, juce::String yParameterID, juce::String xCaption,

@@ -66,7 +66,11 @@ void LfoPanelLeft::selectedLFOChanged(int lfo) {
 
 void LfoPanelLeft::parameterChanged(const juce::String& id, float value) {
   const int lfo = enabledIDs.indexOf(id);
-  if (lfo >= 0 && value != 0.0f) selectedLFOChanged(lfo);
+  if (lfo < 0 || value == 0.0f) return;
+  if (onLfoSwitchedOn)
+    onLfoSwitchedOn(lfo);
+  else
+    selectedLFOChanged(lfo);
 }
 
 void LfoPanelLeft::resized() {
@@ -110,6 +114,9 @@ void LfoPanelRight::resized() {
   const float tops[] = {0.0f, 0.169f, 0.338f, 0.507f};
   for (size_t i = 0; i < lfoButtons.size(); ++i) lfoButtons[i]->setBoundsRelative(0.0f, tops[i], 1.0f, 0.13f);
   mixButton->setBoundsRelative(0.0f, 0.87f, 1.0f, 0.13f);
+  // The marker stays beside the lit button at any size.
+  for (auto* b : {lfoButtons[0].get(), lfoButtons[1].get(), lfoButtons[2].get(), lfoButtons[3].get(), mixButton.get()})
+    if (b->getToggleState()) markerPosition = static_cast<float>(b->getY());
 }
 
 void LfoPanelRight::buttonClicked(juce::Button* b) {

@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ class LfoPanelLeft : public juce::Component {
   void parameterChanged(const juce::String& parameterID, float value);
   // Shows the set of LFO index 0..3; any other index hides all.
   void selectedLFOChanged(int lfoIndex);
+  // Where an LFO switched on goes. The effects panel moves its whole LFO
+  // page there; without an owner the column shows the set itself.
+  std::function<void(int lfoIndex)> onLfoSwitchedOn;
 
   PluginProcessor& processor;
   juce::StringArray enabledIDs;

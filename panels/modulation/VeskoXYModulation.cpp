@@ -1,5 +1,6 @@
 #include "VeskoXYModulation.h"
 
+#include "editor/HelpModeLayer.h"
 #include "editor/PluginEditor.h"
 #include "editor/VeskoButton.h"
 #include "processor/ColourPalette.h"
@@ -280,6 +281,11 @@ void VeskoXYModulation::paint(juce::Graphics& g) {
 }
 
 void VeskoXYModulation::mouseDown(const juce::MouseEvent& e) {
+  // Help mode picks up no handle; the corner buttons explain themselves.
+  if (editor.helpMode) {
+    if (e.eventComponent == this) HelpModeLayer::showHelp(editor, *this, e.getPosition());
+    return;
+  }
   auto& selected = *draggers[static_cast<size_t>(selectedDestination)];
   if (selected.isVisible() && selected.customMouseDown(e.getEventRelativeTo(&selected), 0.25f)) return;
   for (const float scale : kHitScales)

@@ -385,6 +385,12 @@ void PresetListComponent::backupCurrentPreset(const juce::String& name) {
   compareButton->setToggleState(false, juce::dontSendNotification);
 }
 
+void PresetListComponent::loadStarting() {
+  trackEdits = false;
+  isEdited = false;
+  stopTimer();
+}
+
 void PresetListComponent::timerCallback() {
   stopTimer();
   if (trackEdits) return;
@@ -520,8 +526,12 @@ void PresetListComponent::saveCurrentPreset() {
     juce::String target;
     const auto file = processor.getCurrentPresetFile();
     if (file.isNotEmpty() && stemOf(file) == currentPresetName) target = file;
-    for (const auto& name : presetManager.getCurrentPresetNames())
-      if (target.isEmpty() && stemOf(name) == currentPresetName) target = name;
+    // Else the list shown, then the user and the factory presets: whatever
+    // the browser shows, a factory preset is never taken for a user file.
+    for (const auto& list : {presetManager.getCurrentPresetNames(), presetManager.getUserPresetNames(),
+                             presetManager.getCategoryList(PresetManager::kFactoryPresets)})
+      for (const auto& name : list)
+        if (target.isEmpty() && stemOf(name) == currentPresetName) target = name;
     if (target.endsWith(".demo")) {
       const auto copy = target.dropLastCharacters(5) + " (U).qvex";
       // The question names the file Yes writes, and says when one is replaced.
@@ -697,7 +707,9 @@ void PresetListComponent::initPreset() {
     page->lockButton->setToggleState(false, juce::dontSendNotification);
     page->setToDefaultValues();
   }
+  // The name field is left empty for a new name; the header names the sound.
   updatePresetTitle("Presets", false);
+  presetsHeader.presetsButton->setTitle("_Init");
   currentPresetName = "_Init";
   processor.setCurrentPresetName("_Init");
 }

@@ -71,6 +71,9 @@ class PresetListComponent : public juce::Component,
   void selectPresetInList(const juce::String& name);
   void syncPresetNameFromProcessor();
   void backupCurrentPreset(const juce::String& name);
+  // A state or preset is about to replace the sound: its own parameter
+  // changes are no edits, and its snapshot follows the hooks.
+  void loadStarting();
   void applyPresetNameEditorFont();
   void layoutTextLabel(juce::Label* label, const juce::String& text);
   bool loadPresetWithNumber(int row);

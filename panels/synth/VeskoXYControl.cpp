@@ -1,6 +1,7 @@
 #include "VeskoXYControl.h"
 
 #include "editor/AutomationComponent.h"
+#include "editor/HelpModeLayer.h"
 #include "EditorBinaryData.h"
 #include "editor/PluginEditor.h"
 #include "editor/VeskoButton.h"
@@ -37,6 +38,10 @@ void VeskoXYDragger::readPosition() {
 
 void VeskoXYDragger::mouseDown(const juce::MouseEvent& e) {
   auto& pad = *owner;
+  if (pad.editor.helpMode) {
+    HelpModeLayer::showHelp(pad.editor, pad, pad.getLocalPoint(this, e.getPosition()));
+    return;
+  }
   if (gestureOpen) {
     if (pad.xParameter != nullptr) pad.xParameter->endChangeGesture();
     if (pad.yParameter != nullptr) pad.yParameter->endChangeGesture();
@@ -56,6 +61,7 @@ void VeskoXYDragger::mouseDown(const juce::MouseEvent& e) {
 
 void VeskoXYDragger::mouseDrag(const juce::MouseEvent& e) {
   auto& pad = *owner;
+  if (!gestureOpen) return;  // no press of its own: help mode
   dragComponent(this, e, &constrainer);
   readPosition();
   pad.updateHost(normalisedX, normalisedY, dragMove);
@@ -65,6 +71,7 @@ void VeskoXYDragger::mouseDrag(const juce::MouseEvent& e) {
 
 void VeskoXYDragger::mouseUp(const juce::MouseEvent&) {
   auto& pad = *owner;
+  if (!gestureOpen) return;
   if (pad.xParameter != nullptr) pad.xParameter->endChangeGesture();
   if (pad.yParameter != nullptr) pad.yParameter->endChangeGesture();
   gestureOpen = false;
@@ -255,12 +262,21 @@ void VeskoXYControl::followStars() {
                   static_cast<int>(static_cast<float>(dragger->getY()) + dragger->halfSize)};
 }
 
+float VeskoXYControl::playedValue(const juce::String& id, juce::RangedAudioParameter* bound, float lane) const {
+  // An axis without a lane plays its parameter: it shows that, not a twin
+  // that nothing writes.
+  if (bound == nullptr || editor.laneHasData(id)) return lane;
+  return bound->getValue();
+}
+
 void VeskoXYControl::timerCallback() {
-  if (automationValue != shownValue || yAutomationValue != lastYAutomationValue) {
+  const float x = playedValue(xParaName, xParameter, automationValue);
+  const float y = playedValue(yParaName, yParameter, yAutomationValue);
+  if (x != shownValue || y != lastYAutomationValue) {
     if (!dragStarted) {
-      placeDragger(automationValue, yAutomationValue);
-      shownValue = automationValue;
-      lastYAutomationValue = yAutomationValue;
+      placeDragger(x, y);
+      shownValue = x;
+      lastYAutomationValue = y;
     }
     if (editor.animationLevel == 2 && hasAutomationData) {
       followStars();
@@ -347,6 +363,11 @@ void VeskoXYControl::updateHost(float x, float y, dragMode mode) {
 }
 
 void VeskoXYControl::mouseDown(const juce::MouseEvent& e) {
+  // Help mode explains the pad; the handle and the parameters stay.
+  if (editor.helpMode) {
+    HelpModeLayer::showHelp(editor, *this, e.getPosition());
+    return;
+  }
   auto& d = *dragger;
   const auto at = e.getPosition();
   const int maxX = juce::jmax(0, getWidth() - d.getWidth());
@@ -357,9 +378,13 @@ void VeskoXYControl::mouseDown(const juce::MouseEvent& e) {
   d.mouseDown(e.getEventRelativeTo(&d));
 }
 
-void VeskoXYControl::mouseDrag(const juce::MouseEvent& e) { dragger->mouseDrag(e.getEventRelativeTo(dragger.get())); }
+void VeskoXYControl::mouseDrag(const juce::MouseEvent& e) {
+  if (dragger->gestureOpen) dragger->mouseDrag(e.getEventRelativeTo(dragger.get()));
+}
 
-void VeskoXYControl::mouseUp(const juce::MouseEvent& e) { dragger->mouseUp(e.getEventRelativeTo(dragger.get())); }
+void VeskoXYControl::mouseUp(const juce::MouseEvent& e) {
+  if (dragger->gestureOpen) dragger->mouseUp(e.getEventRelativeTo(dragger.get()));
+}
 
 void VeskoXYControl::paint(juce::Graphics& g) {
   paintPadFrame(g, getLocalBounds(), editor.uiScale);

@@ -129,6 +129,9 @@ class VeskoXYControl : public juce::Component, public AutomatedGUI, public Shown
   float recordStartPosition = 0.0f;
 
  private:
+  // What the handle shows on an axis during playback: the lane's value, or
+  // the parameter's own where the axis has no lane.
+  float playedValue(const juce::String& id, juce::RangedAudioParameter* bound, float lane) const;
   void followStars();
   ParameterMailbox::Subscription subscribe(const juce::String& parameterID);
   ParameterMailbox::Subscription xSubscription, ySubscription;

@@ -120,12 +120,15 @@ TEST(EffectsPanel, LfoAndMixViewsRoundTripAndAPresetLoadSelectsLfoOne) {
   showPage(e, 5);
   EXPECT_TRUE(fx.lfoPads[2]->isVisible());
 
-  // A preset load puts the panels back on LFO 1; the pad shown stays.
+  // A preset load puts the whole LFO page back on LFO 1: panels, light and pad.
   e->onPresetChanged();
   EXPECT_EQ(fx.selectedLfo, 0);
   EXPECT_TRUE(fx.lfoPanelLeft->widgets[0].syncButton->isVisible());
   EXPECT_EQ(fx.lfoPanelBottom->selectedLFO, 0);
-  EXPECT_TRUE(fx.lfoPads[2]->isVisible());
+  EXPECT_TRUE(fx.lfoPanelRight->lfoButtons[0]->getToggleState());
+  EXPECT_FALSE(fx.lfoPanelRight->lfoButtons[2]->getToggleState());
+  EXPECT_TRUE(fx.lfoPads[0]->isVisible());
+  EXPECT_FALSE(fx.lfoPads[2]->isVisible());
 }
 
 TEST(EffectsPanel, GainKnobIsRegisteredWithTheMixKnobs) {

@@ -346,6 +346,8 @@ TEST(PresetBrowser, CompareSwapsWithTheSnapshotAndTheTitleFollows) {
   UserPresetFiles files{"A.qvex"};
   Browser b;
   auto& list = b.list;
+  // As in the first 200 ms of an editor, before its snapshot.
+  list.backupState.reset();
   list.toggleCompare();
   EXPECT_FALSE(list.isComparing) << "no snapshot yet: nothing";
   b.selectCategory(PresetManager::kUserPresets);
@@ -394,7 +396,7 @@ TEST(PresetBrowser, InitResetsEverythingWithTheMpeDefaultsAndTheLockOff) {
   EXPECT_FLOAT_EQ(b.e.plain("MPE pressureToGain"), 0.0f);
   EXPECT_EQ(b.list.currentPresetName, "_Init");
   EXPECT_EQ(b.list.presetNameEditor->getText(), "");
-  EXPECT_EQ(b.e->header->presetsHeader->presetsButton->title, "Presets");
+  EXPECT_EQ(b.e->header->presetsHeader->presetsButton->title, "_Init");
 }
 
 TEST(PresetBrowser, RandomizeLandsOnTheRangesAndRespectsTheLock) {

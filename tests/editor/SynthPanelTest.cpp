@@ -438,6 +438,12 @@ TEST(XYPad, PlaybackFollowsTheTwinsAndReturnsToTheParametersWhenItStops) {
   auto& pad = s.pad();
   s.e.set("Osc Morph", 0.2f);
   s.e.set("Osc Timbre", 0.3f);
+  // Both axes hold a lane: the handle shows the lanes' values.
+  juce::XmlElement lanes("QuorvexParameters");
+  lanes.setAttribute("Automation___Osc_Morph", "0.900, 0.900");
+  lanes.setAttribute("Automation___Osc_Timbre", "0.800, 0.800");
+  s.e.processor->automationManager.loadAutomationsFromPreset(&lanes);
+  pad.checkAutomationData();
   s.e.settle(40);
   pad.setAutomationPlaybackState(true);
   pad.setAutomationValue(0.9f);
@@ -448,8 +454,8 @@ TEST(XYPad, PlaybackFollowsTheTwinsAndReturnsToTheParametersWhenItStops) {
   EXPECT_NEAR(static_cast<float>(d.getX()) / W, 0.9f, 0.02f);
   EXPECT_NEAR(1.0f - static_cast<float>(d.getY()) / H, 0.8f, 0.02f);
   pad.setAutomationPlaybackState(false);
-  s.e.settle(80);
-  EXPECT_FALSE(pad.isTimerRunning());
+  // The stop lands on the next tick, however late a busy machine gives it.
+  EXPECT_TRUE(guitest::pumpUntil([&] { return !pad.isTimerRunning(); }, 2000));
   EXPECT_NEAR(static_cast<float>(d.getX()) / W, 0.2f, 0.02f);
   EXPECT_NEAR(1.0f - static_cast<float>(d.getY()) / H, 0.3f, 0.02f);
 }

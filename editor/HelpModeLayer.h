@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class PluginEditor;
+
+// Help mode's glass over the whole window. While help mode is on it takes
+// every press, explains the control under it and passes nothing on: no
+// handle moves, no engine changes, no key plays, no preset loads, whatever
+// kind of control lies beneath. Two presses go through, neither touches the
+// sound: "?" (ending help mode) and the product name (the about screen).
+// Hovering still reaches the engine strip and the MPE page's row headers,
+// which explain themselves on hover.
+class HelpModeLayer : public juce::Component {
+ public:
+  explicit HelpModeLayer(PluginEditor& editor);
+
+  bool hitTest(int x, int y) override;
+  void mouseDown(const juce::MouseEvent&) override;
+  void mouseMove(const juce::MouseEvent&) override;
+  void mouseEnter(const juce::MouseEvent& e) override { mouseMove(e); }
+  void mouseExit(const juce::MouseEvent&) override;
+
+  // The control a press at this point of the layer would reach without it.
+  juce::Component* controlAt(juce::Point<int> position) const;
+
+  // What a press on `hit` (at a point of its own) explains: the nearest
+  // control holding it that has a help text. Null when nothing does.
+  struct Explanation {
+    juce::Component* control = nullptr;
+    juce::String text;
+  };
+  static Explanation explain(PluginEditor& editor, juce::Component& hit, juce::Point<int> position);
+  // Shows that in the help box; a press that finds no text changes nothing.
+  static void showHelp(PluginEditor& editor, juce::Component& hit, juce::Point<int> position);
+
+ private:
+  bool passesThrough(const juce::Component& control) const;
+  void hoverOver(juce::Component* control, const juce::MouseEvent& e);
+
+  PluginEditor& editor;
+  juce::Component::SafePointer<juce::Component> hovered;
+};
