@@ -108,11 +108,12 @@ void AutomationComponent::buttonClicked(juce::Button* button) {
     }
   }
   if (button == clearButton.get()) {
-    VeskoAlert::showThreeButtonDialog("Clear Automations", "Delete the most recent one or all recorded automation",
+    VeskoAlert::showThreeButtonDialog(*this, "Clear Automations", "Delete the most recent one or all recorded automation",
                                       "Cancel", "Delete All", "Delete Last",
                                       [safe = juce::Component::SafePointer<AutomationComponent>(this)](int choice) {
                                         if (auto* self = safe.getComponent()) self->handleClearChoice(choice);
-                                      });
+                                      },
+                                      0);
   }
 }
 

@@ -164,16 +164,31 @@ PluginEditor::~PluginEditor() {
   stopTimer();
   mailbox->stop();
   covers.clear();
+  // Only what this editor opened: another instance's boxes and menus stay.
+  // The boxes go first: they are windows of their own, and JUCE brings the
+  // modal windows left to the front whenever one inside the editor closes.
+  VeskoAlert::closeBoxesOf(*this);
   if (helpBox != nullptr) {
     helpBox->exitModalState(0);
     helpBox.reset();
   }
-  juce::PopupMenu::dismissAllActiveMenus();
-  VeskoAlert::closeOpenBoxes();
+  dismissOwnMenus();
   if (settingsManager != nullptr) settingsManager->saveGlobalParameters();
   setLookAndFeel(nullptr);
   processor.activeEditor.store(nullptr);
   viewport->setViewedComponent(nullptr, false);
+}
+
+void PluginEditor::dismissOwnMenus() {
+  // The engine menu is shown inside the editor; a menu's window is modal
+  // until dismissed, then JUCE deletes it on its own.
+  auto* modal = juce::ModalComponentManager::getInstance();
+  for (int i = modal->getNumModalComponents(); --i >= 0;) {
+    auto* c = modal->getModalComponent(i);
+    if (c == nullptr || !isParentOf(c)) continue;
+    c->exitModalState(0);
+    c->setVisible(false);
+  }
 }
 
 void PluginEditor::loadTypefaces() {
@@ -650,7 +665,7 @@ void PluginEditor::openDocumentPicker(PresetListComponent* browser) {
 void PluginEditor::importPresetFile(PresetListComponent* browser, const juce::File& chosen) {
   if (browser == nullptr || chosen.getFullPathName().isEmpty() || !chosen.exists() || chosen.isDirectory()) return;
   if (!chosen.existsAsFile()) {
-    VeskoAlert::showInfoDialog("Import failed", "File not found.");
+    VeskoAlert::showInfoDialog(*this, "Import failed", "File not found.");
     return;
   }
   const auto& folder = presetManager->getPresetFolder();
@@ -667,10 +682,10 @@ void PluginEditor::importPresetFile(PresetListComponent* browser, const juce::Fi
     b->updatePresetList();
     // Selected, not loaded: the title keeps naming the sound that plays.
     b->selectPresetInList(name);
-    VeskoAlert::showInfoDialog("Import Complete", ("Preset \"" + name + "\" imported successfully!").toRawUTF8());
+    VeskoAlert::showInfoDialog(*b, "Import Complete", ("Preset \"" + name + "\" imported successfully!").toRawUTF8());
   };
   if (target == juce::File()) {
-    VeskoAlert::showInfoDialog("Import failed", "Could not copy preset file.");
+    VeskoAlert::showInfoDialog(*this, "Import failed", "Could not copy preset file.");
     return;
   }
   // The file is already the preset of that name: nothing to copy.
@@ -678,11 +693,12 @@ void PluginEditor::importPresetFile(PresetListComponent* browser, const juce::Fi
     finish();
     return;
   }
-  auto copy = [chosen, target, finish] {
+  auto copy = [chosen, target, finish, safe = safeThis] {
     // The copy lands beside the target and replaces it only when complete.
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
     if (!chosen.copyFileTo(temporary.getFile()) || !temporary.overwriteTargetFileWithTemporary()) {
-      VeskoAlert::showInfoDialog("Import failed", "Could not copy preset file.");
+      if (auto* self = safe.getComponent())
+        VeskoAlert::showInfoDialog(*self, "Import failed", "Could not copy preset file.");
       return;
     }
     finish();
@@ -692,7 +708,7 @@ void PluginEditor::importPresetFile(PresetListComponent* browser, const juce::Fi
     return;
   }
   VeskoAlert::showConfirmationDialog(
-      "Import Preset",
+      *this, "Import Preset",
       ("A preset named '" + target.getFileName() + "' already exists. Do you want to replace it?").toRawUTF8(),
       [copy](bool yes) {
         if (yes) copy();
@@ -719,21 +735,21 @@ void PluginEditor::openUserDataPicker(PresetListComponent* browser, int engine) 
 void PluginEditor::importUserData(const juce::File& chosen) {
   if (chosen.getFullPathName().isEmpty() || !chosen.exists() || chosen.isDirectory()) return;
   if (!chosen.existsAsFile()) {
-    VeskoAlert::showInfoDialog("Error", "Selected file does not exist.");
+    VeskoAlert::showInfoDialog(*this, "Error", "Selected file does not exist.");
     return;
   }
   juce::MemoryBlock bytes;
   if (!chosen.loadFileAsData(bytes) || bytes.getSize() == 0) return;
   const size_t offset = bytes.getSize() == 4104 ? 6 : 0;
   if (bytes.getSize() != 4104 && bytes.getSize() != 4096) {
-    VeskoAlert::showInfoDialog("Error", "Invalid file size. Expected 4104 or 4096 bytes.");
+    VeskoAlert::showInfoDialog(*this, "Error", "Invalid file size. Expected 4104 or 4096 bytes.");
     return;
   }
   // Stored only where the selected engine takes user data; the message says
   // what was stored.
   const int engine = static_cast<int>(plainValue(pid::OscEngine));
   if (!osc::TakesUserData(engine)) {
-    VeskoAlert::showInfoDialog("Error",
+    VeskoAlert::showInfoDialog(*this, "Error",
                                "This engine takes no user data. Select the wavetable engine for a wavetable, or "
                                "one of the three six-operator engines for a DX7 bank.");
     return;
@@ -742,9 +758,9 @@ void PluginEditor::importUserData(const juce::File& chosen) {
   std::memcpy(block.data(), static_cast<const uint8_t*>(bytes.getData()) + offset, block.size());
   processor.updateOscUserData(block);
   if (osc::TakesWavetable(engine))
-    VeskoAlert::showInfoDialog("Import success", "Wavetable import complete.");
+    VeskoAlert::showInfoDialog(*this, "Import success", "Wavetable import complete.");
   else
-    VeskoAlert::showInfoDialog("Import success", "DX7 Bank import complete.");
+    VeskoAlert::showInfoDialog(*this, "Import success", "DX7 Bank import complete.");
 }
 
 void PluginEditor::setAnimationLevel(int level) {

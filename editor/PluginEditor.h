@@ -160,6 +160,7 @@ class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Lis
   float plainValue(const juce::String& id, float fallback = 0.0f) const;
   void pushAnimationLevel();
   void loadTypefaces();
+  void dismissOwnMenus();
   void restoreLockedMpe();
 
   std::atomic<bool> presetChangedPending{false};

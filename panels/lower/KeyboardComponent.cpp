@@ -236,7 +236,7 @@ void KeyboardComponent::sliderDragEnded(juce::Slider* s) {
   } else if (s == modWheel.get()) {
     if (modWheel->getValue() == 0.0 && !modAlertShown && !anyLaneRecorded(processor)) {
       modAlertShown = true;
-      VeskoAlert::showInfoDialog("Mod Error",
+      VeskoAlert::showInfoDialog(*this, "Mod Error",
                                  "You have to record some Modulation, before the Modwheel can have any effect.");
     }
   }

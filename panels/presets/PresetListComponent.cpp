@@ -500,14 +500,14 @@ juce::String PresetListComponent::invalidNameReason(const juce::String& typed) {
 void PresetListComponent::saveCurrentPreset() {
   const auto typed = presetNameEditor->getText();
   if (typed.isEmpty()) {
-    VeskoAlert::showInfoDialog("Save Preset", "Please enter a preset name.");
+    VeskoAlert::showInfoDialog(*this, "Save Preset", "Please enter a preset name.");
     return;
   }
 
   auto ask = [this](const juce::String& message, const juce::String& target) {
     juce::Component::SafePointer<PresetListComponent> safe(this);
     VeskoAlert::showConfirmationDialog(
-        "Save Preset", message.toRawUTF8(),
+        *this, "Save Preset", message.toRawUTF8(),
         [safe, target](bool yes) {
           auto* self = safe.getComponent();
           if (self == nullptr) return;
@@ -548,7 +548,7 @@ void PresetListComponent::saveCurrentPreset() {
 
   // A typed name becomes a file in the preset folder and nowhere else.
   if (const auto reason = invalidNameReason(typed); reason.isNotEmpty()) {
-    VeskoAlert::showInfoDialog("Save Preset", reason.toRawUTF8());
+    VeskoAlert::showInfoDialog(*this, "Save Preset", reason.toRawUTF8());
     return;
   }
   const auto target = typed + ".qvex";
@@ -569,7 +569,7 @@ void PresetListComponent::savePreset(const juce::String& fileName) {
   if (file != juce::File() && (folder.isDirectory() || folder.createDirectory()))
     written = PresetManager::writePresetFile(*document, file);
   if (!written) {
-    VeskoAlert::showInfoDialog("Save Preset",
+    VeskoAlert::showInfoDialog(*this, "Save Preset",
                                ("Failed to save preset with the name: '" + fileName + "'").toRawUTF8());
     return;
   }
@@ -670,12 +670,12 @@ void PresetListComponent::deleteSelectedPreset() {
   if (selectedRow < 0 || selectedRow >= static_cast<int>(names.size())) return;
   const auto fileName = names[static_cast<size_t>(selectedRow)];
   if (fileName.endsWith(".demo")) {
-    VeskoAlert::showInfoDialog("Delete Preset", "You cannot delete Factory presets!");
+    VeskoAlert::showInfoDialog(*this, "Delete Preset", "You cannot delete Factory presets!");
     return;
   }
   juce::Component::SafePointer<PresetListComponent> safe(this);
   VeskoAlert::showConfirmationDialog(
-      "Delete Preset", ("Do you want to delete the selected preset '" + fileName + "'?").toRawUTF8(),
+      *this, "Delete Preset", ("Do you want to delete the selected preset '" + fileName + "'?").toRawUTF8(),
       [safe, fileName](bool yes) {
         auto* self = safe.getComponent();
         if (self == nullptr || !yes) return;
@@ -749,7 +749,7 @@ void PresetListComponent::randomizePreset() {
 void PresetListComponent::shareSelectedPreset() {
   const auto names = presetManager.getCurrentPresetNames();
   if (selectedRow < 0 || selectedRow >= static_cast<int>(names.size())) {
-    VeskoAlert::showInfoDialog("Export", "Please select a preset in the list.");
+    VeskoAlert::showInfoDialog(*this, "Export", "Please select a preset in the list.");
     return;
   }
   const auto fileName = names[static_cast<size_t>(selectedRow)];
@@ -762,7 +762,7 @@ void PresetListComponent::shareSelectedPreset() {
   } else {
     std::shared_ptr<juce::XmlElement> xml = presetManager.loadPreset(fileName);
     if (xml == nullptr) {
-      VeskoAlert::showInfoDialog("Export", "Could not load preset data for export.");
+      VeskoAlert::showInfoDialog(*this, "Export", "Could not load preset data for export.");
       return;
     }
     const bool known = fileName.endsWithIgnoreCase(".xml") || fileName.endsWithIgnoreCase(".qvex") ||
@@ -779,9 +779,13 @@ void PresetListComponent::shareSelectedPreset() {
   request.initialFile = start;
   request.saveMode = true;
   request.onChosen = [safe, writer](const juce::File& target) {
-    if (target != juce::File() && !writer(target))
-      VeskoAlert::showInfoDialog("Export", ("Could not write preset to:\n" + target.getFullPathName()).toRawUTF8());
-    if (auto* self = safe.getComponent()) self->exportChooser.reset();
+    const bool failed = target != juce::File() && !writer(target);
+    auto* self = safe.getComponent();
+    if (self == nullptr) return;
+    if (failed)
+      VeskoAlert::showInfoDialog(*self, "Export",
+                                 ("Could not write preset to:\n" + target.getFullPathName()).toRawUTF8());
+    self->exportChooser.reset();
   };
   exportChooser.reset();
   exportChooser = FileChooserSeam::open(std::move(request));
@@ -792,7 +796,7 @@ void PresetListComponent::openUserDataPicker() {
   juce::Component::SafePointer<PresetListComponent> safe(this);
   if (osc::TakesWavetable(engine)) {
     VeskoAlert::showThreeButtonDialog(
-        "Import Wavetables",
+        *this, "Import Wavetables",
         "Imported Wavetables must match the built-in wavetable format! This feature is mostly for advanced users, "
         "as Wavetables need to be prepared using a wavetable editor and converted into the correct *.bin format "
         "before importing.\n\n Make sure the HARMO slider is in the center or slightly below to hear your changes.",
@@ -801,11 +805,12 @@ void PresetListComponent::openUserDataPicker() {
           if (self == nullptr) return;
           if (choice == 0) self->editor.openUserDataPicker(self, engine);
           if (choice == 1) self->editor.openManual("wavetables");
-        });
+        },
+        2);
     return;
   }
   VeskoAlert::showThreeButtonDialog(
-      "Import DX7 bank",
+      *this, "Import DX7 bank",
       "Load DX7 banks into the three OP6 engines by using a DX7 patch editor or importing standard DX7 SysEx "
       "files (.syx) from patch archives, etc. \nThe manual's DX7 section (DX7 Bank Generator below) explains the "
       "bank format and how to make one. \n\nUse the HARMO slider to switch between the 32 presets.",
@@ -814,5 +819,6 @@ void PresetListComponent::openUserDataPicker() {
         if (self == nullptr) return;
         if (choice == 0) self->editor.openUserDataPicker(self, engine);
         if (choice == 1) self->editor.openManual("dx7");
-      });
+      },
+      2);
 }

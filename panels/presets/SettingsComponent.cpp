@@ -124,7 +124,7 @@ void SettingsComponent::layoutHyperlinkButton(juce::HyperlinkButton* link) {
 
 void SettingsComponent::handleBluetoothMidiForMac() {
 #if JUCE_MAC
-  VeskoAlert::showInfoDialog("Pair Bluetooth-MIDI on macOS",
+  VeskoAlert::showInfoDialog(*this, "Pair Bluetooth-MIDI on macOS",
                              "To connect Bluetooth-MIDI devices, please pair them manually via Audio MIDI Setup "
                              "(Applications > Utilities). Once paired, they will appear as MIDI devices in this "
                              "application.");

@@ -133,7 +133,7 @@ struct DialogRecorder : VeskoAlert::Presenter {
   DialogRecorder() { previous = VeskoAlert::setPresenter(this); }
   ~DialogRecorder() override { VeskoAlert::setPresenter(previous); }
   void show(VeskoAlert::Request request) override { shown.push_back(std::move(request)); }
-  // Presses button `index` of the newest box.
+  // Presses button `index` of the newest box; -1 stands for Escape.
   void answer(int index) {
     ASSERT_FALSE(shown.empty());
     auto request = std::move(shown.back());

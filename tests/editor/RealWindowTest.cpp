@@ -143,22 +143,24 @@ TEST(RealWindow, ArrowKeysStepPresetsUnlessATextFieldHasTheFocus) {
 }
 
 // Run under AddressSanitizer by scripts/test.sh: nothing may outlive the
-// editor or be touched after it.
+// editor or be touched after it. The box is the real one.
 TEST(RealWindow, ClosingWithTheEngineMenuAHelpBoxAndADialogOpen) {
   NEEDS_DISPLAY();
-  guitest::DialogRecorder dialogs;
+  juce::Component::SafePointer<juce::Component> box, menu;
   {
     Window w;
     w.e->header->automationComponent->clearButton->triggerClick();
-    w.e.settle(40);
+    ASSERT_TRUE(guitest::pumpUntil([] { return dynamic_cast<juce::AlertWindow*>(modalComponent()) != nullptr; }));
+    box = modalComponent();
     w.e->showTooltip(w.e->synthPanel->attackKnob.get(), "help");
     openEngineMenu(w);
+    menu = modalComponent();
     w.e.settle(40);
   }
   guitest::pump(100);
-  ASSERT_EQ(dialogs.shown.size(), 1u);
-  dialogs.answer(1);
-  guitest::pump(50);
+  EXPECT_EQ(box, nullptr);
+  EXPECT_EQ(menu, nullptr);
+  EXPECT_EQ(modalComponent(), nullptr);
 }
 
 }  // namespace

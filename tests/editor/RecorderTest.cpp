@@ -223,38 +223,62 @@ TEST(Dialogs, ConfirmationShowsItsButtonsFirstToThirdAndMeansTrueOnlyForTheFirst
       {"Load Wavetable", "Open Wavetable Editor", "Cancel", {"Load Wavetable", "Open Wavetable Editor", "Cancel"}, 2, false},
       {"Yes", "No", "", {"Yes", "No"}, -1, false},
   };
+  juce::Component owner;
   for (const auto& c : cases) {
     SCOPED_TRACE(juce::String(c.first) + " / " + juce::String(c.pressed));
     guitest::DialogRecorder dialogs;
     int calls = 0;
     bool answer = !c.answer;
-    VeskoAlert::showConfirmationDialog("T", "M", [&](bool a) {
+    VeskoAlert::showConfirmationDialog(owner, "T", "M", [&](bool a) {
       ++calls;
       answer = a;
     }, c.second, c.first, c.third);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].buttons, c.shown);
+    EXPECT_EQ(dialogs.shown[0].safeAnswer, c.shown.size() - 1) << "Escape means the last button";
     dialogs.answer(c.pressed);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(answer, c.answer);
   }
 }
 
-TEST(Dialogs, ThreeButtonsPassTheirIndexAndAnythingElseAsZero) {
-  const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {2, 2}, {7, 0}, {-1, 0}};
-  for (const auto& [pressed, expected] : cases) {
+TEST(Dialogs, ThreeButtonsPassTheirIndexAndAnythingElseAsTheSafeOne) {
+  struct Case {
+    int safe, pressed, expected;
+  };
+  const Case cases[] = {{0, 0, 0}, {0, 1, 1}, {0, 2, 2}, {0, 7, 0}, {0, -1, 0}, {2, 0, 0}, {2, -1, 2}, {2, 3, 2}};
+  juce::Component owner;
+  for (const auto& c : cases) {
     guitest::DialogRecorder dialogs;
     int got = -99;
-    VeskoAlert::showThreeButtonDialog("T", "M", "A", "B", "C", [&](int r) { got = r; });
-    dialogs.answer(pressed);
-    EXPECT_EQ(got, expected) << pressed;
+    VeskoAlert::showThreeButtonDialog(owner, "T", "M", "A", "B", "C", [&](int r) { got = r; }, c.safe);
+    dialogs.answer(c.pressed);
+    EXPECT_EQ(got, c.expected) << "safe " << c.safe << ", pressed " << c.pressed;
   }
+}
+
+TEST(Dialogs, AnAnswerArrivesOnceAndNeverAfterTheEditorClosed) {
+  guitest::DialogRecorder dialogs;
+  int calls = 0;
+  {
+    OpenEditor e;
+    VeskoAlert::showThreeButtonDialog(*e->header, "T", "M", "A", "B", "C", [&](int) { ++calls; }, 0);
+    VeskoAlert::showThreeButtonDialog(*e->header, "T", "M", "A", "B", "C", [&](int) { ++calls; }, 0);
+    dialogs.answer(1);
+    dialogs.shown.front().onResult(1);
+    dialogs.shown.front().onResult(1);
+    EXPECT_EQ(calls, 2);
+    VeskoAlert::showThreeButtonDialog(*e->header, "T", "M", "A", "B", "C", [&](int) { ++calls; }, 0);
+  }
+  dialogs.answer(1);
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(Dialogs, InformationHasOneOkButtonAndTextsArriveAsUtf8) {
   guitest::DialogRecorder dialogs;
-  VeskoAlert::showInfoDialog("Import success", "");
-  VeskoAlert::showInfoDialog("Fehler \xc3\xa4", "\xe2\x80\x94");
+  juce::Component owner;
+  VeskoAlert::showInfoDialog(owner, "Import success", "");
+  VeskoAlert::showInfoDialog(owner, "Fehler \xc3\xa4", "\xe2\x80\x94");
   ASSERT_EQ(dialogs.shown.size(), 2u);
   EXPECT_EQ(dialogs.shown[0].buttons, juce::StringArray({"OK"}));
   EXPECT_EQ(dialogs.shown[0].message, "");

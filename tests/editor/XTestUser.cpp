@@ -33,4 +33,30 @@ void XTestUser::button(int number, bool down) {
   XSync(d, False);
 }
 
+void XTestUser::focus(void* window) {
+  auto* d = asDisplay(display);
+  XSetInputFocus(d, reinterpret_cast<::Window>(window), RevertToParent, CurrentTime);
+  XSync(d, False);
+}
+
+void XTestUser::askToClose(void* window) {
+  auto* d = asDisplay(display);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = reinterpret_cast<::Window>(window);
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, event.xclient.window, False, NoEventMask, &event);
+  XSync(d, False);
+}
+
+bool XTestUser::isViewable(void* window) {
+  XWindowAttributes attributes;
+  return window != nullptr &&
+         XGetWindowAttributes(asDisplay(display), reinterpret_cast<::Window>(window), &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
 }  // namespace guitest

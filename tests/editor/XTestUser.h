@@ -23,6 +23,13 @@ class XTestUser {
   void moveTo(juce::Point<int> position);
   void button(int number, bool down);
 
+  // What a window manager does for a top-level window (its native handle):
+  // give it the focus, send it the request of its title bar's close button;
+  // and whether it is mapped and viewable.
+  void focus(void* window);
+  void askToClose(void* window);
+  bool isViewable(void* window);
+
  private:
   void* display;
 };
