@@ -7,7 +7,7 @@
 # built here loaded by the test host in a real window while its audio thread
 # renders (the host's JUCE outside juce_core and juce_events is not
 # instrumented: only the plug-in is under test), and its lifecycle scenario
-# (sixteen loads and unloads in one process). Fails on any data race not
+# (fifty loads and unloads in one process). Fails on any data race not
 # listed in tests/tsan/suppressions.txt, on a failed scenario, and on a hang:
 # the stress gives up two minutes after its time, and each run is killed
 # three minutes after its budget.
@@ -57,15 +57,15 @@ case $status in
   *) echo "Host scenarios under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
 esac
 
-# Sixteen of the fifty cycles (every kind comes round in them) fit the
-# fixed time with room to spare; Release and ASan run all fifty.
-lifecycles=${QUORVEX_TSAN_LIFECYCLES:-16}
+# All fifty cycles, as in Release and ASan; a run that hangs is stopped
+# after its fixed time.
+lifecycles=${QUORVEX_TSAN_LIFECYCLES:-50}
 echo "== The plug-in loaded, edited, fuzzed and unloaded $lifecycles times under ThreadSanitizer (Xvfb)"
 status=0
-QUORVEX_LIFECYCLES=$lifecycles timeout -k 10 240 bash scripts/xvfb-run.sh "$host" --gtest_filter='HostLifecycle.*' || status=$?
+QUORVEX_LIFECYCLES=$lifecycles timeout -k 10 480 bash scripts/xvfb-run.sh "$host" --gtest_filter='HostLifecycle.*' || status=$?
 case $status in
   0) ;;
-  124 | 137) echo "Host lifecycle under ThreadSanitizer: HUNG, killed after 240 s"; exit 1 ;;
+  124 | 137) echo "Host lifecycle under ThreadSanitizer: HUNG, killed after 480 s"; exit 1 ;;
   66) echo "Host lifecycle under ThreadSanitizer: data races reported above"; exit 1 ;;
   *) echo "Host lifecycle under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
 esac
