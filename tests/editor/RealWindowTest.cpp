@@ -138,6 +138,38 @@ TEST(RealWindow, ArrowKeysStepPresetsUnlessATextFieldHasTheFocus) {
   folder.deleteRecursively();
 }
 
+// Clicks through the window: "?" turns help mode on and shows its hint, the
+// first click elsewhere closes the hint, and then the product name opens and
+// closes the about screen like outside help mode.
+TEST(RealWindow, InHelpModeTheProductNameOpensAndClosesTheAboutScreen) {
+  NEEDS_DISPLAY();
+  Window w;
+  auto* peer = w.e->getPeer();
+  ASSERT_NE(peer, nullptr);
+  auto click = [&](juce::Component& c) {
+    const auto at = w.e->getLocalPoint(&c, c.getLocalBounds().getCentre().toFloat());
+    for (const bool down : {true, false})
+      peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at,
+                             down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::Time::currentTimeMillis());
+    w.e.settle(40);
+  };
+  auto& header = *w.e->header;
+  click(*header.helpButton);
+  ASSERT_TRUE(w.e->helpMode);
+  ASSERT_NE(w.e->helpBox, nullptr);
+  click(*header.aboutButton);
+  EXPECT_TRUE(guitest::pumpUntil([&] { return w.e->helpBox == nullptr; }));
+  EXPECT_FALSE(w.e->aboutScreen->isVisible());
+  for (const bool shown : {true, false, true}) {
+    click(*header.aboutButton);
+    EXPECT_EQ(w.e->aboutScreen->isVisible(), shown);
+    EXPECT_EQ(w.e->helpBox, nullptr);
+  }
+  EXPECT_TRUE(w.e->helpMode);
+}
+
 // Run under AddressSanitizer by scripts/test.sh: nothing may outlive the
 // editor or be touched after it.
 TEST(RealWindow, ClosingWithTheEngineMenuAHelpBoxAndADialogOpen) {
