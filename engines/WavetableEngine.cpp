@@ -1,6 +1,7 @@
 #include "WavetableEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "WavetableWaves.h"
@@ -25,6 +26,11 @@ namespace osc {
 namespace {
 
 constexpr float kPositionScale = 6.9999f;
+
+// A quarter of the rate, as the other oscillators limit theirs. Without it
+// the top notes at 8 kHz advance the phase by more than a cycle per sample,
+// and the read leaves the wave.
+constexpr float kMaxFrequency = 0.25f;
 
 using dsplib::Clamp;
 
@@ -312,7 +318,8 @@ float WavetableEngine::ReadCubeEightLanes(const uint8_t* const* waves, int base0
 // to the next, and the loop ran slower.
 void WavetableEngine::RenderEightLanes(const EngineParameters& parameters, float* out, float* aux,
                                        size_t size) {
-  const float f0 = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate);
+  const float f0 =
+      std::min(dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate), kMaxFrequency);
   const __m128 zero = _mm_setzero_ps();
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 controls = _mm_min_ps(
@@ -368,7 +375,7 @@ void WavetableEngine::RenderEightLanes(const EngineParameters& parameters, float
       position = _mm_add_ps(position, _mm_mul_ps(_mm_sub_ps(ramp, position), c4));
       const float f = AvxLanes::Lane<3>(ramp);
       phase += f;
-      if (phase >= 1.0f) phase -= 1.0f;
+      if (phase >= 1.0f) phase -= std::floor(phase);
 
       // (x, y, z, phase * 128): cells clamped, the read index as it is.
       const __m128 scaled = AvxLanes::WithLast(position, phase * 128.0f);
@@ -415,7 +422,8 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
     return;
   }
 #endif
-  const float f0 = dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate);
+  const float f0 =
+      std::min(dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate), kMaxFrequency);
   const float timbre = Clamp(parameters.timbre, 0.0f, 1.0f);
   const float morph = Clamp(parameters.morph, 0.0f, 1.0f);
   const float harmonics = Clamp(parameters.harmonics, 0.0f, 1.0f);
@@ -456,7 +464,7 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
       y_filtered += (ry - y_filtered) * c;
       z_filtered += (rz - z_filtered) * c;
       phase += f;
-      if (phase >= 1.0f) phase -= 1.0f;
+      if (phase >= 1.0f) phase -= std::floor(phase);
 
       const int xi = CellOf(x_filtered);
       const int yi = CellOf(y_filtered);

@@ -454,7 +454,7 @@ void CustomJuceMidiKeyboard::resetAnyKeysInUse() {
   JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
   if (!computerKeysDown.isZero()) {
     for (int note = 127; note >= 0; --note)
-      if (computerKeysDown[note]) keyboardState.noteOff(midiChannel, note, 0.0f);
+      if (computerKeysDown[note]) keyboardState.noteOff(computerKeyChannels[static_cast<size_t>(note)], note, 0.0f);
     computerKeysDown.clear();
   }
   const bool mpe = isMpeMode();
@@ -497,15 +497,17 @@ bool CustomJuceMidiKeyboard::keyStateChanged(bool) {
   for (int i = computerKeys.size(); --i >= 0;) {
     const auto& key = computerKeys.getReference(i);
     const int note = 12 * computerKeyOctave + computerKeyOffsets[i];
+    if (note < 0 || note > 127) continue;
     const bool down = (keyIsDown ? keyIsDown(key.getKeyCode()) : juce::KeyPress::isKeyCurrentlyDown(key.getKeyCode())) &&
                       mods == (key.getModifiers().getRawFlags() & modifierFlags);
     if (down && !computerKeysDown[note]) {
       computerKeysDown.setBit(note);
+      computerKeyChannels[static_cast<size_t>(note)] = midiChannel;
       keyboardState.noteOn(midiChannel, note, velocity);
       changed = true;
     } else if (!down && computerKeysDown[note]) {
       computerKeysDown.clearBit(note);
-      keyboardState.noteOff(midiChannel, note, 0.0f);
+      keyboardState.noteOff(computerKeyChannels[static_cast<size_t>(note)], note, 0.0f);
       changed = true;
     }
   }

@@ -123,6 +123,9 @@ class CustomJuceMidiKeyboard final : public juce::KeyboardComponentBase,
   juce::Array<juce::KeyPress> computerKeys;
   juce::Array<int> computerKeyOffsets;
   juce::BigInteger computerKeysDown;
+  // The channel each computer-key note started on: an MPE touch moves
+  // midiChannel while a key is held, and the note must stop where it began.
+  std::array<int, 128> computerKeyChannels{};
   // Two words of 64 notes: set by the note callbacks on any thread, rebuilt
   // from the render's note memory by the timer.
   std::array<std::atomic<uint64_t>, 2> notesDrawnDown{};

@@ -239,6 +239,63 @@ TEST_F(KeyboardPlay, ResetStopsHeldNotesAndAPointerStillDownDoesNotRestart) {
   }
 }
 
+// In MPE mode every touch moves the channel the computer keys play on. A key
+// held across a touch must still stop its note on the channel the note began
+// on, whether its own release or a reset stops it. The render takes the
+// notes between the steps; afterwards nothing sounds.
+TEST_F(KeyboardPlay, ComputerKeyNoteHeldAcrossATouchStopsOnItsOwnChannel) {
+  mpe(true);
+  kb->setLowestVisibleKey(48);
+  auto& p = *e.processor;
+  p.prepareToPlay(48000.0, 480);
+  juce::AudioBuffer<float> buffer(2, 480);
+  auto render = [&](int blocks) {
+    for (int b = 0; b < blocks; ++b) {
+      juce::MidiBuffer none;
+      p.processBlock(buffer, none);
+    }
+  };
+  std::set<int> held;
+  kb->keyIsDown = [&](int code) { return held.count(code) > 0; };
+  kb->modifiersNow = [] { return juce::ModifierKeys(); };
+  struct Case {
+    const char* name;
+    bool reset;  // else the key's own release
+  };
+  for (const Case c : {Case{"key released", false}, Case{"reset while the key is held", true}}) {
+    SCOPED_TRACE(c.name);
+    NoteRecorder notes(p.keyboardState);
+    kb->pointerDown(centreOf(60), 2);  // a touch on channel 3
+    kb->pointerUp(centreOf(60), 2);
+    held = {'a'};
+    EXPECT_TRUE(kb->keyStateChanged(true));
+    render(2);
+    kb->pointerDown(centreOf(64), 0);  // the mouse: channel 1
+    render(2);
+    kb->pointerUp(centreOf(64), 0);
+    render(2);
+    if (c.reset) {
+      kb->resetAnyKeysInUse();
+      held.clear();
+      EXPECT_FALSE(kb->keyStateChanged(false)) << "the reset already stopped it";
+    } else {
+      held.clear();
+      EXPECT_TRUE(kb->keyStateChanged(false));
+    }
+    render(50);  // half a second: past the release
+
+    std::vector<std::pair<bool, int>> note72;
+    for (const auto& n : notes.events)
+      if (n.note == 72) note72.emplace_back(n.on, n.channel);
+    const std::vector<std::pair<bool, int>> expected{{true, 3}, {false, 3}};
+    EXPECT_EQ(note72, expected);
+    EXPECT_FALSE(p.keyboardState.isNoteOnForChannels(0xFFFF, 72));
+    EXPECT_EQ(p.heldNotes.countActiveNotes(), 0);
+    for (int v = 0; v < tevra::kNumVoices; ++v) EXPECT_TRUE(p.voices[v].isIdle()) << "voice " << v;
+  }
+  p.releaseResources();
+}
+
 TEST_F(KeyboardPlay, MpeKeysChangedReleasesOnTheOldChannelsBeforeSwitching) {
   mpe(true);
   kb->setLowestVisibleKey(48);

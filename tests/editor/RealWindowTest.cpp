@@ -1,11 +1,14 @@
 // Tests that need a real window: the engine pop-up menu, the modal help box
-// with its focus, and the arrow keys. They run under Xvfb through
+// with its focus, the arrow keys, and the on-screen keyboard played from the
+// X server's keys and mouse. They run under Xvfb through
 // scripts/xvfb-run.sh (the ctest entry gui_window_tests) and are skipped
 // without a display.
 
 #include "GuiTestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "editor/SegmentsSlider.h"
 #include "panels/lower/HeaderComponent.h"
@@ -13,6 +16,7 @@
 #include "panels/presets/PresetListComponent.h"
 #include "panels/synth/SynthComponent.h"
 #include "processor/PresetManager.h"
+#include "XTestUser.h"
 
 using guitest::OpenEditor;
 
@@ -242,6 +246,84 @@ TEST(RealWindow, OnScreenKeyboardPlaysFromTheWindowsMouseInBothModes) {
   send(60, false);
   ASSERT_EQ(played.events.size(), 2u);
   EXPECT_EQ(played.events[1], std::make_tuple(false, 1, 60));
+}
+
+}  // namespace
+
+namespace {
+
+// The stuck note of MPE mode, played as a user plays it: 'a' held on the
+// channel a touch left (touches come only from touch screens, which JUCE does
+// not offer on Linux, so that one press goes through the keyboard's pointer
+// call), then a mouse click on another key moves the channel to 1, then 'a'
+// is let go. A host thread renders all along; the note stops on the channel
+// it started on and nothing keeps sounding.
+TEST(RealWindow, ComputerKeyHeldAcrossAMouseClickStopsOnItsOwnChannel) {
+  NEEDS_DISPLAY();
+  Window w;
+  guitest::XTestUser user;
+  ASSERT_TRUE(user.ready());
+  auto& kb = w.e->keyboard->keyboard;
+  auto& p = *w.e.processor;
+  w.e.set("MPE Keys", 1.0f);
+  ASSERT_TRUE(guitest::pumpUntil([&] { return kb.isMpeMode(); }));
+  kb.setLowestVisibleKey(48);
+  auto keyCentre = [&](int note) {
+    const auto r = kb.keyRect(note);
+    return kb.localPointToGlobal(r.getCentre()).roundToInt();
+  };
+
+  // The window takes the X focus first, with no window manager to give it.
+  // JUCE hands it to the editor when the focus event comes in, which it reads
+  // with the next events from the server: the pointer moving over the keys.
+  // Only then does the keyboard take the focus, as a click on it would.
+  auto* peer = w.e->getPeer();
+  ASSERT_NE(peer, nullptr);
+  peer->grabFocus();
+  user.moveTo(keyCentre(72));
+  ASSERT_TRUE(guitest::pumpUntil([&] { return w.e->hasKeyboardFocus(true); }));
+  kb.grabKeyboardFocus();
+  ASSERT_TRUE(guitest::pumpUntil([&] { return kb.hasKeyboardFocus(false); }));
+
+  p.prepareToPlay(48000.0, 480);
+  std::atomic<bool> stop{false};
+  std::thread host([&] {
+    juce::AudioBuffer<float> buffer(2, 480);
+    while (!stop.load()) {
+      juce::MidiBuffer none;
+      p.processBlock(buffer, none);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  PlayedNotes played(p.keyboardState);
+  auto seen = [&](bool on, int note) {
+    return std::any_of(played.events.begin(), played.events.end(),
+                       [&](const auto& event) { return std::get<0>(event) == on && std::get<2>(event) == note; });
+  };
+
+  kb.pointerDown(kb.keyRect(60).getCentre(), 2);
+  kb.pointerUp(kb.keyRect(60).getCentre(), 2);
+  user.key('a', true);
+  EXPECT_TRUE(guitest::pumpUntil([&] { return seen(true, 72); }));
+  user.moveTo(keyCentre(64));
+  guitest::pump(30);
+  user.button(1, true);
+  EXPECT_TRUE(guitest::pumpUntil([&] { return seen(true, 64); }));
+  user.button(1, false);
+  EXPECT_TRUE(guitest::pumpUntil([&] { return seen(false, 64); }));
+  user.key('a', false);
+  guitest::pumpUntil([&] { return seen(false, 72); }, 500);
+  guitest::pump(300);  // the host renders past the release
+  stop.store(true);
+  host.join();
+
+  std::vector<std::tuple<bool, int, int>> expected{{true, 3, 60}, {false, 3, 60}, {true, 3, 72},
+                                                   {true, 1, 64}, {false, 1, 64}, {false, 3, 72}};
+  EXPECT_EQ(played.events, expected);
+  EXPECT_FALSE(p.keyboardState.isNoteOnForChannels(0xFFFF, 72));
+  EXPECT_EQ(p.heldNotes.countActiveNotes(), 0);
+  for (int v = 0; v < tevra::kNumVoices; ++v) EXPECT_TRUE(p.voices[v].isIdle()) << "voice " << v;
+  p.releaseResources();
 }
 
 }  // namespace

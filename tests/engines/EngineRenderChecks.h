@@ -92,29 +92,41 @@ bool LongBlockRendersAsChunks(const osc::EngineParameters& p, size_t chunk) {
   return whole == render(chunk);
 }
 
-// Extreme pitches and controls at 22.05 and 192 kHz; returns the peak, or
-// infinity when a sample is not finite.
+// Where PeakAtExtremeRates plays: by default extreme pitches at 22.05 and
+// 192 kHz with no note (trigger sequence 2 of TriggerFor), the engine on its
+// built-in data.
+struct ExtremeRun {
+  std::vector<float> rates{22050.0f, 192000.0f};
+  std::vector<float> pitches{-119.0f, 0.0f, 69.0f, 120.0f};
+  std::vector<int> trigger_sequences{2};
+  const uint8_t* user_data = nullptr;
+};
+
+// Every pitch of the run with the controls at 0, 0.5 and 1 (morph opposite),
+// 100 blocks each; returns the peak, or infinity when a sample is not finite.
 template <typename E>
-float PeakAtExtremeRates() {
+float PeakAtExtremeRates(const ExtremeRun& run = {}) {
   float peak = 0.0f;
   float out[osc::kEngineBlockSize], aux[osc::kEngineBlockSize];
-  for (float rate : {22050.0f, 192000.0f}) {
-    auto rig = std::make_unique<Rig<E>>(rate);
-    for (float pitch : {-119.0f, 0.0f, 69.0f, 120.0f})
+  for (float rate : run.rates) {
+    auto rig = std::make_unique<Rig<E>>(rate, run.user_data);
+    for (float pitch : run.pitches)
       for (float c : {0.0f, 0.5f, 1.0f})
-        for (int b = 0; b < 100; ++b) {
-          osc::EngineParameters p;
-          p.pitch = pitch;
-          p.timbre = c;
-          p.morph = 1.0f - c;
-          p.harmonics = c;
-          rig->Render(p, out, aux);
-          for (size_t i = 0; i < osc::kEngineBlockSize; ++i)
-            for (float v : {out[i], aux[i]}) {
-              if (!std::isfinite(v)) return INFINITY;
-              peak = std::max(peak, std::fabs(v));
-            }
-        }
+        for (int sequence : run.trigger_sequences)
+          for (int b = 0; b < 100; ++b) {
+            osc::EngineParameters p;
+            p.trigger_flags = TriggerFor(sequence, b);
+            p.pitch = pitch;
+            p.timbre = c;
+            p.morph = 1.0f - c;
+            p.harmonics = c;
+            rig->Render(p, out, aux);
+            for (size_t i = 0; i < osc::kEngineBlockSize; ++i)
+              for (float v : {out[i], aux[i]}) {
+                if (!std::isfinite(v)) return INFINITY;
+                peak = std::max(peak, std::fabs(v));
+              }
+          }
   }
   return peak;
 }

@@ -49,9 +49,10 @@ void ExpectSameState(const WavetableEngine& a, const WavetableEngine& b, const c
 // The eight-lane loop (the cube in one pass, controls and positions side by
 // side in one vector) against the plain loop it replaces, also sample by
 // sample: block sizes 1, odd and past a piece, pitches off both ends,
-// controls moving past their range and held at the cube's edges, 22.05-192
-// kHz, user waves at odd addresses, with and without flush-to-zero. Without
-// AVX it falls back to the plain loop, which is then compared with itself.
+// controls moving past their range and held at the cube's edges, 8-192 kHz
+// (top notes past a quarter of the rate at 8 and 11.025 kHz), user waves at
+// odd addresses, with and without flush-to-zero. Without AVX it falls back
+// to the plain loop, which is then compared with itself.
 TEST(WavetableEngineLanes, EightLaneLoopMatchesThePlainLoopBitForBit) {
   struct Case {
     float rate;
@@ -65,7 +66,9 @@ TEST(WavetableEngineLanes, EightLaneLoopMatchesThePlainLoopBitForBit) {
                         {44100.0f, {33, 5, 64}, 60.0f, 140.0f, 0.6f, true},
                         {96000.0f, {4, 13, 31}, 0.0f, 127.0f, 0.5f, false},
                         {192000.0f, {32, 1, 100}, 36.0f, 84.0f, 0.7f, true},
-                        {48000.0f, {12, 0, 12}, 100.0f, 127.0f, 0.0f, false}};
+                        {48000.0f, {12, 0, 12}, 100.0f, 127.0f, 0.0f, false},
+                        {8000.0f, {12, 7, 33}, 90.0f, 130.0f, 0.7f, true},
+                        {11025.0f, {5, 12, 1}, 100.0f, 120.0f, 0.0f, false}};
   struct Path {
     WavetableEngine::Loop loop;
     bool sample_by_sample;

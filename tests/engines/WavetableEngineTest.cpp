@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "EngineHarness.h"
@@ -216,6 +217,45 @@ TEST(WavetableEngine, SampleRateChangeRestarts) {
 
 TEST(WavetableEngine, ExtremeRatesStayFinite) {
   EXPECT_LE(enginetest::PeakAtExtremeRates<WavetableEngine>(), 400.0f);
+}
+
+// A note above a quarter of the rate (the top notes at 8 and 11.025 kHz)
+// plays at a quarter of the rate, as in the other oscillators, and the phase
+// stays within one cycle, so every read lies inside the wave; notes below the
+// limit, and the top note at 44.1 kHz, keep their pitch. The sine wave makes
+// the pitch countable. Both sample loops.
+TEST(WavetableEngine, NotesAboveAQuarterOfTheRateStopThere) {
+  struct Case {
+    float rate, pitch;
+    double hz;
+  };
+  const Case cases[] = {{8000.0f, 120.0f, 2000.0},  // 8,396 Hz asked
+                        {8000.0f, 96.0f, 2000.0},   // 2,099 Hz asked
+                        {8000.0f, 94.0f, enginetest::NoteHz(94.0)},
+                        {11025.0f, 120.0f, 2756.25},
+                        {11025.0f, 96.0f, enginetest::NoteHz(96.0)},
+                        {44100.0f, 120.0f, enginetest::NoteHz(120.0)}};
+  const std::pair<WavetableEngine::Loop, const char*> loops[] = {
+      {WavetableEngine::Loop::kPlain, "plain loop"},
+      {WavetableEngine::Loop::kEightLanes, "eight lanes"}};
+  for (const auto& [loop, name] : loops) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << name << ", pitch " << c.pitch << " at " << c.rate);
+      Rig rig(c.rate);
+      rig.engine.set_loop(loop);
+      const auto p = Params(c.pitch, 0.0f, 0.0f, 0.0f);
+      std::vector<float> out;
+      float block[12], aux[12];
+      const int blocks = static_cast<int>(c.rate) / 12;
+      for (int b = 0; b < 2 * blocks; ++b) {
+        rig.Render(p, block, aux);
+        ASSERT_GE(rig.engine.phase(), 0.0f) << "block " << b;
+        ASSERT_LT(rig.engine.phase(), 1.0f) << "block " << b;
+        if (b >= blocks) out.insert(out.end(), block, block + 12);
+      }
+      EXPECT_NEAR(quorvextest::zeroCrossingFrequency(out, c.rate), c.hz, 0.01 * c.hz);
+    }
+  }
 }
 
 TEST(WavetableEngine, SweepWithUserBankStaysFinite) {
