@@ -24,7 +24,7 @@ AutomationComponent::AutomationComponent(PluginProcessor& p, PluginEditor& e)
 
   recordButton = std::make_unique<VeskoButton>(
       "record", e,
-      "Record Modulation of 1 to 4 beats length with simply moving a knob/slider or the XY pad. If Record is "
+      "Record Modulation of 1, 2 or 4 bars length with simply moving a knob/slider or the XY pad. If Record is "
       "disabled, GUI changes will delete recorded Modulations.",
       true);
   recordButton->setButtonIconText("\xee\x81\xa1", VeskoButton::MaterialIcons, 22);  // U+E061, a filled circle
@@ -35,7 +35,9 @@ AutomationComponent::AutomationComponent(PluginProcessor& p, PluginEditor& e)
   recordButton->backgroundShape = 4;
 
   clearButton = std::make_unique<VeskoButton>(EditorData::Delete_svg, static_cast<size_t>(EditorData::Delete_svgSize), p,
-                                              e, "Deletes all Modulations.", 0.3f, false, colCompoWhite, "");
+                                              e,
+      "Deletes recorded Modulations: asks whether to Delete Last (the most recent recording) or Delete All.",
+      0.3f, false, colCompoWhite, "");
   clearButton->offColour = colHeaderButtonGrey;
   clearButton->textColour = colCompoWhite;
   clearButton->activeTextColour = colCompoWhite;

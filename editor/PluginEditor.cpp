@@ -784,7 +784,7 @@ void PluginEditor::buttonClicked(juce::Button* b) {
   if (b == h.helpButton.get()) {
     // JUCE reports the click after the release, so the hint goes with the
     // click that switches help mode on.
-    if (!helpMode) showTooltip(b, "Tap on an UI element to get a short help text description");
+    if (!helpMode) showTooltip(b, "Tap on a UI element to get a short help text description");
     helpMode = !helpMode;
     for (auto* pad : {synthPanel->xyPad.get(), fxPanel->fxPad.get(), fxPanel->lfoPads[0].get(),
                       fxPanel->lfoPads[1].get(), fxPanel->lfoPads[2].get(), fxPanel->lfoPads[3].get()})

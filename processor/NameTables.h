@@ -206,24 +206,24 @@ inline const std::vector<juce::String> fullEngineDescription{
 inline const std::vector<juce::String> fullFxDescription{
     "X: Filter frequency (low-pass or high-pass).\n"
     "Y: Filter resonance.",
-    "X: The shape of the distortion algorithm.\n"
+    "X: Distortion strength.\n"
     "Y: Input gain.\n\n"
-    "MODEL: 0 tanh, 1 power of two, 2 asymmetrical, 3 downsampler, 4 bitcrusher, 5 sine.",
-    "X: Chorus or phaser depth.\n"
-    "Y: Chorus or phaser rate.\n\n"
+    "MODEL: Tanh = tanh saturation; Pow = power curve; Dwsp = asymmetrical saturation; "
+    "BitCrsh = downsampler; Sine = bitcrusher.",
+    "X: Chorus or phaser rate.\n"
+    "Y: Chorus or phaser depth.\n\n"
     "FEEDBACK: Chorus or phaser feedback.",
     "X: Delay time.\n"
     "Y: Delay feedback.\n\n"
     "SPREAD: Stereo widening, from mono to stereo.",
     "X: Reverb time.\n"
-    "Y: Reverb feedback.\n\n"
-    "INPUT: Reverb input level.\n\n"
+    "Y: Reverb damping.\n\n"
     "SPREAD: Stereo widening, from mono to stereo.",
     "",
-    "X: LFO frequency.\n"
-    "Y: LFO shape.\n\n"
-    "LFOs: Tap LFO 1 to 4 to switch between the LFO pages. The XY pad sets frequency (X) "
-    "and shape (Y) and records modulations; further parameters sit in the controls on the "
+    "X: LFO shape.\n"
+    "Y: LFO frequency.\n\n"
+    "LFOs: Tap LFO 1 to 4 to switch between the LFO pages. The XY pad sets shape (X) "
+    "and frequency (Y) and records modulations; further parameters sit in the controls on the "
     "left. Tap an LFO label in a corner to enable or disable that LFO.\n\n"
     "MIX: Sets how strongly each active LFO acts on each target: the closer a target lies "
     "to an LFO, the stronger. All active LFOs always add up to 100% (for example 50%, 30% "

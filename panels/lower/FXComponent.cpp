@@ -153,7 +153,7 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
   reverbMixKnob = knob(pid::ReverbMix, "Rev Mix", "Reverb Mix Level", colFX);
   // Registered like the mix knobs, so it hears when recording is armed and
   // shows its lane's playback.
-  gainKnob = knob(pid::GlobalGain, "Gain", "Master Gain Level: -60db to 6db", colFX);
+  gainKnob = knob(pid::GlobalGain, "Gain", "Master Gain Level: -60 dB to +6 dB", colFX);
 
   arpButton = switchButton(pid::Arpeggiator, "Arp", "Enables Arpeggiator", colArp);
   arpModeKnob = knob(pid::ArpMode, "Mode", "Different Arp Modes", colArp);

@@ -62,8 +62,8 @@ KeyboardComponent::KeyboardComponent(juce::MidiKeyboardState& state, juce::Keybo
   modLabel = caption("MOD");
   addAndMakeVisible(*modLabel);
   modWheel = wheel(pid::KeybModWheel, "Mod",
-                   "Modwheel, acts different as ussual: Sets the amount of Modulation, you recorded in the MOD "
-                   "section. 1: full modulation, 0: zero modulation");
+                   "Modwheel, acts differently than usual: Sets how much of the Modulation you recorded plays back. "
+                   "1: full modulation, 0: zero modulation");
 
   auto rangeSlider = [&](juce::Slider& slider, const char* id, std::unique_ptr<MailboxSliderAttachment>& attachment) {
     slider.setRange(0.0, 12.0, 1.0);

@@ -27,7 +27,11 @@ LfoPanelLeft::LfoPanelLeft(PluginProcessor& p, PluginEditor& e) : processor(p) {
                                                 "Set the start phase of LFO " + n + ".");
     // Choice mode: shows the current choice and steps through the three.
     const auto& retrigID = LFOConfig::getLFORetrigNames()[i];
-    set.retriggerButton = std::make_unique<VeskoButton>(juce::String(), e, "Retrigger LFO " + n + " on note-on.", false);
+    set.retriggerButton = std::make_unique<VeskoButton>(
+        juce::String(), e,
+        "What a note-on does to LFO " + n +
+            ": RETRIG restarts it, 1SHOT restarts it for a single cycle, FREE lets it run on.",
+        false);
     set.retriggerButton->processor = &p;
     set.retriggerButton->paramID = retrigID;
     set.retriggerButton->threeState = true;
@@ -89,11 +93,17 @@ LfoPanelRight::LfoPanelRight(PluginProcessor& p, PluginEditor& e) : editor(e), p
   for (size_t i = 0; i < lfoButtons.size(); ++i) {
     const int index = static_cast<int>(i);
     auto b = std::make_unique<VeskoButton>(getLFOButtonText(index), e,
-                                           "Enable or disable LFO " + juce::String(index + 1), true);
+                                           "Switches to the page of LFO " + juce::String(index + 1) +
+                                               ": its shape, frequency and settings.",
+                                           true);
     b->setComponentID(juce::String(index));
     lfoButtons[i] = std::move(b);
   }
-  mixButton = std::make_unique<VeskoButton>("Mix", e, "", true);
+  mixButton = std::make_unique<VeskoButton>(
+      "Mix", e,
+      "Mix view: where a target lies between the LFOs sets how strongly each active LFO acts on it; "
+      "the amount knobs set each target's overall depth.",
+      true);
   for (auto* b : {lfoButtons[0].get(), lfoButtons[1].get(), lfoButtons[2].get(), lfoButtons[3].get(), mixButton.get()}) {
     b->onColour = colLFO;
     b->setRadioGroupId(1);

@@ -116,9 +116,17 @@ SynthComponent::SynthComponent(PluginProcessor& p, PluginEditor& e) : PanelConta
     return k;
   };
   lpgDecayKnob = knob(pid::OscLPGDecay, "LPG Decay", "Modulation LPG Decay / Amp Decay.", colSynth);
-  timbreModKnob = knob(pid::of("Osc Timbre Mod"), "Timbre", "Timbre Attenuverter", colSynth);
-  fmModKnob = knob(pid::of("Osc Fm Mod"), "FM", "FM Mod Attenuverter", colSynth);
-  morphModKnob = knob(pid::of("Osc Morph Mod"), "Morph", "Morph Attenuverter", colSynth);
+  timbreModKnob = knob(pid::of("Osc Timbre Mod"), "Timbre",
+                       "Timbre Attenuverter: how far each note's decay envelope moves TIMBRE; left of the middle "
+                       "it moves it down.",
+                       colSynth);
+  fmModKnob = knob(pid::of("Osc Fm Mod"), "FM",
+                   "FM Mod Attenuverter: how far each note's decay envelope bends the pitch; left of the middle "
+                   "it bends it down.",
+                   colSynth);
+  morphModKnob = knob(pid::of("Osc Morph Mod"), "Morph",
+                      "Morph Attenuverter: how far each note shifts MORPH; left of the middle it shifts it down.",
+                      colSynth);
   lpgColorKnob = knob(pid::OscLPGColor, "LPG Color",
                       "Turn left to give the sound a darker color. \nInternally the LPG changes from VCFA to VCA.",
                       colSynth);
@@ -128,7 +136,7 @@ SynthComponent::SynthComponent(PluginProcessor& p, PluginEditor& e) : PanelConta
   releaseKnob = knob(pid::OscRelease, "Release", "ADSR Release", colADSR);
 
   polyButton = std::make_unique<VeskoButton>(pid::of("Global Polyphony"), "Poly", p, e,
-                                             "Choose between Monophone and Polyphone behavior.", true);
+                                             "Choose between Mono (one voice) and Poly (eight voices) behavior.", true);
   polyButton->onColour = colADSR;
   polyButton->ledState = 2;
   polyButton->sideIndicator = true;

@@ -138,7 +138,7 @@ TEST(EditorButtons, HelpModeHintOnlyWhenSwitchingOnAndThePadLabelsFollow) {
   e.settle(40);
   EXPECT_TRUE(e->helpMode);
   ASSERT_NE(e->helpBox, nullptr);
-  EXPECT_EQ(e->helpBox->label().getText(), "Tap on an UI element to get a short help text description");
+  EXPECT_EQ(e->helpBox->label().getText(), "Tap on a UI element to get a short help text description");
   EXPECT_TRUE(e->synthPanel->xyPad->descriptionLabel.isVisible());
   EXPECT_TRUE(e->fxPanel->modulationPad->descriptionLabel.isVisible());
   e->helpBox->exitModalState(0);

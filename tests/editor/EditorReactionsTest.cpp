@@ -295,14 +295,25 @@ TEST(EditorReactions, PlayheadAndLoopLength) {
 }
 
 TEST(EditorReactions, SixOperatorHarmonicsNameThePatch) {
+  struct Case {
+    int engine;
+    float harmonics;
+    int patch;  // of the engine's factory bank
+  };
+  const Case cases[] = {{18, 0.0f, 0}, {19, 1.0f, 31}, {20, 0.5f, 15}, {19, 0.2f, 6}, {18, 0.99f, 31}};
   OpenEditor e;
   e.settle();
-  e.set("Osc Engine", 19.0f);
-  e.set("Osc Harmonics", 1.0f);
-  e.settle(60);
-  const auto name = e.processor->userDataManager.getPatchName(1, 31);
-  if (name.isNotEmpty()) {
+  juce::String previous;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(juce::String(c.engine) + " at " + juce::String(c.harmonics));
+    e.set("Osc Engine", static_cast<float>(c.engine));
+    e.set("Osc Harmonics", c.harmonics);
+    e.settle(60);
+    const auto name = e.processor->userDataManager.getPatchName(c.engine - 18, c.patch);
+    ASSERT_TRUE(name.isNotEmpty()) << "the factory banks name every patch";
+    ASSERT_NE(name, previous) << "each case must show a caption of its own";
     EXPECT_EQ(e->synthPanel->xyPad->engineLabel.getText(), name.toUpperCase());
+    previous = name;
   }
   EXPECT_EQ(e->getFmPatchName(19, 32), "");
 }

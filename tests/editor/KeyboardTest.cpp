@@ -417,12 +417,22 @@ TEST_F(KeyboardPlay, RingsFollowTouchesAndHeldMpeNotes) {
 
 TEST_F(KeyboardPlay, MpeWidthComesAndGoesWithTheMode) {
   const float plain = kb->getKeyWidth();
+  const float wide = (static_cast<float>(kb->getWidth()) - 2.0f) / 7.0f;
+  ASSERT_NE(plain, wide);
   mpe(true);
-  EXPECT_FLOAT_EQ(kb->getKeyWidth(), (static_cast<float>(kb->getWidth()) - 2.0f) / 7.0f);
-  kb->setMpeMode(true);  // the same mode: no width change
-  EXPECT_FLOAT_EQ(kb->getKeyWidth(), (static_cast<float>(kb->getWidth()) - 2.0f) / 7.0f);
+  EXPECT_FLOAT_EQ(kb->getKeyWidth(), wide);
+  EXPECT_FLOAT_EQ(kb->savedKeyWidth, plain);
+  // The mode it already has: the plain width to come back to stays.
+  kb->setMpeMode(true);
+  EXPECT_FLOAT_EQ(kb->getKeyWidth(), wide);
+  EXPECT_FLOAT_EQ(kb->savedKeyWidth, plain);
   mpe(false);
   EXPECT_FLOAT_EQ(kb->getKeyWidth(), plain);
+  // Plain mode again: a width set meanwhile is not replaced by the saved one.
+  kb->setKeyWidth(plain + 3.0f);
+  kb->setMpeMode(false);
+  EXPECT_FLOAT_EQ(kb->getKeyWidth(), plain + 3.0f);
+  kb->setKeyWidth(plain);
 }
 
 // ---------------------------------------------------------------------------

@@ -287,14 +287,25 @@ TEST(Header, RecordButtonAlphaFollowsTheBeat) {
   EXPECT_TRUE(h.playhead->isRecording);
 }
 
+// A press and release on the product name, as the mouse delivers them; the
+// window's own clicks are in RealWindowTest.
 TEST(Header, ProductNameTogglesTheAboutScreenInHelpModeToo) {
   OpenEditor e;
   e.settle();
   auto& h = *e->header;
+  // The button's own mouse handling, reached as the mouse reaches it.
+  juce::Component& about = *h.aboutButton;
+  auto click = [&] {
+    const auto centre = about.getLocalBounds().getCentre().toFloat();
+    about.mouseDown(guitest::mouseEvent(about, centre));
+    about.mouseUp(guitest::mouseEvent(about, centre, {}));
+    e.settle(30);
+  };
   e->helpMode = true;
-  h.aboutButton->setToggleState(true, juce::sendNotificationSync);
+  click();
   EXPECT_TRUE(e->aboutScreen->isVisible());
-  h.aboutButton->setToggleState(false, juce::sendNotificationSync);
+  EXPECT_EQ(e->helpBox, nullptr);
+  click();
   EXPECT_FALSE(e->aboutScreen->isVisible());
   const auto text = e->aboutScreen->textLabel->getText();
   for (const char* named : {"Quorvex", "Roboto", "Material Icons", "DejaVu", "Apache License 2.0"})

@@ -1,9 +1,11 @@
 // The modulation pad and its draggers, the LFO waveform view and the three
-// LFO panels, each in a small parent of its own (the effects panel that
-// hosts them comes separately).
+// LFO panels, mostly each in a small parent of its own; the pad's picture and
+// the routing between the pad and the amount knobs in the effects panel that
+// hosts them.
 
 #include "GuiTestSupport.h"
 
+#include "panels/lower/FXComponent.h"
 #include "panels/modulation/LfoPanels.h"
 #include "panels/modulation/VeskoXYModulation.h"
 #include "panels/modulation/WaveformBackgroundComponent.h"
@@ -11,6 +13,7 @@
 #include "processor/LFOConfig.h"
 
 #include <cmath>
+#include <functional>
 
 using guitest::OpenEditor;
 
@@ -233,38 +236,146 @@ TEST(ModulationDragger, HitTestIsTheScaledEllipseAndTheReleaseNotifiesInOrder) {
   EXPECT_EQ(d.getBounds(), before);
 }
 
+// The middle of the ink in column x of a view's picture, or -1 without ink.
+float inkCentre(const juce::Image& image, int x) {
+  double sum = 0.0, weight = 0.0;
+  for (int y = 0; y < image.getHeight(); ++y) {
+    const float a = image.getPixelAt(x, y).getFloatAlpha();
+    sum += a * static_cast<float>(y);
+    weight += a;
+  }
+  return weight > 0.5 ? static_cast<float>(sum / weight) : -1.0f;
+}
+
+// Where the view's geometry puts the line at phase p for a displacement v.
+juce::Point<float> linePoint(const juce::Component& view, float p, float v, float fadeGain = 1.0f) {
+  const float w = static_cast<float>(view.getWidth()), h = static_cast<float>(view.getHeight());
+  const float areaHeight = h - 0.3f * h;
+  return {0.25f * h + p * (w - 0.5f * h), 0.15f * h + areaHeight / 2.0f + v * 0.3f * fadeGain * areaHeight};
+}
+
+// The modulation pad where the editor shows it (the LFO page's mix view),
+// with LFOs 2 to 4 set to shapes other than their defaults: the corners draw
+// the shapes set once their morphs have run.
 TEST(ModulationPad, SnapshotWithFourLfosAndThreeDraggers) {
-  Fixture<VeskoXYModulation> f(1126 / 2 * 6 / 10, 1126 / 2 * 6 / 10);
-  auto& pad = f.make(colFX);
-  f.enable({true, true, true, false});
-  f.e.set("LFO 2 Type", 2.5f);
-  f.e.set("LFO 3 Type", 4.5f);
-  f.e.set("LFO 4 Type", 1.5f);
-  f.e.set("LFO Freq Amount", 0.8f);
-  f.e.set("LFO Freq X Pos", 0.3f);
-  f.e.set("LFO Freq Y Pos", 0.7f);
-  f.e.set("LFO Morph Amount", 0.3f);
-  f.e.set("LFO Morph X Pos", 0.7f);
-  f.e.set("LFO Morph Y Pos", 0.4f);
-  f.e.set("LFO Pan Amount", 1.0f);
-  f.e.set("LFO Pan X Pos", 0.5f);
-  f.e.set("LFO Pan Y Pos", 0.2f);
+  OpenEditor e;
+  e->setSize(1126, 790);
+  e.settle(200);
+  auto& fx = *e->fxPanel;
+  e.set("FX Selection", 5.0f);
+  e.settle(60);
+  fx.lfoPanelRight->mixButton->setToggleState(true, juce::sendNotificationSync);
+  auto& pad = *fx.modulationPad;
+  ASSERT_TRUE(pad.isVisible());
+  for (int i = 0; i < 4; ++i) e.set(kEnabled[i], i < 3 ? 1.0f : 0.0f);
+  e.set("LFO 2 Type", 2.5f);
+  e.set("LFO 3 Type", 4.5f);
+  e.set("LFO 4 Type", 1.5f);
+  e.set("LFO Freq Amount", 0.8f);
+  e.set("LFO Freq X Pos", 0.3f);
+  e.set("LFO Freq Y Pos", 0.7f);
+  e.set("LFO Morph Amount", 0.3f);
+  e.set("LFO Morph X Pos", 0.7f);
+  e.set("LFO Morph Y Pos", 0.4f);
+  e.set("LFO Pan Amount", 1.0f);
+  e.set("LFO Pan X Pos", 0.5f);
+  e.set("LFO Pan Y Pos", 0.2f);
   // What the render would show of a playing voice: full fade-in, the LFOs at some phase.
   for (int lfo = 0; lfo < 4; ++lfo) {
-    auto& display = const_cast<tevra::modulation::LfoDisplayState&>(f.e.processor->modulationManager.display(0, lfo));
+    auto& display = const_cast<tevra::modulation::LfoDisplayState&>(e.processor->modulationManager.display(0, lfo));
     display.fadeGain.store(1.0f);
     display.phase.store(0.2f * static_cast<float>(lfo + 1));
   }
-  // The views take a new type at their next paint and morph to it on their timer.
+  // A paint takes the new types; the views' own timers morph to them.
   guitest::snapshot(pad);
-  f.e.settle(300);
+  e.settle(400);
   auto image = guitest::snapshot(pad, "modulation-pad");
+  for (auto& view : pad.waveformViews) EXPECT_TRUE(view->isTicking());
+
+  // Sine, RampUp, Pulse, Triangle, at points where the line has no step.
+  using Shape = std::function<float(float)>;
+  const Shape shapes[] = {
+      [](float p) { return static_cast<float>(std::sin(-2.0 * juce::MathConstants<double>::pi * p)); },
+      [](float p) { return 1.0f - 2.0f * p; },
+      [](float p) { return p < 0.5f ? -1.0f : 1.0f; },
+      [](float p) { return p < 0.5f ? 1.0f - 4.0f * p : 1.0f - 4.0f * (1.0f - p); },
+  };
+  for (size_t lfo = 0; lfo < 4; ++lfo) {
+    auto& view = *pad.waveformViews[lfo];
+    SCOPED_TRACE("LFO " + juce::String(static_cast<int>(lfo) + 1));
+    EXPECT_FALSE(view.morphing);
+    const auto drawn = view.createComponentSnapshot(view.getLocalBounds(), true, 1.0f);
+    const float amplitude = 0.3f * 0.7f * static_cast<float>(view.getHeight());
+    for (int i : {3, 6, 9, 12, 18, 21, 24, 27}) {
+      const float p = static_cast<float>(i) / 30.0f;
+      const auto at = linePoint(view, p, shapes[lfo](p));
+      EXPECT_NEAR(inkCentre(drawn, juce::roundToInt(at.x)), at.y, 0.1f * amplitude) << "phase " << p;
+    }
+  }
+
   pad.updateDraggerPostion(0);
   guitest::snapshot(pad, "modulation-pad-percentages");
   // The pad's light ground inside its frame, and a dragger drawn in the pad colour.
   EXPECT_EQ(image.getPixelAt(pad.getWidth() / 2 + 20, 12).getRed(), colXYbackground.getRed());
   const auto at = pad.draggers[5]->getBounds().getCentre();
   EXPECT_EQ(image.getPixelAt(at.x + pad.draggers[5]->getWidth() / 4, at.y), colFX);
+}
+
+// In the effects panel, a press on an amount knob selects its destination on
+// the pad, and a press on a dragger of the pad selects it on the knobs; the
+// pad's corners show the percentages while the press lasts.
+TEST(ModulationPad, TheAmountKnobsAndThePadSelectTheSameDestinationBothWays) {
+  OpenEditor e;
+  e->setSize(1126, 790);
+  e.settle(200);
+  auto& fx = *e->fxPanel;
+  e.set("FX Selection", 5.0f);
+  e.settle(60);
+  fx.lfoPanelRight->mixButton->setToggleState(true, juce::sendNotificationSync);
+  auto& pad = *fx.modulationPad;
+  auto& amounts = *fx.lfoPanelBottom;
+  for (const char* id : kEnabled) e.set(id, 1.0f);
+  const auto& amountIDs = LFOConfig::getModulatedParams();
+  for (size_t d = 0; d < 6; ++d) {
+    const float k = static_cast<float>(d);
+    e.set(amountIDs[d], 0.5f);
+    e.set(LFOConfig::getXParamNames()[d], 0.15f + 0.14f * k);
+    e.set(LFOConfig::getYParamNames()[d], 0.8f - 0.12f * k);
+  }
+  e.settle(60);
+  ASSERT_TRUE(pad.isVisible());
+  ASSERT_TRUE(amounts.isVisible());
+
+  auto expectSelected = [&](int d) {
+    EXPECT_EQ(pad.selectedDestination, d);
+    EXPECT_EQ(amounts.selectedDestination, d);
+    for (size_t k = 0; k < 6; ++k) {
+      EXPECT_EQ(pad.draggers[k]->selected, static_cast<int>(k) == d) << k;
+      EXPECT_EQ(amounts.knobs[k]->highlighted, static_cast<int>(k) == d) << k;
+    }
+    EXPECT_EQ(pad.topLabel.getText(), LFOConfig::getParams()[static_cast<size_t>(d)].label);
+  };
+  for (const int d : {3, 0, 5, 1, 4, 2}) {
+    SCOPED_TRACE("knob " + juce::String(d));
+    auto& knob = *amounts.knobs[static_cast<size_t>(d)];
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown(guitest::mouseEvent(knob, centre));
+    expectSelected(d);
+    EXPECT_TRUE(pad.statusLabels[0]->isVisible());
+    knob.mouseUp(guitest::mouseEvent(knob, centre));
+    EXPECT_FALSE(pad.statusLabels[0]->isVisible());
+  }
+  for (const int d : {2, 5, 0, 4, 1, 3}) {
+    SCOPED_TRACE("dragger " + juce::String(d));
+    const auto at = pad.draggers[static_cast<size_t>(d)]->getBounds().getCentre().toFloat();
+    pad.mouseDown(guitest::mouseEvent(pad, at));
+    expectSelected(d);
+    EXPECT_TRUE(pad.statusLabels[0]->isVisible());
+    pad.mouseUp(guitest::mouseEvent(pad, at));
+    EXPECT_FALSE(pad.statusLabels[0]->isVisible());
+  }
+  // A knob held, then let go, leaves its amount where it was.
+  EXPECT_EQ(e.plain(amountIDs[3]), 0.5f);
 }
 
 // ---------------------------------------------------------------------------
@@ -363,6 +474,101 @@ TEST(LfoView, DisabledLfoDrawsNoBandAndAFadeOfZeroIsFlat) {
   auto banded = paintInto(view);
   // At phase 0.5 the band sits mid-line and is darker than the plain line.
   EXPECT_LT(banded.getPixelAt(100, 60).getRed(), line.getRed());
+}
+
+// The middle of the ink in row y between x0 and x1, or -1 without ink.
+float inkCentreInRow(const juce::Image& image, int y, int x0 = 0, int x1 = -1) {
+  if (x1 < 0) x1 = image.getWidth();
+  double sum = 0.0, weight = 0.0;
+  for (int x = juce::jmax(0, x0); x < juce::jmin(x1, image.getWidth()); ++x) {
+    const float a = image.getPixelAt(x, y).getFloatAlpha();
+    sum += a * static_cast<float>(x);
+    weight += a;
+  }
+  return weight > 0.5 ? static_cast<float>(sum / weight) : -1.0f;
+}
+
+// A view of 600 x 400 for LFO 1 of the given type, with voice 0's LFO at full
+// fade-in.
+struct BigView {
+  Fixture<WaveformBackgroundComponent> f{600, 400};
+  WaveformBackgroundComponent* view = nullptr;
+  tevra::modulation::LfoDisplayState& display =
+      const_cast<tevra::modulation::LfoDisplayState&>(f.e.processor->modulationManager.display(0, 0));
+  BigView(float type, bool enabled) {
+    f.e.set("LFO 1 Type", type);
+    f.e.set("LFO 1 Enabled", enabled ? 1.0f : 0.0f);
+    display.fadeGain.store(1.0f);
+    f.subject = std::make_unique<WaveformBackgroundComponent>(*f.e.processor, 0);
+    view = f.subject.get();
+    view->setSize(600, 400);
+  }
+  juce::Point<float> at(float p, float v) const { return linePoint(*view, p, v); }
+  float stroke() const { return 0.035f * static_cast<float>(view->getWidth()); }
+};
+
+// The pulse's edge is drawn upright at the point before the middle.
+TEST(LfoView, ThePulseEdgeIsUprightAtTheLastPointOfTheFirstHalf) {
+  BigView v(4.5f, false);
+  const auto image = paintInto(*v.view);
+  const auto top = v.at(14.0f / 30.0f, -1.0f), bottom = v.at(15.0f / 30.0f, 1.0f);
+  ASSERT_EQ(v.view->shownType, WaveformBackgroundComponent::Pulse);
+  for (const float between : {0.25f, 0.5f, 0.75f}) {
+    const int y = juce::roundToInt(top.y + between * (bottom.y - top.y));
+    EXPECT_NEAR(inkCentreInRow(image, y), top.x, 1.5f) << "row " << y;
+  }
+}
+
+// A sample-and-hold line steps upright at the left edge, from the value held
+// before to the value held now, and one point before the right end, to the
+// value of the next cycle.
+TEST(LfoView, SampleAndHoldStepsAreUprightAtBothEnds) {
+  BigView v(5.5f, false);
+  v.display.sampleValue.store(0.8f);
+  v.display.nextSampleValue.store(-0.8f);
+  const auto image = paintInto(*v.view);
+  ASSERT_EQ(v.view->shownType, WaveformBackgroundComponent::SampleAndHold);
+  const int half = v.view->getWidth() / 2;
+  const auto left = v.at(0.0f, -0.4f);
+  EXPECT_NEAR(inkCentreInRow(image, juce::roundToInt(left.y), 0, half), left.x, 1.5f);
+  const auto right = v.at(29.0f / 30.0f, 0.4f);
+  EXPECT_NEAR(inkCentreInRow(image, juce::roundToInt(right.y), half), right.x, 1.5f);
+  // Held at -0.8 now (drawn at +0.8): the old held value becomes the left step's start.
+  v.display.sampleValue.store(-0.8f);
+  v.display.nextSampleValue.store(0.3f);
+  const auto after = paintInto(*v.view);
+  const auto middle = v.at(0.0f, 0.0f);
+  EXPECT_NEAR(inkCentreInRow(after, juce::roundToInt(middle.y), 0, half), middle.x, 1.5f);
+}
+
+struct BandCase {
+  float phase;
+  std::vector<float> bandAt, lineAt;  // x as a fraction of the width
+};
+
+// The band is centred at 0.22 w + phase x 0.56 w; near either end its
+// remainder shows at the other end, 0.56 w away.
+TEST(LfoView, TheBandWrapsToTheOtherEndNearEitherEnd) {
+  const BandCase cases[] = {
+      {0.05f, {0.248f, 0.808f}, {0.6f}},
+      {0.95f, {0.752f, 0.192f}, {0.4f}},
+      {0.5f, {0.5f}, {0.192f, 0.808f}},
+  };
+  BigView v(4.5f, true);
+  const float w = static_cast<float>(v.view->getWidth());
+  const float h = static_cast<float>(v.view->getHeight());
+  const float edge = (14.0f / 30.0f) * (w - 0.5f * h) + 0.25f * h;
+  auto onLine = [&](float fraction) {
+    const float x = fraction * w;
+    return juce::Point<int>(juce::roundToInt(x), juce::roundToInt(v.at(0.0f, x < edge ? -1.0f : 1.0f).y));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("phase " + juce::String(c.phase));
+    v.display.phase.store(c.phase);
+    const auto image = paintInto(*v.view);
+    for (float x : c.bandAt) EXPECT_LT(image.getPixelAt(onLine(x).x, onLine(x).y).getRed(), 195) << "band at " << x;
+    for (float x : c.lineAt) EXPECT_GT(image.getPixelAt(onLine(x).x, onLine(x).y).getRed(), 205) << "line at " << x;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -494,14 +700,21 @@ TEST(LfoSettingsPanel, EnablingAnLfoShowsItsSetAndOtherIndicesHideAll) {
   EXPECT_EQ(panel.widgets[3].fadeKnob->getBounds(), panel.widgets[0].fadeKnob->getBounds());
   EXPECT_EQ(panel.widgets[0].syncButton->getHeight(), static_cast<int>(0.13f * 300.0f));
 
-  // Three clicks on the retrigger button return to the first choice.
+  // Each click on the retrigger button steps its LFO's mode, shown and set,
+  // and the fourth returns to the first.
   auto& retrigger = *panel.widgets[1].retriggerButton;
-  const auto first = retrigger.getButtonText();
-  for (int i = 0; i < 3; ++i) {
-    retrigger.mouseDown(guitest::mouseEvent(retrigger, {5.0f, 5.0f}));
+  const struct {
+    const char* shown;
+    int index;
+  } steps[] = {{"RETRIG", 0}, {"1SHOT", 1}, {"FREE", 2}, {"RETRIG", 0}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("after " + juce::String(static_cast<int>(i)) + " clicks");
+    if (i > 0) retrigger.mouseDown(guitest::mouseEvent(retrigger, {5.0f, 5.0f}));
     f.e.settle(30);
+    EXPECT_EQ(retrigger.getButtonText(), steps[i].shown);
+    EXPECT_EQ(f.e.plain("LFO 2 Retrigger"), static_cast<float>(steps[i].index));
+    EXPECT_EQ(f.e.plain("LFO 1 Retrigger"), 0.0f);
   }
-  EXPECT_EQ(retrigger.getButtonText(), first);
 }
 
 // The retrigger button reads its choice: the name must be painted, not only

@@ -71,7 +71,9 @@ struct Browser {
 
 }  // namespace
 
-TEST(PresetBrowser, SnapshotsOfTheBrowserAndTheSettingsPages) {
+// Pictures of the browser and the settings pages to look at, not a check:
+// disabled like the other screenshots, scripts/screenshots.sh runs it.
+TEST(Screenshots, DISABLED_TheBrowserAndTheSettingsPages) {
   UserPresetFiles files{"Bass.qvex", "Keys.xml", "Pad A.qvex"};
   Browser b;
   b.list.loadPresetWithNumber(1);

@@ -142,6 +142,39 @@ TEST(RealWindow, ArrowKeysStepPresetsUnlessATextFieldHasTheFocus) {
   folder.deleteRecursively();
 }
 
+// Clicks at the X server: "?" turns help mode on and shows its hint, a
+// click on the product name closes the hint, and from then on each click on
+// it opens or closes the about screen, as outside help mode.
+TEST(RealWindow, InHelpModeTheProductNameOpensAndClosesTheAboutScreen) {
+  NEEDS_DISPLAY();
+  Window w;
+  guitest::XTestUser user;
+  ASSERT_TRUE(user.ready());
+  ASSERT_NE(w.e->getPeer(), nullptr);
+  auto click = [&](juce::Component& c) {
+    user.moveTo(c.localPointToGlobal(c.getLocalBounds().getCentre()));
+    guitest::pump(30);
+    user.button(1, true);
+    guitest::pump(30);
+    user.button(1, false);
+    w.e.settle(40);
+  };
+  auto& header = *w.e->header;
+  click(*header.helpButton);
+  ASSERT_TRUE(w.e->helpMode);
+  ASSERT_NE(w.e->helpBox, nullptr);
+  click(*header.aboutButton);
+  EXPECT_TRUE(guitest::pumpUntil([&] { return w.e->helpBox == nullptr; }));
+  bool shown = w.e->aboutScreen->isVisible();
+  for (int i = 0; i < 3; ++i) {
+    click(*header.aboutButton);
+    shown = !shown;
+    EXPECT_EQ(w.e->aboutScreen->isVisible(), shown) << "click " << i;
+    EXPECT_EQ(w.e->helpBox, nullptr);
+  }
+  EXPECT_TRUE(w.e->helpMode);
+}
+
 // Run under AddressSanitizer by scripts/test.sh: nothing may outlive the
 // editor or be touched after it. The box is the real one.
 TEST(RealWindow, ClosingWithTheEngineMenuAHelpBoxAndADialogOpen) {

@@ -109,60 +109,70 @@ TEST(SynthPanel, ASecondLayoutOfTheSameSizeMovesNothing) {
 // ---------------------------------------------------------------------------
 // Engine labels and icons
 
-struct LabelCase {
+struct EngineLabels {
   int engine;
-  bool axesOn;
   const char* caption;
-  const char* yID;
-  juce::String yCaption;
-  const char* xID;
-  juce::String xCaption;
-  const char* yTitle;
-  const char* xTitle;
-  const char* ySlider;
-  const char* xSlider;
+  const char* timbre;
+  const char* harmonics;
+  const char* morph;
   const char* icon;
 };
 
+// Every engine with both axis buttons off and on: the caption, the help text,
+// the icon, the axes' parameters and captions, the buttons' titles and the
+// slider labels.
 TEST(SynthPanel, EngineLabelsFollowTheEngineAndTheAxisButtons) {
-  const LabelCase cases[] = {
-      {0, false, "VIRTUAL ANALOG", "Osc Frequency", "Octave", "Osc Harmonics", "Detune waveforms", "FREQ", "HARMO",
-       "TIMBRE", "MORPH", EditorData::m01_svg},
-      {0, true, "VIRTUAL ANALOG", "Osc Timbre", "Square wave", "Osc Morph", "Saw wave", "TIMBRE", "MORPH", "FREQ",
-       "HARMO", EditorData::m01_svg},
-      {19, false, "6 OP FM 2", "Osc Frequency", "Octave", "Osc Harmonics", "Preset selection", "FREQ", "HARMO",
-       "TIMBRE", "MORPH", EditorData::m20_svg},
-      {19, true, "6 OP FM 2", "Osc Timbre", "Modulator level", "Osc Morph", "Env & mod time", "TIMBRE", "MORPH",
-       "FREQ", "HARMO", EditorData::m20_svg},
-      {21, false, "WAVE TERRAIN", "Osc Frequency", "Octave", "Osc Harmonics", "Terrain", "FREQ", "HARMO", "TIMBRE",
-       "MORPH", EditorData::m22_svg},
-      {21, true, "WAVE TERRAIN", "Osc Timbre", "Path radius", "Osc Morph", "Path offset", "TIMBRE", "MORPH", "FREQ",
-       "HARMO", EditorData::m22_svg},
-      {23, true, "CHIPTUNE", "Osc Timbre", "Chord inversion", "Osc Morph", "PW/Sync", "TIMBRE", "MORPH", "FREQ",
-       "HARMO", EditorData::m24_svg},
-      {23, false, "CHIPTUNE", "Osc Frequency", "Octave", "Osc Harmonics", "Chord", "FREQ", "HARMO", "TIMBRE", "MORPH",
-       EditorData::m24_svg},
+  using namespace EditorData;
+  const EngineLabels engines[] = {
+      {0, "VIRTUAL ANALOG", "Square wave", "Detune waveforms", "Saw wave", m01_svg},
+      {1, "WAVESHAPING", "Wavefolder amount", "Waveshaper waveform", "Waveform asymmetry", m02_svg},
+      {2, "2 OP FM", "Modulation index", "Frequency ratio", "Feedback", m03_svg},
+      {3, "GRANULAR FORMANT", "Formant frequency", "Frequency ratio", "Formant w. & shape", m04_svg},
+      {4, "ADDITIVE", "Prominent harmonic", "Number of bumps", "Bump shape", m05_svg},
+      {5, "WAVETABLE", "Row index", "Bank selection", "Column index", m06_svg},
+      {6, "CHORDS", "Chord change", "Chord type", "Waveform", m07_svg},
+      {7, "SPEECH", "Species selection", "Formant filter", "Segment selection", m08_svg},
+      {8, "GRANULAR CLOUD", "Grain density", "Pitch random", "Grain duration", m09_svg},
+      {9, "FILTERED NOISE", "Clock freq", "Filter response", "Filter resonance", m10_svg},
+      {10, "PARTICLE NOISE", "Particle density", "Frequency random", "Filter type", m11_svg},
+      {11, "STRING MODEL", "Brightness", "Material select", "Decay time", m12_svg},
+      {12, "MODAL RESONATOR", "Brightness", "Material select", "Decay time", m13_svg},
+      {13, "BASS DRUM", "Brightness", "Attack sharpness", "Decay time", m14_svg},
+      {14, "SNARE DRUM", "Modes mix", "Noise mix", "Decay time", m15_svg},
+      {15, "HI-HAT", "Hipass", "Noise mix", "Decay time", m16_svg},
+      {16, "VIRT. ANALOG VCF", "Filter cutoff", "Filtered character", "Waveform", m17_svg},
+      {17, "PHASE DISTORTION", "Distortion amount", "Distortion frequency", "Distortion asymmetry", m18_svg},
+      {18, "6 OP FM 1", "Modulator level", "Preset selection", "Env & mod time", m19_svg},
+      {19, "6 OP FM 2", "Modulator level", "Preset selection", "Env & mod time", m20_svg},
+      {20, "6 OP FM 3", "Modulator level", "Preset selection", "Env & mod time", m21_svg},
+      {21, "WAVE TERRAIN", "Path radius", "Terrain", "Path offset", m22_svg},
+      {22, "STRING MACHINE", "Chorus/filt amount", "Chord", "Waveform", m23_svg},
+      {23, "CHIPTUNE", "Chord inversion", "Chord", "PW/Sync", m24_svg},
   };
   Synth s;
   auto& p = s.panel();
   auto& pad = s.pad();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(juce::String(c.engine) + (c.axesOn ? " on" : " off"));
-    p.yAxisButton->setToggleState(c.axesOn, juce::dontSendNotification);
-    p.xAxisButton->setToggleState(c.axesOn, juce::dontSendNotification);
-    for (int twice = 0; twice < 2; ++twice) p.setEngineLabels(c.engine);
-    EXPECT_EQ(pad.engineLabel.getText(), c.caption);
-    EXPECT_EQ(pad.descriptionLabel.getText(), fullEngineDescription[static_cast<size_t>(c.engine)]);
-    EXPECT_EQ(pad.yParaName, c.yID);
-    EXPECT_EQ(pad.yParaGUIName, c.yCaption);
-    EXPECT_EQ(pad.yLabel.getText(), c.yCaption.toUpperCase());
-    EXPECT_EQ(pad.xParaName, c.xID);
-    EXPECT_EQ(pad.xParaGUIName, c.xCaption);
-    EXPECT_EQ(p.yAxisButton->title, c.yTitle);
-    EXPECT_EQ(p.xAxisButton->title, c.xTitle);
-    EXPECT_EQ(p.ySliderLabel->getText(), c.ySlider);
-    EXPECT_EQ(p.xSliderLabel->getText(), c.xSlider);
-    EXPECT_EQ(pad.engineIconData, c.icon);
+  for (const bool axesOn : {false, true}) {
+    for (const auto& c : engines) {
+      SCOPED_TRACE(juce::String(c.engine) + (axesOn ? " on" : " off"));
+      p.yAxisButton->setToggleState(axesOn, juce::dontSendNotification);
+      p.xAxisButton->setToggleState(axesOn, juce::dontSendNotification);
+      for (int twice = 0; twice < 2; ++twice) p.setEngineLabels(c.engine);
+      EXPECT_EQ(pad.engineLabel.getText(), c.caption);
+      EXPECT_EQ(pad.descriptionLabel.getText(), fullEngineDescription[static_cast<size_t>(c.engine)]);
+      EXPECT_EQ(pad.engineIconData, c.icon);
+      const juce::String yCaption = axesOn ? c.timbre : "Octave";
+      const juce::String xCaption = axesOn ? c.morph : c.harmonics;
+      EXPECT_EQ(pad.yParaName, axesOn ? "Osc Timbre" : "Osc Frequency");
+      EXPECT_EQ(pad.yParaGUIName, yCaption);
+      EXPECT_EQ(pad.yLabel.getText(), yCaption.toUpperCase());
+      EXPECT_EQ(pad.xParaName, axesOn ? "Osc Morph" : "Osc Harmonics");
+      EXPECT_EQ(pad.xParaGUIName, xCaption);
+      EXPECT_EQ(p.yAxisButton->title, axesOn ? "TIMBRE" : "FREQ");
+      EXPECT_EQ(p.xAxisButton->title, axesOn ? "MORPH" : "HARMO");
+      EXPECT_EQ(p.ySliderLabel->getText(), axesOn ? "FREQ" : "TIMBRE");
+      EXPECT_EQ(p.xSliderLabel->getText(), axesOn ? "HARMO" : "MORPH");
+    }
   }
 }
 

@@ -332,6 +332,7 @@ TEST(Backgrounds, DragScrollerGlidesOnlyAfterAQuickRelease) {
   DragScrollableComponent content(viewport);
   viewport.setViewedComponent(&content, false);
   viewport.setSize(100, 100);
+  viewport.setVisible(true);  // stands for a window: the glide's timer ticks
   content.setSize(100, 1000);
   for (const auto& [step, glides] : {std::pair<float, bool>{1.0f, false}, {1.5f, true}}) {
     content.mouseDown(guitest::mouseEvent(content, {10.0f, 500.0f}));
@@ -340,8 +341,31 @@ TEST(Backgrounds, DragScrollerGlidesOnlyAfterAQuickRelease) {
     EXPECT_EQ(content.gliding, glides) << step;
   }
   guitest::pumpUntil([&] { return !content.gliding; });
-  EXPECT_GE(viewport.getViewPositionY(), 0);
-  EXPECT_LE(viewport.getViewPositionY(), 900);
+
+  // A flick glides on in its direction, and no further than the content's
+  // own limits, well inside what the viewport would allow.
+  auto flick = [&](float step) {
+    content.mouseDown(guitest::mouseEvent(content, {10.0f, 500.0f}));
+    content.mouseDrag(guitest::mouseEvent(content, {10.0f, 500.0f + step}));
+    content.mouseUp(guitest::mouseEvent(content, {10.0f, 500.0f + step}));
+    const int released = viewport.getViewPositionY();
+    EXPECT_TRUE(guitest::pumpUntil([&] { return !content.gliding; }));
+    return released;
+  };
+  for (const auto& [step, limit] : {std::pair<float, int>{-3.0f, 104}, {3.0f, 96}}) {
+    SCOPED_TRACE(step);
+    viewport.setViewPosition(0, 100);
+    content.minViewY = 96;
+    content.maxViewY = 104;
+    const int released = flick(step);
+    EXPECT_NE(released, limit);
+    EXPECT_EQ(viewport.getViewPositionY(), limit);
+  }
+  content.minViewY = 0;
+  content.maxViewY = 10000;
+  viewport.setViewPosition(0, 100);
+  EXPECT_GT(flick(-3.0f), 100);
+  EXPECT_GT(viewport.getViewPositionY(), 104);
   viewport.setViewedComponent(nullptr, false);
 }
 

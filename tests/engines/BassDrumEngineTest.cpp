@@ -18,6 +18,7 @@ using namespace enginetest;
 // The overdrive's post-gain tops out at 2.856 (drive 0) and the oscillator
 // drum's body stays within 0.3 + 3 of zero.
 QUORVEX_STANDARD_ENGINE_TESTS(BassDrumEngine, 3.5f)
+QUORVEX_FRESH_THREAD_DETERMINISM_TEST(BassDrumEngine)
 QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(BassDrumEngine, 3.5f)
 
 namespace {

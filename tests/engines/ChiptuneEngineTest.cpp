@@ -19,6 +19,7 @@ using osc::ChiptuneEngine;
 // Five slots of 0.25 around a square of +-1 (its band-limited edges
 // overshoot a little); the triangle stays within +-1.
 QUORVEX_STANDARD_ENGINE_TESTS(ChiptuneEngine, 1.3f)
+QUORVEX_FRESH_THREAD_DETERMINISM_TEST(ChiptuneEngine)
 
 namespace {
 

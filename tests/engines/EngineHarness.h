@@ -17,6 +17,7 @@
 #include "Engine.h"
 #include "EngineSlots.h"
 #include "dsplib/BufferAllocator.h"
+#include "dsplib/Random.h"
 #include "SignalMeasures.h"
 
 namespace enginetest {
@@ -118,11 +119,13 @@ SweepResult Sweep(int blocks_per_case = 40, const uint8_t* user_data = nullptr,
 }
 
 // Renders a fixed scenario on a fresh thread: the random generator starts
-// from its initial state there, as in a fresh process.
+// from its initial state there, as in a fresh process, unless `predraws`
+// numbers are drawn first.
 template <typename E>
-std::vector<float> RenderScenario(float rate = 48000.0f, int blocks = 400) {
+std::vector<float> RenderScenario(float rate = 48000.0f, int blocks = 400, int predraws = 0) {
   std::vector<float> samples;
   std::thread worker([&] {
+    for (int i = 0; i < predraws; ++i) dsplib::DrawWord();
     auto rig = std::make_unique<Rig<E>>(rate);
     float out[osc::kEngineBlockSize];
     float aux[osc::kEngineBlockSize];
@@ -189,7 +192,7 @@ inline double NoteHz(double pitch) { return 13.7866675 * std::pow(2.0, (pitch - 
 }  // namespace enginetest
 
 // The standard checks every engine gets: bounded finite sweep, every buffer
-// granted from the 16384-byte arena, bit-identical output from a fresh thread.
+// granted from the 16384-byte arena.
 #define QUORVEX_STANDARD_ENGINE_TESTS(EngineType, Limit)                          \
   TEST(EngineType##Standard, SweepStaysFiniteAndBounded) {                      \
     const auto r = enginetest::Sweep<EngineType>();                             \
@@ -199,9 +202,18 @@ inline double NoteHz(double pitch) { return 13.7866675 * std::pow(2.0, (pitch - 
   TEST(EngineType##Standard, EveryArenaRequestIsGranted) {                      \
     auto rig = std::make_unique<enginetest::Rig<EngineType>>();                 \
     EXPECT_EQ(rig->arena_refused, 0u);                                          \
-  }                                                                             \
+  }
+
+// For engines whose sound depends on the shared random generator: the
+// same output from two fresh threads. Where the generator made no audible
+// difference the check could not fail, so the scenario must show one.
+#define QUORVEX_FRESH_THREAD_DETERMINISM_TEST(EngineType)                          \
   TEST(EngineType##Standard, DeterministicInFreshThread) {                      \
     const auto a = enginetest::RenderScenario<EngineType>();                    \
+    const auto shifted = enginetest::RenderScenario<EngineType>(48000.0f, 400, 1); \
+    ASSERT_EQ(a.size(), shifted.size());                                        \
+    ASSERT_NE(0, std::memcmp(a.data(), shifted.data(), a.size() * sizeof(float))) \
+        << "the scenario does not depend on the random generator";             \
     const auto b = enginetest::RenderScenario<EngineType>();                    \
     ASSERT_EQ(a.size(), b.size());                                              \
     EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)));    \

@@ -16,6 +16,7 @@ using namespace enginetest;
 
 // The main amplifier saturates at 1.1 times a level of up to 2.
 QUORVEX_STANDARD_ENGINE_TESTS(HiHatEngine, 2.5f)
+QUORVEX_FRESH_THREAD_DETERMINISM_TEST(HiHatEngine)
 QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(HiHatEngine, 2.5f)
 
 namespace {

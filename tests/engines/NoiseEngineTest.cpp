@@ -18,6 +18,7 @@ using osc::NoiseEngine;
 // nearly all of the noise with that gain: a few hundred at pitch -119. Both
 // outputs go through the voice's peak limiter.
 QUORVEX_STANDARD_ENGINE_TESTS(NoiseEngine, 1000.0f)
+QUORVEX_FRESH_THREAD_DETERMINISM_TEST(NoiseEngine)
 QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(NoiseEngine, 1000.0f)
 
 namespace {

@@ -24,6 +24,7 @@ using namespace enginetest;
 // makes up for the sparse dust of a low timbre: near the top notes the main
 // output peaks near 30 (the voice limits it).
 QUORVEX_STANDARD_ENGINE_TESTS(ParticleEngine, 64.0f)
+QUORVEX_FRESH_THREAD_DETERMINISM_TEST(ParticleEngine)
 
 namespace {
 

@@ -301,9 +301,10 @@ TEST(SixOpEngineStandardWithBank, SweepStaysFiniteAndBounded) {
   EXPECT_GT(r.peak, 0.1f);
 }
 
-std::vector<float> RenderBankScenario(const std::vector<uint8_t>& bank) {
+std::vector<float> RenderBankScenario(const std::vector<uint8_t>& bank, int predraws = 0) {
   std::vector<float> samples;
   std::thread worker([&] {
+    for (int i = 0; i < predraws; ++i) dsplib::DrawWord();
     Rig<SixOpEngine> rig(48000.0f, bank.data());
     float out[12], aux[12];
     for (int b = 0; b < 600; ++b) {
@@ -324,9 +325,22 @@ std::vector<float> RenderBankScenario(const std::vector<uint8_t>& bank) {
   return samples;
 }
 
+// Every patch's LFO a sample-and-hold that bends the pitch: the sound
+// depends on the random generator.
 TEST(SixOpEngineStandardWithBank, DeterministicInFreshThread) {
-  const auto bank = sixoptest::RichBank();
+  const auto bank = sixoptest::MakeBank([](int k) {
+    auto p = sixoptest::RichPatch(k);
+    p.modulations.waveform = 5;
+    p.modulations.rate = 90;
+    p.modulations.delay = 0;
+    p.modulations.pitch_mod_depth = 99;
+    p.modulations.pitch_mod_sensitivity = 7;
+    return p;
+  });
   const auto a = RenderBankScenario(bank);
+  const auto shifted = RenderBankScenario(bank, 1);
+  ASSERT_NE(0, std::memcmp(a.data(), shifted.data(), a.size() * sizeof(float)))
+      << "the scenario does not depend on the random generator";
   const auto b = RenderBankScenario(bank);
   ASSERT_EQ(a.size(), b.size());
   EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)));

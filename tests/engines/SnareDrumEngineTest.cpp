@@ -17,6 +17,7 @@ using namespace enginetest;
 
 // The modes pass a soft saturator; the noise bands peak near 3.2.
 QUORVEX_STANDARD_ENGINE_TESTS(SnareDrumEngine, 3.5f)
+QUORVEX_FRESH_THREAD_DETERMINISM_TEST(SnareDrumEngine)
 QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(SnareDrumEngine, 3.5f)
 
 using SnareRig = Rig<SnareDrumEngine>;

@@ -21,6 +21,7 @@ using osc::SpeechEngine;
 // The lattice output is held to +-2 per synthesis tick and the band-limited
 // hold adds at most half of the step before and after a tick: 6 at worst.
 QUORVEX_STANDARD_ENGINE_TESTS(SpeechEngine, 6.0f)
+QUORVEX_FRESH_THREAD_DETERMINISM_TEST(SpeechEngine)
 
 namespace {
 
@@ -220,13 +221,108 @@ TEST(SpeechEngine, PeriodEightyPlaysAtTheNoteWithAnyProsody) {
   }
 }
 
-TEST(SpeechEngine, FormantModelAloneAtHarmonicsZero) {
-  // Harmonics 0: aux is the coloured pulse train and out the formants; both
-  // sound.
-  Rig rig;
-  const auto r = RenderBlocks(rig, Voice(0.0f, 0.5f, 0), 400);
-  EXPECT_GT(enginetest::Rms(r.out.data(), r.out.size()), 0.01f);
-  EXPECT_GT(enginetest::Rms(r.aux.data(), r.aux.size()), 0.01f);
+namespace {
+
+// The three models of the vowel range, built and fed as the engine feeds them,
+// each rendered on its own.
+struct Models {
+  struct alignas(16) Arena {
+    uint8_t bytes[osc::kEngineArenaSize];
+  };
+  std::unique_ptr<Arena> arena = std::make_unique<Arena>();
+  dsplib::BufferAllocator allocator{arena->bytes, sizeof(arena->bytes)};
+  osc::NaiveSpeechSynth naive;
+  osc::SAMSpeechSynth sam;
+  osc::LPCSpeechSynthWordBank bank;
+  osc::LPCSpeechSynthController lpc;
+
+  explicit Models(float rate) {
+    naive.Init();
+    sam.Init();
+    bank.Init(&allocator, osc::word_banks_, osc::kNumWordBanks);
+    lpc.Init(&bank);
+    naive.SetSampleRate(rate);
+    sam.SetSampleRate(rate);
+    lpc.SetSampleRate(rate);
+    bank.Reset();
+  }
+};
+
+struct ModelRenders {
+  enginetest::Rendered formant, sam, lpc;
+};
+
+// Blocks of 12 samples with the gate held: the formant-filter model or the
+// LPC vowels as `first`, and the SAM model, each advanced as the engine
+// advances them in that range.
+ModelRenders RenderModels(bool lpcRange, const osc::EngineParameters& p, int blocks) {
+  return enginetest::OnFreshThread([&] {
+    Models m(48000.0f);
+    ModelRenders r;
+    const float f0 = dsplib::NoteToCyclesPerSample(p.pitch, 48000.0f);
+    float out[osc::kEngineBlockSize], aux[osc::kEngineBlockSize];
+    for (int b = 0; b < blocks; ++b) {
+      auto& first = lpcRange ? r.lpc : r.formant;
+      if (lpcRange)
+        m.lpc.Render(false, false, -1, f0, 0.0f, 0.0f, p.morph, p.timbre, 1.0f, aux, out, osc::kEngineBlockSize);
+      else
+        m.naive.Render(false, f0, p.morph, p.timbre, out, aux, osc::kEngineBlockSize);
+      first.out.insert(first.out.end(), out, out + osc::kEngineBlockSize);
+      first.aux.insert(first.aux.end(), aux, aux + osc::kEngineBlockSize);
+      m.sam.Render(false, f0, p.morph, p.timbre, aux, out, osc::kEngineBlockSize);
+      r.sam.out.insert(r.sam.out.end(), out, out + osc::kEngineBlockSize);
+      r.sam.aux.insert(r.sam.aux.end(), aux, aux + osc::kEngineBlockSize);
+    }
+    return r;
+  });
+}
+
+float Difference(const std::vector<float>& a, const std::vector<float>& b) {
+  std::vector<float> d(a.size());
+  for (size_t i = 0; i < a.size(); ++i) d[i] = a[i] - b[i];
+  return enginetest::Rms(d.data(), d.size());
+}
+
+}  // namespace
+
+// Harmonics 0 to 1/6 crossfades from the formant-filter model to the SAM
+// model, 1/6 to 1/3 from the SAM model to the LPC vowels, with the weight
+// w = s^2 (3 - 2s), s = p^2 (3 - 2p) of the position p within each part.
+TEST(SpeechEngine, HarmonicsCrossfadeTheVowelModelsAlongASmoothCurve) {
+  struct Case {
+    float x;   // six times harmonics
+    float w;   // weight of the SAM model
+  };
+  const Case cases[] = {{0.0f, 0.0f},  {0.25f, 0.0656128f}, {0.5f, 0.5f}, {0.75f, 0.9343872f},
+                        {1.0f, 1.0f},  {1.25f, 0.9343872f}, {1.5f, 0.5f}, {1.75f, 0.0656128f},
+                        {2.0f, 0.0f}};
+  constexpr int kBlocks = 200;
+  const auto formantRange = RenderModels(false, Voice(0.0f, 0.5f, osc::TriggerGateHigh), kBlocks);
+  const auto lpcRange = RenderModels(true, Voice(0.0f, 0.5f, osc::TriggerGateHigh), kBlocks);
+  // Three voices that differ, or the weights could not be told apart.
+  ASSERT_GT(Difference(formantRange.formant.out, formantRange.sam.out), 0.01f);
+  ASSERT_GT(Difference(lpcRange.lpc.out, lpcRange.sam.out), 0.01f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("harmonics " + std::to_string(c.x) + "/6");
+    const auto p = Voice(c.x / 6.0f, 0.5f, osc::TriggerGateHigh);
+    const auto engine = enginetest::OnFreshThread([&] {
+      Rig rig;
+      return RenderBlocks(rig, p, kBlocks);
+    });
+    const auto& models = c.x <= 1.0f ? formantRange : lpcRange;
+    const auto& other = c.x <= 1.0f ? models.formant : models.lpc;
+    for (size_t i = 0; i < engine.out.size(); ++i) {
+      const float out = other.out[i] + (models.sam.out[i] - other.out[i]) * c.w;
+      const float aux = other.aux[i] + (models.sam.aux[i] - other.aux[i]) * c.w;
+      ASSERT_NEAR(engine.out[i], out, 1e-5f) << i;
+      ASSERT_NEAR(engine.aux[i], aux, 1e-5f) << i;
+    }
+    // Where one model plays alone, it plays exactly.
+    if (c.w == 0.0f) {
+      EXPECT_EQ(engine.out, other.out);
+      EXPECT_EQ(engine.aux, other.aux);
+    }
+  }
 }
 
 TEST(SpeechEngine, SampleRateSetsThePulseColoration) {

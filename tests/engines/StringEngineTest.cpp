@@ -22,6 +22,7 @@ using osc::StringVoice;
 // double a step of it and the critically damped loop filter adds little
 // overshoot, so three strings stay well inside 3 x 40.
 QUORVEX_STANDARD_ENGINE_TESTS(StringEngine, 120.0f)
+QUORVEX_FRESH_THREAD_DETERMINISM_TEST(StringEngine)
 QUORVEX_TRIGGERED_SWEEP_AT_EXTREME_RATES(StringEngine, 120.0f)
 
 namespace {

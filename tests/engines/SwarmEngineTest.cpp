@@ -19,6 +19,7 @@ using namespace enginetest;
 
 // Eight saws of gain at most 1/8 each; the sines are quieter.
 QUORVEX_STANDARD_ENGINE_TESTS(SwarmEngine, 1.05f)
+QUORVEX_FRESH_THREAD_DETERMINISM_TEST(SwarmEngine)
 
 namespace {
 
