@@ -61,7 +61,8 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   setMouseClickGrabsKeyboardFocus(true);
   loadTypefaces();
   setLookAndFeel(lookAndFeel.get());
-  versionText = "2.0.10";
+  // The one version, set in CMake: hosts see the same.
+  versionText = JucePlugin_VersionString;
   shortVersionText = SettingsManager::kShortVersionText;
 
   viewport = std::make_unique<juce::Viewport>();
