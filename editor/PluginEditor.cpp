@@ -618,10 +618,18 @@ juce::File PluginEditor::writeManual() {
 
 void PluginEditor::openManual(const juce::String& section) {
   const auto page = writeManual();
-  if (page == juce::File()) return;
+  if (page == juce::File()) {
+    const auto folder = SettingsManager::getSettingsFileLocation().getParentDirectory().getChildFile("Manual");
+    VeskoAlert::showInfoDialog("Manual",
+                               ("The manual could not be written to " + folder.getFullPathName() + ".").toRawUTF8());
+    return;
+  }
   auto url = juce::URL(page);
   if (section.isNotEmpty()) url = url.withAnchor(section);
-  urlOpener()(url);
+  // Without a browser the page is still there: say where, so it can be opened by hand.
+  if (!urlOpener()(url))
+    VeskoAlert::showInfoDialog("Manual", ("No browser opened the manual. It is at " + page.getFullPathName() + ".")
+                                             .toRawUTF8());
 }
 
 void PluginEditor::openDocumentPicker(PresetListComponent* browser) {
