@@ -62,7 +62,8 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   setMouseClickGrabsKeyboardFocus(true);
   loadTypefaces();
   setLookAndFeel(lookAndFeel.get());
-  versionText = "2.0.10";
+  // The one version, set in CMake: hosts see the same.
+  versionText = JucePlugin_VersionString;
   shortVersionText = SettingsManager::kShortVersionText;
 
   viewport = std::make_unique<juce::Viewport>();
@@ -641,10 +642,18 @@ juce::File PluginEditor::writeManual() {
 
 void PluginEditor::openManual(const juce::String& section) {
   const auto page = writeManual();
-  if (page == juce::File()) return;
+  if (page == juce::File()) {
+    const auto folder = SettingsManager::getSettingsFileLocation().getParentDirectory().getChildFile("Manual");
+    VeskoAlert::showInfoDialog(*this, "Manual",
+                               ("The manual could not be written to " + folder.getFullPathName() + ".").toRawUTF8());
+    return;
+  }
   auto url = juce::URL(page);
   if (section.isNotEmpty()) url = url.withAnchor(section);
-  urlOpener()(url);
+  // Without a browser the page is still there: say where, so it can be opened by hand.
+  if (!urlOpener()(url))
+    VeskoAlert::showInfoDialog(*this, "Manual", ("No browser opened the manual. It is at " + page.getFullPathName() + ".")
+                                             .toRawUTF8());
 }
 
 void PluginEditor::openDocumentPicker(PresetListComponent* browser) {

@@ -22,6 +22,8 @@ TEST(Host, Identity) {
   EXPECT_EQ(d.pluginFormatName, "VST3");
   EXPECT_EQ(d.numInputChannels, 0);
   EXPECT_EQ(d.numOutputChannels, 2);
+  // The one version of CMakeLists.txt, which the settings page shows too.
+  EXPECT_EQ(d.version, QUORVEX_VERSION);
 
   auto p = loadPlugin();
   ASSERT_TRUE(p);
