@@ -12,6 +12,12 @@ else()
   message(FATAL_ERROR "Quorvex builds with GCC, Clang or MSVC, not ${CMAKE_CXX_COMPILER_ID}")
 endif()
 
+# The kernels' plain forms only (CI renders the golden phrases with them and
+# compares the bits with the vector paths').
+if(QUORVEX_SCALAR_KERNELS)
+  add_compile_definitions(DSPLIB_SCALAR_KERNELS)
+endif()
+
 if((QUORVEX_SANITIZE OR QUORVEX_FUZZ OR QUORVEX_TSAN) AND MSVC)
   message(FATAL_ERROR "The sanitizer, fuzz and ThreadSanitizer builds need GCC or Clang")
 endif()
