@@ -35,6 +35,16 @@ if(QUORVEX_WERROR)
   list(APPEND QUORVEX_WARNING_FLAGS ${QUORVEX_WERROR_FLAG})
 endif()
 
+# Sources with eight-lane entry points (DSPLIB_EIGHT_LANES): they hand Float8
+# values to the shared kernels' inline helpers, and GCC notes for each that
+# passing 32-byte vectors changed ABI in GCC 4.6, which cannot matter for
+# functions compiled into one entry point.
+function(quorvex_eight_lane_sources target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Wno-psabi)
+  endif()
+endfunction()
+
 # A target all of whose sources are ours.
 function(quorvex_own_target target)
   target_compile_options(${target} PRIVATE ${QUORVEX_WARNING_FLAGS})
