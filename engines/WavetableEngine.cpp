@@ -184,6 +184,14 @@ struct EightLaneReads {
     return BlendCubeEightLanes(waves, base0, base1, n, t, xr, yr, zr);
   }
 };
+
+// The one read on its own (for the tests) must also be one AVX function, as
+// the sample loop is: the shared helpers take Float8 by value, and called
+// out of line from a function not built for AVX they would get it in memory.
+DSPLIB_EIGHT_LANES float CubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
+                                        float t, float xr, float yr, float zr) {
+  return EightLaneReads::Cube(waves, base0, base1, n, t, xr, yr, zr);
+}
 #endif
 
 }  // namespace
@@ -248,7 +256,7 @@ bool WavetableEngine::HasEightLaneReads() {
 float WavetableEngine::ReadCubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
                                           float t, float xr, float yr, float zr) {
 #if defined(WAVETABLE_EIGHT_LANES)
-  if (dsplib::kHasAvx) return EightLaneReads::Cube(waves, base0, base1, n, t, xr, yr, zr);
+  if (dsplib::kHasAvx) return CubeEightLanes(waves, base0, base1, n, t, xr, yr, zr);
 #endif
   return BlendCube(waves, base0, base1, n, t, xr, yr, zr);
 }
