@@ -11,6 +11,11 @@
 # the stress gives up two minutes after its time, and each run is killed
 # three minutes after its budget.
 #
+# The build leaves out every SSE, NEON and AVX path (QUORVEX_SCALAR_KERNELS):
+# the kernels' plain forms, whose golden renders run here too (not under the
+# sanitizer's hang watch) and must match the fingerprints the vector builds
+# record, bit for bit.
+#
 #   scripts/tsan.sh            30 s of stress, then the scenarios
 #   scripts/tsan.sh 300        five minutes of stress
 set -euo pipefail
@@ -27,10 +32,10 @@ ignore="-fsanitize-ignorelist=$PWD/tests/tsan/ignorelist.txt"
 echo "== ThreadSanitizer build ($build)"
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEX_TSAN=ON -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF \
+  -DQUORVEX_TSAN=ON -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF -DQUORVEX_SCALAR_KERNELS=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG $ignore" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG $ignore" > /dev/null
-cmake --build "$build" -j "$jobs" --target processor_stress quorvex_host_tests
+cmake --build "$build" -j "$jobs" --target processor_stress quorvex_host_tests golden_tests
 echo "build: $(( $(date +%s) - start )) s"
 
 echo "== Stress under ThreadSanitizer: ${seconds} s, the editor in a real window (Xvfb)"
@@ -56,3 +61,8 @@ case $status in
   *) echo "Host scenarios under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
 esac
 echo "ThreadSanitizer: 2 passed, 0 failed"
+
+echo "== Golden renders on the plain kernels"
+start=$(date +%s)
+timeout -k 10 900 "$build/tests/golden/golden_tests" --gtest_brief=1
+echo "golden renders: $(( $(date +%s) - start )) s"
