@@ -204,8 +204,7 @@ void ChannelPostProcessor::ProcessGates(const GateLane* lanes, int count, size_t
   if (size == 0) return;
   for (int first = 0; first < count; first += 16) {
     const int n = count - first < 16 ? count - first : 16;
-    if (n <= 4)
-      ProcessGateGroups<Float4, 1>(lanes + first, n, size);
+    if (n <= 4) ProcessGateGroups<Float4, 1>(lanes + first, n, size);
 #if defined(DSPLIB_AVX_KERNELS)
     else if (dsplib::kHasAvx && n <= 8)
       ProcessGateGroups8<1>(lanes + first, n, size);

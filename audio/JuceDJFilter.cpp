@@ -156,9 +156,8 @@ struct FilterRows {
 // is StateVariableSection::processSample's and process()'s mix.
 template <class V, int G>
 void ProcessFilterGroups(float* const* left, float* const* right, int voices, size_t n,
-                         tevra::StateVariableSection* const* lowPass,
-                         tevra::StateVariableSection* const* highPass, const float* lowGain,
-                         const float* highGain) {
+                         tevra::StateVariableSection* const* lowPass, tevra::StateVariableSection* const* highPass,
+                         const float* lowGain, const float* highGain) {
   constexpr int W = V::kLanes;
   FilterRows<W * G> rows(left, right, voices, n, lowPass, highPass, lowGain, highGain);
   V lg[G], lh[G], lgr[G], hg[G], hh[G], hgr[G], low[G], high[G], ls1[G], ls2[G], hs1[G], hs2[G];
@@ -195,12 +194,11 @@ void ProcessFilterGroups(float* const* left, float* const* right, int voices, si
 
 #if defined(DSPLIB_AVX_KERNELS)
 template <int G>
-DSPLIB_EIGHT_LANES void ProcessFilterGroups8(float* const* left, float* const* right, int voices,
-                                             size_t n, tevra::StateVariableSection* const* lowPass,
-                                             tevra::StateVariableSection* const* highPass,
-                                             const float* lowGain, const float* highGain) {
-  ProcessFilterGroups<dsplib::Float8, G>(left, right, voices, n, lowPass, highPass, lowGain,
-                                         highGain);
+DSPLIB_EIGHT_LANES void ProcessFilterGroups8(float* const* left, float* const* right, int voices, size_t n,
+                                             tevra::StateVariableSection* const* lowPass,
+                                             tevra::StateVariableSection* const* highPass, const float* lowGain,
+                                             const float* highGain) {
+  ProcessFilterGroups<dsplib::Float8, G>(left, right, voices, n, lowPass, highPass, lowGain, highGain);
 }
 #endif
 
@@ -226,8 +224,7 @@ void JuceDJFilter::ProcessTogether(JuceDJFilter* const* filters, float* const* l
         l[v] = left[first + v] + at;
         r[v] = right[first + v] + at;
       }
-      if (voices <= 2)
-        ProcessFilterGroups<Float4, 1>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
+      if (voices <= 2) ProcessFilterGroups<Float4, 1>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
 #if defined(DSPLIB_AVX_KERNELS)
       else if (dsplib::kHasAvx && voices <= 4)
         ProcessFilterGroups8<1>(l, r, voices, n, lowPass, highPass, lowGains, highGains);

@@ -204,8 +204,8 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
     }
     __m128 p = _mm_add_ps(ph, f);
     // Most samples have no edge in any lane: only the naive wave.
-    const __m128 edges =
-        _mm_or_ps(_mm_or_ps(reset, _mm_andnot_ps(hi, _mm_cmpge_ps(p, s.pw.v))), _mm_cmpge_ps(p, one));
+    const __m128 edges = _mm_or_ps(_mm_or_ps(reset, _mm_andnot_ps(hi, _mm_cmpge_ps(p, s.pw.v))),
+                                   _mm_cmpge_ps(p, one));
     if (_mm_movemask_ps(_mm_and_ps(edges, m_active)) != 0) {
       // Each kind of edge is worked out only when some lane has one.
       __m128 reset_time = _mm_setzero_ps(), reset_only = _mm_setzero_ps();
@@ -301,8 +301,10 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
     if (!output_phase) {
       y = VariableShapeOutput<false, false>(F(m), F(pw), F(amount), F(this_sample)).v;
     } else {
-      const __m128 synced = VariableShapeOutput<true, true>(F(m), F(pw), F(amount), F(this_sample)).v;
-      const __m128 free = VariableShapeOutput<false, true>(F(m), F(pw), F(amount), F(this_sample)).v;
+      const __m128 synced =
+          VariableShapeOutput<true, true>(F(m), F(pw), F(amount), F(this_sample)).v;
+      const __m128 free =
+          VariableShapeOutput<false, true>(F(m), F(pw), F(amount), F(this_sample)).v;
       y = Sel(m_sync, synced, free);
     }
     _mm_store_ps(result, y);

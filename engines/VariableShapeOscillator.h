@@ -55,7 +55,8 @@ inline V VariableShapeOutput(V m, V pw, V amount, V this_sample) {
     const V x = dsplib::Splat<V>(4.0f) * m * (one - m);
     const V window = x * (two - x);
     const V m2 = m * m;
-    return m + two * Abs(pw - dsplib::Splat<V>(0.5f)) * (m2 * m2 - m) + amount * window * this_sample;
+    return m + two * Abs(pw - dsplib::Splat<V>(0.5f)) * (m2 * m2 - m) +
+           amount * window * this_sample;
   } else {
     return m + amount * this_sample;
   }

@@ -8,10 +8,10 @@
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Clamp.h"
 #include "dsplib/Float4.h"
-#include "dsplib/Pitch.h"
-#include "dsplib/Ramp.h"
 #include "dsplib/Float8.h"
 #include "dsplib/Interpolation.h"
+#include "dsplib/Pitch.h"
+#include "dsplib/Ramp.h"
 
 // The eight-lane loop builds on the SSE2 four-lane reads.
 #if defined(DSPLIB_AVX_KERNELS) && defined(DSPLIB_FLOAT4_SSE2)

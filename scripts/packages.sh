@@ -6,7 +6,7 @@
 #          for the fuzzers and the ThreadSanitizer stress, Ardour for the host
 #          check, Xvfb and xprop for the editor tests that open real windows,
 #          the arm64 cross compiler and qemu-user for the engine tests on
-#          arm64
+#          arm64, clang-format for the format check
 #   tools  what the generators under tools/ need (run on request only), and
 #          the font packages tools/refresh_fonts.sh copies from
 QUORVEX_BUILD_PACKAGES=(
@@ -18,7 +18,7 @@ QUORVEX_BUILD_PACKAGES=(
 )
 QUORVEX_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user
   ardour
   xvfb x11-utils libxtst-dev

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Release build with all tests and the
-# conformance suite against the built VST3, Ardour playing the VST3, the
-# engine tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# engine tests and golden renders on the kernels each platform ships (GCC's
-# eight lanes in Release, clang's four in the fuzzers' build, arm64's NEON
-# under qemu, the plain forms in the ThreadSanitizer build), the fuzzers, and
-# the ThreadSanitizer stress and host scenarios. Build folders are reused.
+# Builds and runs every test: the format of the lines the last commit
+# changed, the Release build with all tests and the conformance suite against
+# the built VST3, Ardour playing the VST3, the engine tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the engine tests and golden
+# renders on the kernels each platform ships (GCC's eight lanes in Release,
+# clang's four in the fuzzers' build, arm64's NEON under qemu, the plain forms
+# in the ThreadSanitizer build), the fuzzers, and the ThreadSanitizer stress
+# and host scenarios. Build folders are reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -39,6 +40,10 @@ count_gtest() {
   n=$(grep -oE '\[  PASSED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' | tail -n 1)
   passed=$((passed + ${n:-0}))
 }
+
+stage "Format of the lines the last commit changed"
+bash scripts/format-check.sh
+passed=$((passed + 1))
 
 # Warnings in our own code are errors in both builds: the Release build
 # compiles all of it (engines, processor/, audio/, tests, benchmarks), the

@@ -26,9 +26,15 @@ struct Float8 {
   DSPLIB_AVX_FUNCTION static Float8 Load(const float* p) { return {_mm256_loadu_ps(p)}; }
   DSPLIB_AVX_FUNCTION static Float8 Fill(float x) { return {_mm256_set1_ps(x)}; }
   DSPLIB_AVX_FUNCTION void Store(float* p) const { _mm256_storeu_ps(p, v); }
-  DSPLIB_AVX_FUNCTION friend Float8 operator+(Float8 a, Float8 b) { return {_mm256_add_ps(a.v, b.v)}; }
-  DSPLIB_AVX_FUNCTION friend Float8 operator-(Float8 a, Float8 b) { return {_mm256_sub_ps(a.v, b.v)}; }
-  DSPLIB_AVX_FUNCTION friend Float8 operator*(Float8 a, Float8 b) { return {_mm256_mul_ps(a.v, b.v)}; }
+  DSPLIB_AVX_FUNCTION friend Float8 operator+(Float8 a, Float8 b) {
+    return {_mm256_add_ps(a.v, b.v)};
+  }
+  DSPLIB_AVX_FUNCTION friend Float8 operator-(Float8 a, Float8 b) {
+    return {_mm256_sub_ps(a.v, b.v)};
+  }
+  DSPLIB_AVX_FUNCTION friend Float8 operator*(Float8 a, Float8 b) {
+    return {_mm256_mul_ps(a.v, b.v)};
+  }
 };
 
 }  // namespace dsplib

@@ -6,10 +6,10 @@
 // and bools (a kernel's one-lane form) close the file, so a kernel written
 // once over its lane type reads the same at one lane and at four.
 
-#include "Float4.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "Float4.h"
 
 namespace dsplib {
 
@@ -80,19 +80,13 @@ inline Mask4 NotEqual(Float4 a, Float4 b) { return {vmvnq_u32(vceqq_f32(a.v, b.v
 inline Int4 TruncateToInt(Float4 a) { return {vcvtq_s32_f32(a.v)}; }
 inline Float4 ToFloat(Int4 i) { return {vcvtq_f32_s32(i.v)}; }
 inline Int4 MinusOneWhere(Int4 i, Mask4 m) { return {vaddq_s32(i.v, vreinterpretq_s32_u32(m.v))}; }
-inline Float4 Select(Mask4 m, Float4 a, Float4 b) {
-  return {vbslq_f32(m.v, a.v, b.v)};
-}
+inline Float4 Select(Mask4 m, Float4 a, Float4 b) { return {vbslq_f32(m.v, a.v, b.v)}; }
 inline Float4 Divide(Float4 a, Float4 b) { return {vdivq_f32(a.v, b.v)}; }
 inline Float4 Sqrt(Float4 a) { return {vsqrtq_f32(a.v)}; }
 inline Float4 Abs(Float4 a) { return {vabsq_f32(a.v)}; }
 // NEON's min and max propagate NaN, so compare and pick as std::max does.
-inline Float4 Max(Float4 a, Float4 b) {
-  return {vbslq_f32(vcltq_f32(a.v, b.v), b.v, a.v)};
-}
-inline Float4 Min(Float4 a, Float4 b) {
-  return {vbslq_f32(vcltq_f32(b.v, a.v), b.v, a.v)};
-}
+inline Float4 Max(Float4 a, Float4 b) { return {vbslq_f32(vcltq_f32(a.v, b.v), b.v, a.v)}; }
+inline Float4 Min(Float4 a, Float4 b) { return {vbslq_f32(vcltq_f32(b.v, a.v), b.v, a.v)}; }
 #else
 inline Mask4 GreaterEqual(Float4 a, Float4 b) {
   return {{a.v[0] >= b.v[0], a.v[1] >= b.v[1], a.v[2] >= b.v[2], a.v[3] >= b.v[3]}};

@@ -39,10 +39,10 @@ void ExpectLanesMatch(const std::vector<float>& inputs, Four four, One one, cons
 
 // Phases inside and outside one cycle, negative ones on and off the whole
 // numbers (they wrap by floor), signed zeros and the last float below 1.
-const std::vector<float> kPhases = {0.0f,       -0.0f,     0.25f,      0.5f,      0.999999940f,
-                                    1.0f,       1.25f,     7.75f,      -0.25f,    -1.0f,
-                                    -1.0e-9f,   -0.999999940f, -3.5f,  -1000.25f, 12345.678f,
-                                    16777217.0f, -16777216.0f, 0.00195312f, 0.998046875f, 3.0e-39f};
+const std::vector<float> kPhases = {
+    0.0f,       -0.0f,       0.25f,        0.5f,        0.999999940f,  1.0f,    1.25f,
+    7.75f,      -0.25f,      -1.0f,        -1.0e-9f,    -0.999999940f, -3.5f,   -1000.25f,
+    12345.678f, 16777217.0f, -16777216.0f, 0.00195312f, 0.998046875f,  3.0e-39f};
 
 TEST(LaneKernels, SineLookupsMatchTheScalarInEveryLane) {
   ExpectLanesMatch(
@@ -107,14 +107,13 @@ TEST(LaneKernels, ComparisonsAndSelectsMatchTheScalarInEveryLane) {
         },
         "And, AndNot, Or");
   }
-  const std::vector<float> whole = {0.0f, -0.0f, 0.5f, -0.5f, 1.999f, -1.999f, 1.0e6f + 0.5f,
-                                    -2147483520.0f, 2147483520.0f};
+  const std::vector<float> whole = {0.0f,    -0.0f,         0.5f,           -0.5f,        1.999f,
+                                    -1.999f, 1.0e6f + 0.5f, -2147483520.0f, 2147483520.0f};
   ExpectLanesMatch(
       whole, [](Float4 a) { return dsplib::ToFloat(dsplib::TruncateToInt(a)); },
       [](float a) { return static_cast<float>(static_cast<int>(a)); }, "TruncateToInt");
   ExpectLanesMatch(
-      values, [](Float4 a) { return dsplib::Abs(a); }, [](float a) { return std::fabs(a); },
-      "Abs");
+      values, [](Float4 a) { return dsplib::Abs(a); }, [](float a) { return std::fabs(a); }, "Abs");
   // No zero divisors: the sanitizer builds trap division by zero.
   const std::vector<float> divisors = {1.0f, -1.0f, 0.5f, 3.0f, nan, inf, -inf, 1.0e-30f};
   ExpectLanesMatch(
