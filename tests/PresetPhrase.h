@@ -15,7 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "SignalMeasures.h"
+#include "processor/ParameterTable.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PresetManager.h"
 
 namespace presetphrase {
 
@@ -215,6 +218,144 @@ inline Rendered render(PluginProcessor& p, Phrase phrase, double maxTailSeconds 
   const size_t sounding = std::max<size_t>(1, r.soundingEnd - r.soundingStart);
   r.soundingRms = std::sqrt(energy / static_cast<double>(2 * sounding));
   return r;
+}
+
+// ---- What the library promises of every phrase, and how it is measured ----
+
+// Every preset's phrase is staged to this loudness (LUFS, the loudest 400 ms
+// while keys are down), within the tolerance.
+constexpr double kLoudness = -22.0;
+constexpr double kLoudnessTolerance = 2.0;
+// Heard without the output limiter, no phrase goes beyond this peak (dBFS),
+constexpr double kPeakCeilingDb = 0.0;
+// and the limiter takes no more than this off its loudness: it may hold
+// transients, never the body of the sound.
+constexpr double kLimiterTouchDb = 1.0;
+// The first 15 ms stand no more than this above both the following 65 ms and
+// the phrase's loudness, unless the name promises a hit.
+constexpr double kSpikeDb = 6.0;
+// Any two presets lie at least this far apart (see distance below).
+constexpr double kMinDistanceDb = 3.0;
+
+inline bool promisesAHit(const juce::String& name) {
+  for (const char* word : {"Kick", "Snare", "Hat", "Perc", "Tom"})
+    if (nameHasWord(name, word)) return true;
+  return false;
+}
+
+struct Measures {
+  double loudness = 0.0;  // LUFS
+  double spike = 0.0;     // dB
+  std::vector<double> bands, contour;
+};
+
+inline Measures measure(const Rendered& r) {
+  const auto power = quorvextest::kWeightedPower(r.left, r.right, kRate);
+  const auto at = [&](double seconds) { return r.soundingStart + static_cast<size_t>(std::lround(seconds * kRate)); };
+  Measures m;
+  m.loudness = quorvextest::loudestMomentary(power, r.soundingStart, r.soundingEnd, kRate);
+  const double attack = quorvextest::loudnessOf(power, at(0.0), at(0.015));
+  const double following = quorvextest::loudnessOf(power, at(0.015), at(0.08));
+  m.spike = attack - std::max(following, m.loudness);
+  m.bands = quorvextest::spectralShape(r.left, r.right, r.soundingStart, r.soundingEnd, kRate);
+  m.contour = quorvextest::levelContour(power, r.soundingStart, kRate, m.loudness);
+  return m;
+}
+
+// The check without the limiter plays only this long after the keys go up:
+// the peaks come while they are down.
+constexpr double kUnlimitedTail = 0.25;
+
+// A preset's phrase as the library's checks hear it.
+struct Heard {
+  Phrase phrase = Phrase::Chord;
+  // As stored: the limiter as the preset sets it, the tail to its end.
+  bool finite = false, fellSilent = false;
+  double peak = 0.0, soundingRms = 0.0;
+  Measures measures;
+  // With the limiter off, without the tail.
+  double unlimitedLoudness = 0.0, unlimitedPeak = 0.0;
+};
+
+// Plays the phrase of the preset that load(processor) puts into a fresh
+// processor, twice, each time in a fresh processor on a fresh thread.
+template <typename Load>
+Heard hear(const juce::String& name, Load load) {
+  Heard h;
+  auto play = [&](bool limited) {
+    auto p = std::make_unique<PluginProcessor>();
+    load(*p);
+    if (!limited) {
+      auto* limiter = p->getValueTreeState().getParameter("Limiter On");
+      limiter->setValueNotifyingHost(0.0f);
+    }
+    h.phrase = phraseFor(name, *p);
+    const auto r = limited ? render(*p, h.phrase) : render(*p, h.phrase, kUnlimitedTail);
+    if (limited) {
+      h.finite = r.finite;
+      h.fellSilent = r.fellSilent;
+      h.peak = r.peak;
+      h.soundingRms = r.soundingRms;
+      h.measures = measure(r);
+    } else {
+      h.finite = h.finite && r.finite;
+      h.unlimitedLoudness = measure(r).loudness;
+      h.unlimitedPeak = r.peak;
+    }
+  };
+  std::thread([&] { play(true); }).join();
+  std::thread([&] { play(false); }).join();
+  return h;
+}
+
+// What an MPE or an LFO preset is about must be heard: its phrase with the
+// MPE routings (or the LFO amounts) as stored against the same with them at
+// zero, the difference's energy over the still phrase's, in dB, while keys
+// are down, no less than this.
+constexpr double kModulationHeardDb = -20.0;
+
+inline bool isAboutModulation(const juce::String& name) {
+  const int category = PresetManager::categoryForFactoryName(name);
+  return category == PresetManager::kMpePresets || category == PresetManager::kLfoPresets;
+}
+
+template <typename Load>
+double modulationChangeDb(const juce::String& name, Load load) {
+  const bool mpe = PresetManager::categoryForFactoryName(name) == PresetManager::kMpePresets;
+  auto play = [&](bool still) {
+    auto p = std::make_unique<PluginProcessor>();
+    load(*p);
+    if (still) {
+      for (const auto& row : quorvex::params::kFixedParameters) {
+        const juce::String id(row.id);
+        const bool moves = mpe ? id.startsWith("MPE ") && id != "MPE Keys"
+                               : id.startsWith("LFO ") && id.endsWith(" Amount");
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(p->getValueTreeState().getParameter(id));
+        if (moves && parameter != nullptr) parameter->setValueNotifyingHost(parameter->convertTo0to1(0.0f));
+      }
+    }
+    const auto audio = render(*p, phraseFor(name, *p), 0.0);
+    std::vector<float> sounding;
+    for (const auto* channel : {&audio.left, &audio.right})
+      sounding.insert(sounding.end(), channel->begin() + static_cast<long>(audio.soundingStart),
+                      channel->begin() + static_cast<long>(audio.soundingEnd));
+    return sounding;
+  };
+  std::vector<float> moving, still;
+  std::thread([&] { moving = play(false); }).join();
+  std::thread([&] { still = play(true); }).join();
+  double difference = 0.0, level = 0.0;
+  for (size_t k = 0; k < moving.size() && k < still.size(); ++k) {
+    difference += (static_cast<double>(moving[k]) - still[k]) * (static_cast<double>(moving[k]) - still[k]);
+    level += static_cast<double>(still[k]) * still[k];
+  }
+  return 10.0 * std::log10(std::max(1e-30, difference) / std::max(1e-30, level));
+}
+
+// Two presets' distance in dB: the larger of their spectra's and their level
+// contours' RMS differences.
+inline double distance(const Measures& a, const Measures& b) {
+  return std::max(quorvextest::rmsDifference(a.bands, b.bands), quorvextest::rmsDifference(a.contour, b.contour));
 }
 
 // Runs job(i) for i in 0..count-1, `threads` at a time, each on a fresh

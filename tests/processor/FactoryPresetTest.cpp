@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <thread>
@@ -14,6 +14,8 @@
 #include "PresetManager.h"
 #include "PresetPhrase.h"
 #include "ProcessorTestUtils.h"
+#include "sixop/FmPatchesTable.h"
+#include "sixop/SixOpEngine.h"
 
 using namespace testutil;
 
@@ -261,51 +263,138 @@ TEST(FactoryLibrary, NameWordsPickWhatThePresetUses) {
 
 // Every preset loads, saves back as it is stored, and plays its phrase at
 // 48 kHz: finite, never beyond full scale, clearly audible while keys are
-// down, silent after its tail; no two sound the same.
-TEST(FactoryLibrary, EveryPresetLoadsAndPlaysItsPhrase) {
+// down, silent after its tail. Levels: every phrase at the library's
+// loudness, shown as a table by category; without the limiter no phrase
+// would clip, and the limiter holds transients only; no attack stands out
+// unless the name promises a hit. Variety: any two presets lie at least the
+// library's distance apart in spectrum or level contour.
+TEST(FactoryLibrary, EveryPresetLoadsAndPlaysItsPhraseAtTheLibrarysLevel) {
   struct Result {
     juce::String savedBack;
-    presetphrase::Phrase phrase = presetphrase::Phrase::Chord;
-    bool finite = false, fellSilent = false;
-    double peak = 0.0, rms = 0.0;
-    uint64_t hash = 0;
+    presetphrase::Heard heard;
   };
   const auto& presets = embedded();
   std::vector<Result> results(presets.size());
   const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   presetphrase::onFreshThreads(presets.size(), threads, [&](size_t i) {
-    auto p = std::make_unique<PluginProcessor>();
-    loadFactoryPreset(*p, presets[i]);
     auto& r = results[i];
-    r.savedBack = presetText(*p);
-    r.phrase = presetphrase::phraseFor(presets[i].name, *p);
-    const auto audio = presetphrase::render(*p, r.phrase);
-    r.finite = audio.finite;
-    r.fellSilent = audio.fellSilent;
-    r.peak = audio.peak;
-    r.rms = audio.soundingRms;
-    uint64_t h = 14695981039346656037ull;
-    for (const auto* channel : {&audio.left, &audio.right})
-      for (float v : *channel) {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        h = (h ^ bits) * 1099511628211ull;
-      }
-    r.hash = h;
+    r.heard = presetphrase::hear(presets[i].name, [&](PluginProcessor& p) {
+      loadFactoryPreset(p, presets[i]);
+      if (r.savedBack.isEmpty()) r.savedBack = presetText(p);
+    });
   });
 
-  std::map<uint64_t, juce::String> sounds;
+  std::map<int, std::vector<double>> loudnessByCategory;
   for (size_t i = 0; i < presets.size(); ++i) {
     const auto& r = results[i];
-    SCOPED_TRACE(presets[i].name + " (" + presetphrase::phraseName(r.phrase) + ")");
+    const auto& h = r.heard;
+    SCOPED_TRACE(presets[i].name + " (" + presetphrase::phraseName(h.phrase) + ")");
     EXPECT_EQ(r.savedBack, juce::String::fromUTF8(presets[i].data, presets[i].size));
-    EXPECT_TRUE(r.finite);
-    EXPECT_LE(r.peak, 1.0);
-    EXPECT_GT(r.rms, 0.01) << "RMS " << 20.0 * std::log10(std::max(1e-9, r.rms)) << " dBFS";
-    EXPECT_TRUE(r.fellSilent);
-    const auto [it, fresh] = sounds.emplace(r.hash, presets[i].name);
-    EXPECT_TRUE(fresh) << "sounds like " << it->second;
+    EXPECT_TRUE(h.finite);
+    EXPECT_LE(h.peak, 1.0);
+    EXPECT_GT(h.soundingRms, 0.01) << "RMS " << 20.0 * std::log10(std::max(1e-9, h.soundingRms)) << " dBFS";
+    EXPECT_TRUE(h.fellSilent);
+    EXPECT_LE(20.0 * std::log10(std::max(1e-9, h.unlimitedPeak)), presetphrase::kPeakCeilingDb)
+        << "clips without the limiter";
+    EXPECT_LE(h.unlimitedLoudness - h.measures.loudness, presetphrase::kLimiterTouchDb)
+        << "the limiter holds the body down";
+    if (!presetphrase::promisesAHit(presets[i].name)) {
+      EXPECT_LE(h.measures.spike, presetphrase::kSpikeDb) << "attack spike";
+    }
+    // Init is the state Init gives, its gain the parameter's default: not a
+    // staged sound.
+    if (presets[i].name != "_Init.demo")
+      loudnessByCategory[PresetManager::categoryForFactoryName(presets[i].name)].push_back(h.measures.loudness);
   }
+
+  std::printf("  loudness of the phrases, LUFS (target %.1f +- %.1f)\n", presetphrase::kLoudness,
+              presetphrase::kLoudnessTolerance);
+  std::printf("  %-9s %5s %7s %7s %7s\n", "category", "count", "min", "median", "max");
+  const std::map<int, const char*> kCategoryNames = {
+      {PresetManager::kFactoryPresets, "factory"}, {PresetManager::kMpePresets, "MPE"},
+      {PresetManager::kLfoPresets, "LFO"},         {PresetManager::kDuloPresets, "Dulo"},
+      {PresetManager::kBremPresets, "Brem"},       {PresetManager::kMertiskPresets, "Mertisk"},
+      {PresetManager::kNardelPresets, "Kw"},       {PresetManager::kTovaMelPresets, "qe"}};
+  for (auto& [category, values] : loudnessByCategory) {
+    std::sort(values.begin(), values.end());
+    const double low = values.front(), median = values[values.size() / 2], high = values.back();
+    std::printf("  %-9s %5zu %7.2f %7.2f %7.2f\n", kCategoryNames.at(category), values.size(), low, median, high);
+    EXPECT_GE(low, presetphrase::kLoudness - presetphrase::kLoudnessTolerance) << "category " << category;
+    EXPECT_LE(high, presetphrase::kLoudness + presetphrase::kLoudnessTolerance) << "category " << category;
+  }
+
+  std::vector<double> nearest(presets.size(), 1.0e9);
+  std::vector<size_t> neighbour(presets.size(), 0);
+  for (size_t i = 0; i < presets.size(); ++i)
+    for (size_t j = i + 1; j < presets.size(); ++j) {
+      const double d = presetphrase::distance(results[i].heard.measures, results[j].heard.measures);
+      if (d < nearest[i]) {
+        nearest[i] = d;
+        neighbour[i] = j;
+      }
+      if (d < nearest[j]) {
+        nearest[j] = d;
+        neighbour[j] = i;
+      }
+    }
+  for (size_t i = 0; i < presets.size(); ++i)
+    EXPECT_GE(nearest[i], presetphrase::kMinDistanceDb)
+        << presets[i].name << " sounds like " << presets[neighbour[i]].name << " (" << nearest[i] << " dB apart)";
+  auto sorted = nearest;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("  distance to the nearest other preset, dB: min %.2f, median %.2f, max %.2f\n", sorted.front(),
+              sorted[sorted.size() / 2], sorted.back());
+}
+
+// A six-operator preset plays a patch of its bank that fits its word (as the
+// engine picks it from Harmonics), and a word that several of them play is
+// not one patch over and over.
+TEST(FactoryLibrary, SixOperatorPresetsPlayPatchesThatFitTheirWord) {
+  const std::map<juce::String, std::set<juce::String>> kPatches = {
+      {"Bass", {"Solid Bass", "Slap Bass", "Fingr Bass", "Synth Bass", "Rubber Bs", "Fretless", "Wood Bass",
+                "Sub Bass", "Pick Bass"}},
+      {"Bell", {"Glocken", "Tubular Bl", "Bell Hall", "Handbells", "Church Bl", "Chimes"}},
+      {"Mallet", {"Vibes", "Marimba", "Xylophone", "Kalimba", "Steel Drum", "Woody Keys"}},
+      {"Glass", {"Crystal", "Glass Keys"}},
+      {"Pluck", {"Pizzicato", "Syn Pluck"}},
+      {"Harp", {"Harp", "Koto"}},
+      {"Guitar", {"Nylon Gtr", "Steel Gtr", "Koto", "Banjo", "Sitar"}},
+      {"Organ", {"Organ Bars", "Perc Organ", "Rock Organ", "Pipe Organ", "Reed Organ"}},
+      {"EP", {"Tine EP", "Bright EP", "Soft EP", "Reed EP", "Pianet", "EP Chorus", "Hollow EP", "Bell Keys"}},
+      {"Keys", {"FM Piano", "Harpsichd", "Clavinet", "Celesta", "Toy Piano", "Dulcimer", "Digi Keys", "Synth Keys",
+                "Woody Keys"}},
+      {"Lead", {"Saw Lead", "Square Ld", "Sync Lead", "Fuzz Lead", "Whistle Ld"}},
+      {"Brass", {"Brass Sect", "Trumpet", "Horns", "BrassSwell", "Trombone"}},
+      {"Flute", {"Flute", "Whistle Ld"}},
+      {"Reed", {"Clarinet", "Oboe", "Harmonica", "Sax Lead", "Accordion"}},
+  };
+  constexpr int kFirstSixOp = 18;
+  std::map<juce::String, std::set<juce::String>> played;
+  std::map<juce::String, int> presetsOfWord;
+  for (const auto& preset : embedded()) {
+    const auto values = valuesOf(preset);
+    const int bank = static_cast<int>(number(values, "Osc Engine")) - kFirstSixOp;
+    // Under the arpeggiator an "Arp" preset borrows another template's sound.
+    if (bank < 0 || bank > 2 || presetphrase::nameHasWord(preset.name, "Arp")) continue;
+    SCOPED_TRACE(preset.name);
+    osc::SixOpEngine::PatchQuantizer quantizer;
+    const int index = quantizer.Process(number(values, "Osc Harmonics"));
+    const auto* bytes = osc::fm_patches_table[bank] + 128 * index + 118;
+    const auto patch = juce::String(reinterpret_cast<const char*>(bytes), 10).trimEnd();
+    int words = 0;
+    for (const auto& [word, patches] : kPatches) {
+      if (!presetphrase::nameHasWord(preset.name, word)) continue;
+      ++words;
+      EXPECT_EQ(patches.count(patch), 1u) << "patch " << index << " \"" << patch << "\" of bank " << bank + 1;
+      played[word].insert(patch);
+      ++presetsOfWord[word];
+    }
+    EXPECT_EQ(words, 1);
+  }
+  for (const auto& [word, count] : presetsOfWord)
+    if (count > 1) {
+      EXPECT_GE(played[word].size(), 2u) << count << " " << word << " presets play one patch";
+    }
 }
 
 // No preset carries user data: loading one returns the engines that read
@@ -342,46 +431,16 @@ TEST(FactoryLibrary, PresetsPlayTheSameAfterAUserImport) {
 // with the preset's routings (or LFO amounts) differs clearly from the same
 // phrase with them at zero (the least change in the library is about -12 dB).
 TEST(FactoryLibrary, ExpressionAndLfosAreClearlyHeard) {
-  const char* kLfoAmounts[] = {"LFO Freq Amount",      "LFO Timbre Amount", "LFO Morph Amount",
-                               "LFO Harmonics Amount", "LFO Cutoff Amount", "LFO Pan Amount"};
   std::vector<const PresetManager::FactoryPresetEntry*> presets;
-  for (const auto& e : embedded()) {
-    const int category = PresetManager::categoryForFactoryName(e.name);
-    if (category == PresetManager::kMpePresets || category == PresetManager::kLfoPresets) presets.push_back(&e);
-  }
-  // Both channels of the sounding part, with the modulation as stored or at zero.
-  auto play = [&](const PresetManager::FactoryPresetEntry& preset, bool still) {
-    PluginProcessor p;
-    loadFactoryPreset(p, preset);
-    if (still) {
-      if (PresetManager::categoryForFactoryName(preset.name) == PresetManager::kMpePresets) {
-        for (const auto& row : quorvex::params::kFixedParameters)
-          if (juce::String(row.id).startsWith("MPE ") && juce::String(row.id) != "MPE Keys") set(p, row.id, 0.0f);
-      } else {
-        for (const char* id : kLfoAmounts) set(p, id, 0.0f);
-      }
-    }
-    const auto audio = presetphrase::render(p, presetphrase::phraseFor(preset.name, p));
-    std::vector<float> sounding;
-    for (const auto* channel : {&audio.left, &audio.right})
-      sounding.insert(sounding.end(), channel->begin() + static_cast<long>(audio.soundingStart),
-                      channel->begin() + static_cast<long>(audio.soundingEnd));
-    return sounding;
-  };
+  for (const auto& e : embedded())
+    if (presetphrase::isAboutModulation(e.name)) presets.push_back(&e);
   std::vector<double> changeDb(presets.size());
   const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   presetphrase::onFreshThreads(presets.size(), threads, [&](size_t i) {
-    const auto moving = play(*presets[i], false);
-    std::vector<float> still;
-    std::thread([&] { still = play(*presets[i], true); }).join();
-    double difference = 0.0, level = 0.0;
-    for (size_t k = 0; k < moving.size() && k < still.size(); ++k) {
-      difference += (static_cast<double>(moving[k]) - still[k]) * (static_cast<double>(moving[k]) - still[k]);
-      level += static_cast<double>(still[k]) * still[k];
-    }
-    changeDb[i] = 10.0 * std::log10(std::max(1e-30, difference) / std::max(1e-30, level));
+    changeDb[i] = presetphrase::modulationChangeDb(
+        presets[i]->name, [&](PluginProcessor& p) { loadFactoryPreset(p, *presets[i]); });
   });
   for (size_t i = 0; i < presets.size(); ++i)
-    EXPECT_GT(changeDb[i], -20.0) << presets[i]->name << ": the modulation changes the sound by "
-                                  << changeDb[i] << " dB";
+    EXPECT_GT(changeDb[i], presetphrase::kModulationHeardDb)
+        << presets[i]->name << ": the modulation changes the sound by " << changeDb[i] << " dB";
 }

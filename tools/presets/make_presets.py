@@ -11,28 +11,39 @@ musical ranges from a generator seeded with the library seed and the
 preset's name, so presets of one template differ audibly and the library is
 the same on every run.
 
-The list of settings goes to the preset tool (tools/presets/PresetTool.cpp),
-which builds each preset in a fresh processor from the state Init gives,
-stages "Global Gain" so the preset's test phrase peaks at PEAK_DBFS with the
-limiter off, and writes resources/presets/<name>.demo with the writer a user
-save uses. The outputs are committed; run this when the library changes:
+Every preset is then staged by ear, through the preset tool
+(tools/presets/PresetTool.cpp), which builds it in a fresh processor from the
+state Init gives and plays its test phrase as the library's checks do. Its
+"Global Gain" is set so the phrase plays at the library's loudness; a draw
+that cannot get there within the gain's range, that would clip without the
+limiter, that the limiter holds down, whose attack stands out (unless its
+name promises a hit), whose MPE or LFO movement is hardly heard, or that
+sounds too much like an earlier preset is drawn again. The rules and their
+bounds come from the tool (tests/PresetPhrase.h), so the library and its
+checks cannot drift apart. The settings, gains included, go to
+tools/presets/library.tsv, and the tool writes resources/presets/<name>.demo
+with the writer a user save uses. The outputs are committed; run this when
+the library changes (a few minutes):
 
-  /usr/bin/python3 tools/presets/make_presets.py [--tool PATH] [--list-only]
+  /usr/bin/python3 tools/presets/make_presets.py [--tool PATH] [--jobs N] [--work DIR] [--list-only]
 
 --tool defaults to build/release/tools/presets/quorvex_preset_tool.
---list-only writes tools/presets/library.tsv and stops.
+--jobs: presets played at once (half the processors by default).
+--work keeps the tool's measurements (DIR/known.tsv) instead of a temporary folder.
+--list-only writes the first draws, unstaged, to tools/presets/library.tsv and stops.
 """
+import hashlib
 import os
 import random
 import subprocess
 import sys
+import tempfile
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PRESET_DIR = os.path.join(ROOT, 'resources', 'presets')
 LIST_PATH = os.path.join(ROOT, 'tools', 'presets', 'library.tsv')
 SEED = 19061
-PEAK_DBFS = -6.0
 
 # User-facing engine numbers ("Osc Engine").
 VA, WAVESHAPE, FM2, FORMANT, ADDITIVE, WAVETABLE, CHORDS, SPEECH = range(8)
@@ -74,8 +85,9 @@ def u(rng, a, b, digits=3):
 
 
 def slot(k):
-    """Harmonics value that picks patch k (0..31) of a six-operator bank."""
-    return round((k + 0.5) / 32.0, 3)
+    """Harmonics value in the middle of patch k (0..31) of a six-operator
+    bank: the engine picks trunc(harmonics * 32.64)."""
+    return round((k + 0.5) / 32.64, 3)
 
 
 # ---------------------------------------------------------------------------
@@ -214,30 +226,39 @@ def t_bass(rng):
         s = merge(macros(VA, u(rng, 0.0, 0.3), u(rng, 0.4, 0.7), u(rng, 0.4, 0.9)), gate(rng, 'pluck'),
                   {'Osc Timbre Mod': u(rng, 0.0, 0.3)})
     elif kind == 'vcf':
-        s = merge(macros(VCF, u(rng, 0.1, 0.5), u(rng, 0.25, 0.55), u(rng, 0.2, 0.8)), gate(rng, 'open'),
+        s = merge(macros(VCF, u(rng, 0.1, 0.5), u(rng, 0.2, 0.6), u(rng, 0.2, 0.8)), gate(rng, 'open'),
                   {'Osc Timbre Mod': u(rng, 0.25, 0.7), 'Osc LPG Decay': u(rng, 0.35, 0.65)})
     elif kind == 'fm':
-        s = merge(macros(FM2, u(rng, 0.0, 0.28), u(rng, 0.2, 0.5), u(rng, 0.45, 0.6)), gate(rng, 'pluck'),
-                  {'Osc Timbre Mod': u(rng, 0.2, 0.5)}, lowpass(rng, 0.35, 0.45))
+        s = merge(macros(FM2, u(rng, 0.0, 0.35), u(rng, 0.2, 0.55), u(rng, 0.45, 0.6)), gate(rng, 'pluck'),
+                  {'Osc Timbre Mod': u(rng, 0.2, 0.5)}, lowpass(rng, 0.33, 0.47))
     else:
-        s = merge(macros(SIXOP2, slot(rng.choice(range(8))), u(rng, 0.4, 0.6), u(rng, 0.4, 0.6)),
+        s = merge(macros(SIXOP2, slot(rng.choice(list(range(8)) + [31])), u(rng, 0.35, 0.65), u(rng, 0.35, 0.65)),
                   env(rng, 'sixop'))
-    s = merge(base, env(rng, 'bass'), s)
+    # From a short thump to a held note.
+    e = env(rng, 'bass')
+    e.update({'Osc Decay': u(rng, 0.1, 0.9), 'Osc Sustain': u(rng, 0.2, 0.9)})
+    s = merge(base, e, s)
     if rng.random() < 0.4:
-        s.update(drive(rng, (0.1, 0.3)))
+        s.update(drive(rng, (0.1, 0.4)))
     return s
 
 
 def t_sub(rng):
     # The filtered analog voice or a near-sine FM pair: the plain analog
-    # voice always carries a bright square.
+    # voice always carries a bright square. Subs differ in how they start
+    # and hold, in the filter's resonance and the drive, and in the octave.
     kind = rng.choice(['vcf', 'fm'])
     base = {'Global Polyphony': 0, 'Osc Frequency': rng.choice([0, 0, -12])}
     if kind == 'vcf':
         s = macros(VCF, u(rng, 0.0, 0.3), u(rng, 0.22, 0.38), u(rng, 0.0, 0.35))
     else:
         s = macros(FM2, u(rng, 0.0, 0.1), u(rng, 0.0, 0.15), u(rng, 0.48, 0.52))
-    return merge(base, s, gate(rng, 'open'), env(rng, 'bass'), lowpass(rng, 0.26, 0.34, (1.0, 1.6)))
+    e = env(rng, 'bass')
+    e.update({'Osc Attack': u(rng, 0.005, 0.06), 'Osc Decay': u(rng, 0.1, 0.9), 'Osc Sustain': u(rng, 0.3, 1.0)})
+    s = merge(base, s, gate(rng, 'open'), e, lowpass(rng, 0.24, 0.36, (1.0, 2.6)))
+    if rng.random() < 0.35:
+        s.update(drive(rng, (0.1, 0.3)))
+    return s
 
 
 def t_pad(rng):
@@ -261,10 +282,10 @@ def t_choir(rng):
 def t_strings(rng):
     machine = (STRINGMACHINE, (0.0, 1.0), (0.4, 0.9), (0.1, 0.6))
     s = voice(rng, [machine, machine, machine, (CHORDS, (0.0, 0.3), (0.3, 0.7), (0.0, 0.45))])
-    e = env(rng, 'pad')
-    e['Osc Attack'] = u(rng, 0.15, 0.6)
-    return merge(s, gate(rng, 'open'), e, lowpass(rng, 0.4, 0.47), chorus(rng, (0.2, 0.5)),
-                 reverb(rng, (0.15, 0.3), (0.5, 0.62)))
+    e = env(rng, rng.choice(['pad', 'pad', 'swell']))
+    e['Osc Attack'] = u(rng, 0.08, 0.7)
+    return merge(s, {'Osc Frequency': rng.choice([0, 0, 12, -12])}, gate(rng, 'open'), e,
+                 lowpass(rng, 0.36, 0.5), chorus(rng, (0.2, 0.5)), reverb(rng, (0.15, 0.3), (0.5, 0.62)))
 
 
 def t_bell(rng):
@@ -282,10 +303,13 @@ def t_bell(rng):
 
 
 def t_mallet(rng):
-    if rng.random() < 0.65:
-        s = merge(macros(MODAL, u(rng, 0.05, 0.4), u(rng, 0.3, 0.6), u(rng, 0.3, 0.5)), env(rng, 'keys'))
+    if rng.random() < 0.6:
+        # Bars of wood or metal: the structure, the mallet's hardness, the
+        # ring, and the register.
+        s = merge(macros(MODAL, u(rng, 0.0, 0.55), u(rng, 0.2, 0.7), u(rng, 0.28, 0.55)), env(rng, 'keys'),
+                  {'Osc Frequency': rng.choice([0, 0, 12, -12])})
     else:
-        s = merge(macros(SIXOP1, slot(rng.choice([9, 10, 11, 17, 24, 30])), u(rng, 0.4, 0.6), u(rng, 0.4, 0.6)),
+        s = merge(macros(SIXOP1, slot(rng.choice([9, 10, 11, 17, 18, 30])), u(rng, 0.4, 0.6), u(rng, 0.4, 0.6)),
                   env(rng, 'sixop'))
     return merge(s, reverb(rng, (0.1, 0.25), (0.4, 0.7)))
 
@@ -304,7 +328,11 @@ def t_glass(rng):
 
 def t_pluck(rng):
     if rng.random() < 0.75:
-        s = merge(macros(STRING, u(rng, 0.1, 0.5), u(rng, 0.4, 0.8), u(rng, 0.3, 0.46)), env(rng, 'pluck'))
+        # The string rings on its own; the envelope lets most of it through.
+        e = env(rng, 'pluck')
+        e.update({'Osc Decay': u(rng, 0.4, 1.2), 'Osc Sustain': u(rng, 0.1, 0.45)})
+        s = merge(macros(STRING, u(rng, 0.1, 0.5), u(rng, 0.45, 0.75), u(rng, 0.36, 0.52)), e,
+                  {'Osc Frequency': rng.choice([0, 0, 12])})
     else:
         s = merge(macros(SIXOP3, slot(rng.choice([16, 17])), u(rng, 0.4, 0.6), u(rng, 0.35, 0.55)),
                   env(rng, 'sixop'))
@@ -313,9 +341,11 @@ def t_pluck(rng):
 
 def t_harp(rng):
     if rng.random() < 0.7:
-        s = merge(macros(STRING, u(rng, 0.0, 0.25), u(rng, 0.3, 0.6), u(rng, 0.44, 0.52)), env(rng, 'keys'))
+        s = merge(macros(STRING, u(rng, 0.0, 0.4), u(rng, 0.25, 0.7), u(rng, 0.4, 0.56)), env(rng, 'keys'),
+                  {'Osc Frequency': rng.choice([0, 0, 12, -12])})
     else:
-        s = merge(macros(SIXOP3, slot(12), u(rng, 0.35, 0.6), u(rng, 0.4, 0.6)), env(rng, 'sixop'))
+        s = merge(macros(SIXOP3, slot(rng.choice([12, 12, 13])), u(rng, 0.35, 0.6), u(rng, 0.4, 0.6)),
+                  env(rng, 'sixop'))
     return merge(s, reverb(rng, (0.18, 0.32), (0.5, 0.7)))
 
 
@@ -378,8 +408,12 @@ def t_talk(rng):
 
 
 def t_wind(rng):
-    s = macros(FNOISE, u(rng, 0.3, 0.6), u(rng, 0.3, 0.7), u(rng, 0.55, 0.9))
-    return merge(s, gate(rng, 'open'), env(rng, 'pad'), reverb(rng, (0.2, 0.35), (0.5, 0.62)))
+    # Noise through resonant filters: the band, the grain of the noise, how
+    # much it whistles and which of the engine's outputs is heard.
+    s = macros(FNOISE, u(rng, 0.1, 0.9), u(rng, 0.2, 0.9), u(rng, 0.4, 0.95))
+    return merge(s, {'Osc Output': rng.choice([0, 0, 1, 2]), 'Osc Frequency': rng.choice([0, 0, 12, -12])},
+                 gate(rng, 'open'), env(rng, rng.choice(['pad', 'swell'])),
+                 reverb(rng, (0.2, 0.35), (0.5, 0.62)))
 
 
 def t_noise(rng):
@@ -459,8 +493,12 @@ def t_brass(rng):
 
 
 def t_flute(rng):
-    s = macros(SIXOP2, slot(17), u(rng, 0.35, 0.6), u(rng, 0.4, 0.6))
-    return merge(s, env(rng, 'sixop'), reverb(rng, (0.12, 0.28)))
+    # The breathy flute or the whistle, in its own octave or the piccolo's.
+    s = macros(SIXOP2, slot(rng.choice([17, 17, 28])), u(rng, 0.3, 0.65), u(rng, 0.3, 0.65))
+    e = env(rng, 'sixop')
+    e['Osc Attack'] = u(rng, 0.005, 0.12)
+    return merge(s, e, {'Osc Frequency': rng.choice([0, 0, 12])}, reverb(rng, (0.12, 0.28)),
+                 delay(rng, (0.08, 0.2)) if rng.random() < 0.35 else {})
 
 
 def t_reed(rng):
@@ -512,7 +550,11 @@ def t_formant(rng):
 
 def t_cloud(rng):
     s = macros(CLOUD, u(rng, 0.0, 0.6), u(rng, 0.2, 0.9), u(rng, 0.2, 0.9))
-    return merge(s, gate(rng, 'open'), env(rng, rng.choice(['pad', 'swell'])), reverb(rng, (0.2, 0.35), (0.5, 0.62)))
+    s = merge(s, {'Osc Frequency': rng.choice([0, 0, 12, -12])}, gate(rng, 'open'),
+              env(rng, rng.choice(['pad', 'swell', 'keys'])), reverb(rng, (0.2, 0.35), (0.5, 0.62)))
+    if rng.random() < 0.4:
+        s.update(lowpass(rng, 0.36, 0.47))
+    return s
 
 
 def t_chord(rng):
@@ -523,13 +565,19 @@ def t_chord(rng):
 
 def t_stab(rng):
     s = macros(CHORDS, u(rng, 0.0, 1.0), u(rng, 0.2, 0.8), u(rng, 0.0, 1.0))
-    return merge(s, gate(rng, 'pluck'), env(rng, 'pluck'), {'Osc Timbre Mod': u(rng, 0.1, 0.5)},
-                 delay(rng), reverb(rng, (0.1, 0.25)))
+    g = gate(rng, 'pluck')
+    g['Osc LPG Decay'] = u(rng, 0.5, 0.8)
+    e = env(rng, 'pluck')
+    e['Osc Attack'] = u(rng, 0.006, 0.015)
+    return merge(s, g, e, {'Osc Timbre Mod': u(rng, 0.1, 0.5)}, delay(rng), reverb(rng, (0.1, 0.25)))
 
 
 def t_zap(rng):
+    # The gate closes fast but not at once: a zap falls, it does not click.
+    e = env(rng, 'pluck')
+    e['Osc Attack'] = u(rng, 0.006, 0.015)
     s = merge(macros(FM2, u(rng, 0.1, 0.9), u(rng, 0.4, 0.9), u(rng, 0.3, 0.7)), gate(rng, 'pluck'),
-              {'Osc Fm Mod': u(rng, 0.5, 1.0), 'Osc LPG Decay': u(rng, 0.25, 0.5)}, env(rng, 'pluck'))
+              {'Osc Fm Mod': u(rng, 0.5, 1.0), 'Osc LPG Decay': u(rng, 0.4, 0.7)}, e)
     return merge(s, delay(rng, (0.1, 0.3)))
 
 
@@ -699,8 +747,14 @@ def lfos(rng, s, style):
 LFO_STYLES = {'LFO ': 'plain', 'Fennowisp - LFO ': 'slow', 'Kalto ': 'synced', 'Qv_': 'random'}
 
 
-def design(category, prefix, word, name):
-    rng = random.Random(SEED * 1000003 + zlib.crc32(name.encode('utf-8')))
+def design(category, prefix, word, name, draw=0):
+    """The preset's settings; draw > 0 gives another draw of the same recipe."""
+    if draw == 0:
+        rng = random.Random(SEED * 1000003 + zlib.crc32(name.encode('utf-8')))
+    else:
+        # Hashed: generators seeded with neighbouring numbers start alike.
+        key = hashlib.sha256(('%d %s %d' % (SEED, name, draw)).encode('utf-8')).digest()
+        rng = random.Random(int.from_bytes(key[:8], 'little'))
     s = TEMPLATES[word](rng)
     if category == 'mpe':
         s.pop('Arpeggiator', None)
@@ -755,14 +809,176 @@ def fmt(v):
     return str(v)
 
 
+def list_line(name, settings):
+    return '\t'.join([name] + ['%s=%s' % (k, fmt(v)) for k, v in sorted(settings.items())])
+
+
+# ---------------------------------------------------------------------------
+# Staging: every preset's phrase is measured by the preset tool and its
+# "Global Gain" set so that it plays at the library's loudness. A design
+# that cannot get there (too quiet at the gain's end, peaks beyond full
+# scale without the limiter, the limiter holding its body down, an attack
+# spike its name does not promise, a tail that does not end, MPE or LFO
+# movement hardly heard) or that sounds too much like an earlier preset is
+# drawn again. The tool's first output line names the rules; the staging
+# keeps margins inside them so the library's checks pass with room.
+
+MAX_GAIN = 6.0
+MIN_GAIN = -60.0
+MAX_DRAWS = 80
+
+
+class Rules:
+    def __init__(self, line):
+        words = line.lstrip('#').split()
+        values = dict(zip(words[0::2], map(float, words[1::2])))
+        self.loudness = values['loudness']
+        self.peak = values['peak'] - 0.3
+        self.limiter = values['limiter'] - 0.2
+        self.spike = values['spike'] - 0.5
+        self.distance = values['distance'] + 0.3
+        self.modulation = values['modulation'] + 1.0
+
+
+class Measured:
+    def __init__(self, fields):
+        self.name, self.phrase = fields[0], fields[1]
+        (self.loudness, self.unlimited_loudness, self.unlimited_peak, self.spike,
+         self.rms) = map(float, fields[2:7])
+        self.ends = fields[7] == '1'
+        self.hit = fields[8] == '1'
+        self.modulation = None if fields[9] == '-' else float(fields[9])
+        self.nearest, self.distance = fields[10], float(fields[11])
+
+
+def measure(tool, designs, names, known, work, jobs):
+    """Measures the named designs; with the table of an earlier run (known),
+    the others keep their rows there and nearest neighbours span all."""
+    list_path = os.path.join(work, 'measure.tsv')
+    out_path = os.path.join(work, 'measured.tsv')
+    with open(list_path, 'w', encoding='utf-8', newline='\n') as f:
+        f.write(''.join(list_line(n, designs[n]) + '\n' for n in names))
+    args = [tool, 'measure', out_path, list_path, '--jobs', str(jobs)]
+    if known:
+        args += ['--known', known]
+    subprocess.check_call(args, stdout=subprocess.DEVNULL)
+    known_path = os.path.join(work, 'known.tsv')
+    os.replace(out_path, known_path)
+    with open(known_path, encoding='utf-8') as f:
+        lines = f.read().splitlines()
+    rules = Rules(lines[0])
+    rows = {}
+    for line in lines[1:]:
+        if not line.startswith('#'):
+            m = Measured(line.split('\t'))
+            rows[m.name] = m
+    return rules, rows, known_path
+
+
+def stage(presets, tool, jobs, work):
+    """Settings with "Global Gain" for every preset, and the final table."""
+    draws = {name: 0 for _, _, _, name in presets}
+    stagings = {name: 0 for _, _, _, name in presets}
+    gains = {name: 0.0 for _, _, _, name in presets}
+    order = {name: i for i, (_, _, _, name) in enumerate(presets)}
+    info = {name: (c, p, w) for c, p, w, name in presets}
+
+    def settings(name):
+        s = design(*info[name], name, draws[name])
+        s['Global Gain'] = gains[name]
+        return s
+
+    designs = {name: settings(name) for name in draws}
+    pending = list(draws)
+    known = None
+    redrawn = {}
+    failed = set()
+    for round_ in range(1, 4 * MAX_DRAWS):
+        rules, rows, known = measure(tool, designs, pending, known, work, jobs)
+        measured_now = set(pending)
+        pending = []
+        why = {}
+        for name in draws:
+            if name not in measured_now:
+                continue
+            m = rows[name]
+            # Levels scale with the gain until the limiter holds them.
+            gain = round(gains[name] + rules.loudness - m.loudness, 1)
+            peak = m.unlimited_peak + min(gain, MAX_GAIN) - gains[name]
+            if gain > MAX_GAIN + 0.5 or (gain > MAX_GAIN and gains[name] == MAX_GAIN):
+                why[name] = 'quiet'
+            elif peak > rules.peak:
+                why[name] = 'peaks'
+            elif m.spike > rules.spike and not m.hit:
+                why[name] = 'spike'
+            elif not m.ends:
+                why[name] = 'tail'
+            elif m.modulation is not None and m.modulation < rules.modulation:
+                why[name] = 'still'
+            elif m.unlimited_loudness - m.loudness > rules.limiter:
+                why[name] = 'limited'
+            elif abs(m.loudness - rules.loudness) > 0.5 or abs(gain - gains[name]) > 0.15:
+                stagings[name] += 1
+                if stagings[name] > 4:
+                    why[name] = 'unsteady'
+                else:
+                    gains[name] = max(MIN_GAIN, min(MAX_GAIN, gain))
+                    pending.append(name)
+        # Of two presets that sound alike, the later one is drawn again.
+        for name in draws:
+            m = rows[name]
+            if name not in why and m.distance < rules.distance and order[m.nearest] < order[name] \
+                    and m.nearest not in why:
+                why[name] = 'like ' + m.nearest
+        for name, reason in list(why.items()):
+            if name in failed:
+                del why[name]
+                continue
+            redrawn.setdefault(name, []).append(reason)
+            if draws[name] == MAX_DRAWS:
+                failed.add(name)
+                del why[name]
+                continue
+            draws[name] += 1
+            gains[name] = 0.0
+            stagings[name] = 0
+            if name not in pending:
+                pending.append(name)
+        counts = {}
+        for reason in why.values():
+            key = reason.split()[0]
+            counts[key] = counts.get(key, 0) + 1
+        print('round %d: %d drawn again %s, %d restaged' % (
+            round_, len(why), counts, len(pending) - len(why)), flush=True)
+        if not pending:
+            if failed:
+                words = {}
+                for name in failed:
+                    words[info[name][2]] = words.get(info[name][2], 0) + 1
+                for name in sorted(failed):
+                    print('%s: no draw passes (%s)' % (name, ', '.join(redrawn[name][-6:])))
+                raise SystemExit('%d presets fail: %s' % (len(failed), words))
+            return {name: designs[name] for name in draws}, rows, redrawn
+        for name in pending:
+            designs[name] = settings(name)
+        pending.sort(key=order.get)
+    raise SystemExit('staging does not settle')
+
+
 def main():
     tool = os.path.join(ROOT, 'build', 'release', 'tools', 'presets', 'quorvex_preset_tool')
     list_only = False
+    work = None
+    jobs = max(1, (os.cpu_count() or 2) // 2)
     args = sys.argv[1:]
     while args:
         a = args.pop(0)
         if a == '--tool':
             tool = os.path.abspath(args.pop(0))
+        elif a == '--jobs':
+            jobs = int(args.pop(0))
+        elif a == '--work':
+            work = os.path.abspath(args.pop(0))
         elif a == '--list-only':
             list_only = True
         else:
@@ -770,21 +986,35 @@ def main():
 
     presets = library()
     assert len(presets) == 605, len(presets)
-    lines = ['# name, then the settings on top of Init; written by tools/presets/make_presets.py',
-             '_Init']
-    for category, prefix, word, name in presets:
-        s = design(category, prefix, word, name)
-        lines.append('\t'.join([name] + ['%s=%s' % (k, fmt(v)) for k, v in sorted(s.items())]))
-    with open(LIST_PATH, 'w', encoding='utf-8', newline='\n') as f:
-        f.write('\n'.join(lines) + '\n')
+    header = ['# name, then the settings on top of Init; written by tools/presets/make_presets.py', '_Init']
     if list_only:
+        lines = header + [list_line(name, design(c, p, w, name)) for c, p, w, name in presets]
+        with open(LIST_PATH, 'w', encoding='utf-8', newline='\n') as f:
+            f.write('\n'.join(lines) + '\n')
         return
     if not os.path.exists(tool):
         raise SystemExit('build the preset tool first: cmake --build build/release --target quorvex_preset_tool')
+    if work is None:
+        with tempfile.TemporaryDirectory() as temporary:
+            designs, rows, redrawn = stage(presets, tool, jobs, temporary)
+    else:
+        os.makedirs(work, exist_ok=True)
+        designs, rows, redrawn = stage(presets, tool, jobs, work)
+    lines = header + [list_line(name, designs[name]) for _, _, _, name in presets]
+    with open(LIST_PATH, 'w', encoding='utf-8', newline='\n') as f:
+        f.write('\n'.join(lines) + '\n')
     for old in os.listdir(PRESET_DIR):
         if old.endswith('.demo'):
             os.remove(os.path.join(PRESET_DIR, old))
-    subprocess.check_call([tool, 'write', LIST_PATH, PRESET_DIR, '--peak', str(PEAK_DBFS)])
+    subprocess.check_call([tool, 'write', LIST_PATH, PRESET_DIR, '--jobs', str(jobs)])
+    reasons = {}
+    for history in redrawn.values():
+        for reason in set(r.split()[0] for r in history):
+            reasons[reason] = reasons.get(reason, 0) + 1
+    print('%d presets drawn again, for: %s' % (len(redrawn), ', '.join(
+        '%s %d' % kv for kv in sorted(reasons.items(), key=lambda kv: -kv[1]))))
+    for name in sorted(redrawn, key=lambda n: (-len(redrawn[n]), n))[:10]:
+        print('  %-34s drawn %2d times' % (name, len(redrawn[name])))
 
 
 if __name__ == '__main__':
