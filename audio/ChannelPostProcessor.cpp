@@ -1,9 +1,9 @@
 #include "audio/ChannelPostProcessor.h"
 
-#include "audio/AvxKernels.h"
 #include "audio/SameBits.h"
 #include "engines/dsplib/Float4.h"
-#include "engines/dsplib/StateVariableLanes.h"
+#include "engines/dsplib/Float8.h"
+#include "engines/dsplib/StateVariableFilter.h"
 
 namespace tevra {
 
@@ -146,70 +146,25 @@ struct GateRows {
   }
 };
 
-// Up to 4 x G lanes; the G groups of four advance together sample by sample,
-// so their recurrences overlap in the pipeline.
-template <int G>
+// Up to V::kLanes x G lanes (V = Float4 or, where built and the processor
+// has AVX, Float8); the G groups advance together sample by sample, so their
+// recurrences overlap in the pipeline.
+template <class V, int G>
 void ProcessGateGroups(const GateLane* lanes, int count, size_t size) {
-  constexpr int kLanes = 4 * G;
+  constexpr int W = V::kLanes;
+  constexpr int kLanes = W * G;
   GateRows<kLanes> rows(lanes, count, size);
-  Float4 start4[G], step4[G], g4[G], r4[G], h4[G], bleed4[G], s14[G], s24[G], gain4[G];
+  V start[G], step[G], g[G], r[G], h[G], bleed[G], s1[G], s2[G], gain[G];
   for (int q = 0; q < G; ++q) {
-    start4[q] = Float4::Load(rows.start + 4 * q);
-    step4[q] = Float4::Load(rows.step + 4 * q);
-    g4[q] = Float4::Load(rows.g + 4 * q);
-    r4[q] = Float4::Load(rows.r + 4 * q);
-    h4[q] = Float4::Load(rows.h + 4 * q);
-    bleed4[q] = Float4::Load(rows.bleed + 4 * q);
-    s14[q] = Float4::Load(rows.s1 + 4 * q);
-    s24[q] = Float4::Load(rows.s2 + 4 * q);
-    gain4[q] = start4[q];
-  }
-
-  for (size_t at = 0; at < size; at += kChunk) {
-    const size_t m = size - at < kChunk ? size - at : kChunk;
-    alignas(16) float block[kChunk][kLanes];
-    ChunkIn<kLanes>(lanes, count, at, m, block);
-    for (size_t i = 0; i < m; ++i) {
-      const Float4 n = Float4::Fill(static_cast<float>(at + i + 1));
-      for (int q = 0; q < G; ++q) {
-        gain4[q] = start4[q] + step4[q] * n;
-        const Float4 x = Float4::Load(block[i] + 4 * q) * gain4[q];
-        const Float4 lp = dsplib::ProcessLanes(x, g4[q], r4[q], h4[q], s14[q], s24[q]).lp;
-        (lp + (x - lp) * bleed4[q]).Store(block[i] + 4 * q);
-      }
-    }
-    ChunkOut<kLanes>(lanes, count, at, m, block);
-  }
-
-  for (int q = 0; q < G; ++q) {
-    gain4[q].Store(rows.start + 4 * q);
-    s14[q].Store(rows.s1 + 4 * q);
-    s24[q].Store(rows.s2 + 4 * q);
-  }
-  rows.GiveBack(lanes, count);
-}
-
-#if defined(TEVRA_AVX_KERNELS)
-#pragma GCC push_options
-#pragma GCC target("avx")
-
-// ProcessGateGroups with G groups of eight lanes: the same lane-wise
-// operations in the same order, so every lane gets the same bits.
-template <int G>
-void ProcessGateGroups8(const GateLane* lanes, int count, size_t size) {
-  constexpr int kLanes = 8 * G;
-  GateRows<kLanes> rows(lanes, count, size);
-  __m256 start8[G], step8[G], g8[G], r8[G], h8[G], bleed8[G], s18[G], s28[G], gain8[G];
-  for (int q = 0; q < G; ++q) {
-    start8[q] = _mm256_load_ps(rows.start + 8 * q);
-    step8[q] = _mm256_load_ps(rows.step + 8 * q);
-    g8[q] = _mm256_load_ps(rows.g + 8 * q);
-    r8[q] = _mm256_load_ps(rows.r + 8 * q);
-    h8[q] = _mm256_load_ps(rows.h + 8 * q);
-    bleed8[q] = _mm256_load_ps(rows.bleed + 8 * q);
-    s18[q] = _mm256_load_ps(rows.s1 + 8 * q);
-    s28[q] = _mm256_load_ps(rows.s2 + 8 * q);
-    gain8[q] = start8[q];
+    start[q] = V::Load(rows.start + W * q);
+    step[q] = V::Load(rows.step + W * q);
+    g[q] = V::Load(rows.g + W * q);
+    r[q] = V::Load(rows.r + W * q);
+    h[q] = V::Load(rows.h + W * q);
+    bleed[q] = V::Load(rows.bleed + W * q);
+    s1[q] = V::Load(rows.s1 + W * q);
+    s2[q] = V::Load(rows.s2 + W * q);
+    gain[q] = start[q];
   }
 
   for (size_t at = 0; at < size; at += kChunk) {
@@ -217,33 +172,30 @@ void ProcessGateGroups8(const GateLane* lanes, int count, size_t size) {
     alignas(32) float block[kChunk][kLanes];
     ChunkIn<kLanes>(lanes, count, at, m, block);
     for (size_t i = 0; i < m; ++i) {
-      const __m256 n = _mm256_set1_ps(static_cast<float>(at + i + 1));
+      const V n = V::Fill(static_cast<float>(at + i + 1));
       for (int q = 0; q < G; ++q) {
-        gain8[q] = _mm256_add_ps(start8[q], _mm256_mul_ps(step8[q], n));
-        const __m256 x = _mm256_mul_ps(_mm256_load_ps(block[i] + 8 * q), gain8[q]);
-        const __m256 hp = _mm256_mul_ps(
-            _mm256_sub_ps(_mm256_sub_ps(_mm256_sub_ps(x, _mm256_mul_ps(r8[q], s18[q])), _mm256_mul_ps(g8[q], s18[q])),
-                          s28[q]),
-            h8[q]);
-        const __m256 bp = _mm256_add_ps(_mm256_mul_ps(g8[q], hp), s18[q]);
-        s18[q] = _mm256_add_ps(_mm256_mul_ps(g8[q], hp), bp);
-        const __m256 lp = _mm256_add_ps(_mm256_mul_ps(g8[q], bp), s28[q]);
-        s28[q] = _mm256_add_ps(_mm256_mul_ps(g8[q], bp), lp);
-        _mm256_store_ps(block[i] + 8 * q, _mm256_add_ps(lp, _mm256_mul_ps(_mm256_sub_ps(x, lp), bleed8[q])));
+        gain[q] = start[q] + step[q] * n;
+        const V x = V::Load(block[i] + W * q) * gain[q];
+        const V lp = dsplib::StateVariableStep(x, g[q], r[q], h[q], s1[q], s2[q]).lp;
+        (lp + (x - lp) * bleed[q]).Store(block[i] + W * q);
       }
     }
     ChunkOut<kLanes>(lanes, count, at, m, block);
   }
 
   for (int q = 0; q < G; ++q) {
-    _mm256_store_ps(rows.start + 8 * q, gain8[q]);
-    _mm256_store_ps(rows.s1 + 8 * q, s18[q]);
-    _mm256_store_ps(rows.s2 + 8 * q, s28[q]);
+    gain[q].Store(rows.start + W * q);
+    s1[q].Store(rows.s1 + W * q);
+    s2[q].Store(rows.s2 + W * q);
   }
   rows.GiveBack(lanes, count);
 }
 
-#pragma GCC pop_options
+#if defined(DSPLIB_AVX_KERNELS)
+template <int G>
+DSPLIB_EIGHT_LANES void ProcessGateGroups8(const GateLane* lanes, int count, size_t size) {
+  ProcessGateGroups<dsplib::Float8, G>(lanes, count, size);
+}
 #endif
 
 }  // namespace
@@ -252,18 +204,17 @@ void ChannelPostProcessor::ProcessGates(const GateLane* lanes, int count, size_t
   if (size == 0) return;
   for (int first = 0; first < count; first += 16) {
     const int n = count - first < 16 ? count - first : 16;
-    if (n <= 4)
-      ProcessGateGroups<1>(lanes + first, n, size);
-#if defined(TEVRA_AVX_KERNELS)
-    else if (kHasAvx && n <= 8)
+    if (n <= 4) ProcessGateGroups<Float4, 1>(lanes + first, n, size);
+#if defined(DSPLIB_AVX_KERNELS)
+    else if (dsplib::kHasAvx && n <= 8)
       ProcessGateGroups8<1>(lanes + first, n, size);
-    else if (kHasAvx)
+    else if (dsplib::kHasAvx)
       ProcessGateGroups8<2>(lanes + first, n, size);
 #endif
     else if (n <= 8)
-      ProcessGateGroups<2>(lanes + first, n, size);
+      ProcessGateGroups<Float4, 2>(lanes + first, n, size);
     else
-      ProcessGateGroups<4>(lanes + first, n, size);
+      ProcessGateGroups<Float4, 4>(lanes + first, n, size);
   }
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "audio/AvxKernels.h"
 #include "audio/SameBits.h"
 #include "engines/dsplib/Float4.h"
+#include "engines/dsplib/Float8.h"
 
 JuceDJFilter::JuceDJFilter() {
   for (auto* section : {&lowPass, &highPass}) {
@@ -150,112 +150,56 @@ struct FilterRows {
   }
 };
 
-// One voice channel per lane, both sections in it; the G groups of four
-// lanes advance together sample by sample, so their recurrences overlap.
-// Lane by lane the arithmetic is StateVariableSection::processSample's and
-// process()'s mix, term for term.
-template <int G>
-void ProcessFilterGroups(float* const* left, float* const* right, int voices,
-                         size_t n, tevra::StateVariableSection* const* lowPass,
-                         tevra::StateVariableSection* const* highPass, const float* lowGain,
-                         const float* highGain) {
-  FilterRows<4 * G> rows(left, right, voices, n, lowPass, highPass, lowGain, highGain);
-  Float4 lg4[G], lh4[G], lgr4[G], hg4[G], hh4[G], hgr4[G], low4[G], high4[G], ls14[G], ls24[G], hs14[G],
-      hs24[G];
+// One voice channel per lane, both sections in it (V = Float4 or, where
+// built and the processor has AVX, Float8); the G groups advance together
+// sample by sample, so their recurrences overlap. Lane by lane the arithmetic
+// is StateVariableSection::processSample's and process()'s mix.
+template <class V, int G>
+void ProcessFilterGroups(float* const* left, float* const* right, int voices, size_t n,
+                         tevra::StateVariableSection* const* lowPass, tevra::StateVariableSection* const* highPass,
+                         const float* lowGain, const float* highGain) {
+  constexpr int W = V::kLanes;
+  FilterRows<W * G> rows(left, right, voices, n, lowPass, highPass, lowGain, highGain);
+  V lg[G], lh[G], lgr[G], hg[G], hh[G], hgr[G], low[G], high[G], ls1[G], ls2[G], hs1[G], hs2[G];
   for (int q = 0; q < G; ++q) {
-    lg4[q] = Float4::Load(rows.lg + 4 * q);
-    lh4[q] = Float4::Load(rows.lh + 4 * q);
-    lgr4[q] = Float4::Load(rows.lgr + 4 * q);
-    hg4[q] = Float4::Load(rows.hg + 4 * q);
-    hh4[q] = Float4::Load(rows.hh + 4 * q);
-    hgr4[q] = Float4::Load(rows.hgr + 4 * q);
-    low4[q] = Float4::Load(rows.mixLow + 4 * q);
-    high4[q] = Float4::Load(rows.mixHigh + 4 * q);
-    ls14[q] = Float4::Load(rows.ls1 + 4 * q);
-    ls24[q] = Float4::Load(rows.ls2 + 4 * q);
-    hs14[q] = Float4::Load(rows.hs1 + 4 * q);
-    hs24[q] = Float4::Load(rows.hs2 + 4 * q);
+    lg[q] = V::Load(rows.lg + W * q);
+    lh[q] = V::Load(rows.lh + W * q);
+    lgr[q] = V::Load(rows.lgr + W * q);
+    hg[q] = V::Load(rows.hg + W * q);
+    hh[q] = V::Load(rows.hh + W * q);
+    hgr[q] = V::Load(rows.hgr + W * q);
+    low[q] = V::Load(rows.mixLow + W * q);
+    high[q] = V::Load(rows.mixHigh + W * q);
+    ls1[q] = V::Load(rows.ls1 + W * q);
+    ls2[q] = V::Load(rows.ls2 + W * q);
+    hs1[q] = V::Load(rows.hs1 + W * q);
+    hs2[q] = V::Load(rows.hs2 + W * q);
   }
   for (size_t i = 0; i < n; ++i) {
     for (int q = 0; q < G; ++q) {
-      const Float4 x = Float4::Load(rows.block[i] + 4 * q);
-      const Float4 lHP = lh4[q] * (x - ls14[q] * lgr4[q] - ls24[q]);
-      const Float4 lBP = lHP * lg4[q] + ls14[q];
-      ls14[q] = lHP * lg4[q] + lBP;
-      const Float4 lLP = lBP * lg4[q] + ls24[q];
-      ls24[q] = lBP * lg4[q] + lLP;
-      const Float4 hHP = hh4[q] * (x - hs14[q] * hgr4[q] - hs24[q]);
-      const Float4 hBP = hHP * hg4[q] + hs14[q];
-      hs14[q] = hHP * hg4[q] + hBP;
-      const Float4 hLP = hBP * hg4[q] + hs24[q];
-      hs24[q] = hBP * hg4[q] + hLP;
-      (lLP * low4[q] + hHP * high4[q]).Store(rows.block[i] + 4 * q);
+      const V x = V::Load(rows.block[i] + W * q);
+      const V l = tevra::SectionStep(x, lg[q], lgr[q], lh[q], ls1[q], ls2[q]).low;
+      const V h = tevra::SectionStep(x, hg[q], hgr[q], hh[q], hs1[q], hs2[q]).high;
+      (l * low[q] + h * high[q]).Store(rows.block[i] + W * q);
     }
   }
   for (int q = 0; q < G; ++q) {
-    ls14[q].Store(rows.ls1 + 4 * q);
-    ls24[q].Store(rows.ls2 + 4 * q);
-    hs14[q].Store(rows.hs1 + 4 * q);
-    hs24[q].Store(rows.hs2 + 4 * q);
+    ls1[q].Store(rows.ls1 + W * q);
+    ls2[q].Store(rows.ls2 + W * q);
+    hs1[q].Store(rows.hs1 + W * q);
+    hs2[q].Store(rows.hs2 + W * q);
   }
   rows.GiveBack(left, right, voices, n, lowPass, highPass);
 }
 
-#if defined(TEVRA_AVX_KERNELS)
-#pragma GCC push_options
-#pragma GCC target("avx")
-
-// ProcessFilterGroups with G groups of eight lanes: the same lane-wise
-// operations in the same order, so every lane gets the same bits.
+#if defined(DSPLIB_AVX_KERNELS)
 template <int G>
-void ProcessFilterGroups8(float* const* left, float* const* right, int voices, size_t n,
-                          tevra::StateVariableSection* const* lowPass, tevra::StateVariableSection* const* highPass,
-                          const float* lowGain, const float* highGain) {
-  FilterRows<8 * G> rows(left, right, voices, n, lowPass, highPass, lowGain, highGain);
-  __m256 lg8[G], lh8[G], lgr8[G], hg8[G], hh8[G], hgr8[G], low8[G], high8[G], ls18[G], ls28[G], hs18[G], hs28[G];
-  for (int q = 0; q < G; ++q) {
-    lg8[q] = _mm256_load_ps(rows.lg + 8 * q);
-    lh8[q] = _mm256_load_ps(rows.lh + 8 * q);
-    lgr8[q] = _mm256_load_ps(rows.lgr + 8 * q);
-    hg8[q] = _mm256_load_ps(rows.hg + 8 * q);
-    hh8[q] = _mm256_load_ps(rows.hh + 8 * q);
-    hgr8[q] = _mm256_load_ps(rows.hgr + 8 * q);
-    low8[q] = _mm256_load_ps(rows.mixLow + 8 * q);
-    high8[q] = _mm256_load_ps(rows.mixHigh + 8 * q);
-    ls18[q] = _mm256_load_ps(rows.ls1 + 8 * q);
-    ls28[q] = _mm256_load_ps(rows.ls2 + 8 * q);
-    hs18[q] = _mm256_load_ps(rows.hs1 + 8 * q);
-    hs28[q] = _mm256_load_ps(rows.hs2 + 8 * q);
-  }
-  for (size_t i = 0; i < n; ++i) {
-    for (int q = 0; q < G; ++q) {
-      const __m256 x = _mm256_load_ps(rows.block[i] + 8 * q);
-      const __m256 lHP =
-          _mm256_mul_ps(lh8[q], _mm256_sub_ps(_mm256_sub_ps(x, _mm256_mul_ps(ls18[q], lgr8[q])), ls28[q]));
-      const __m256 lBP = _mm256_add_ps(_mm256_mul_ps(lHP, lg8[q]), ls18[q]);
-      ls18[q] = _mm256_add_ps(_mm256_mul_ps(lHP, lg8[q]), lBP);
-      const __m256 lLP = _mm256_add_ps(_mm256_mul_ps(lBP, lg8[q]), ls28[q]);
-      ls28[q] = _mm256_add_ps(_mm256_mul_ps(lBP, lg8[q]), lLP);
-      const __m256 hHP =
-          _mm256_mul_ps(hh8[q], _mm256_sub_ps(_mm256_sub_ps(x, _mm256_mul_ps(hs18[q], hgr8[q])), hs28[q]));
-      const __m256 hBP = _mm256_add_ps(_mm256_mul_ps(hHP, hg8[q]), hs18[q]);
-      hs18[q] = _mm256_add_ps(_mm256_mul_ps(hHP, hg8[q]), hBP);
-      const __m256 hLP = _mm256_add_ps(_mm256_mul_ps(hBP, hg8[q]), hs28[q]);
-      hs28[q] = _mm256_add_ps(_mm256_mul_ps(hBP, hg8[q]), hLP);
-      _mm256_store_ps(rows.block[i] + 8 * q,
-                      _mm256_add_ps(_mm256_mul_ps(lLP, low8[q]), _mm256_mul_ps(hHP, high8[q])));
-    }
-  }
-  for (int q = 0; q < G; ++q) {
-    _mm256_store_ps(rows.ls1 + 8 * q, ls18[q]);
-    _mm256_store_ps(rows.ls2 + 8 * q, ls28[q]);
-    _mm256_store_ps(rows.hs1 + 8 * q, hs18[q]);
-    _mm256_store_ps(rows.hs2 + 8 * q, hs28[q]);
-  }
-  rows.GiveBack(left, right, voices, n, lowPass, highPass);
+DSPLIB_EIGHT_LANES void ProcessFilterGroups8(float* const* left, float* const* right, int voices, size_t n,
+                                             tevra::StateVariableSection* const* lowPass,
+                                             tevra::StateVariableSection* const* highPass, const float* lowGain,
+                                             const float* highGain) {
+  ProcessFilterGroups<dsplib::Float8, G>(left, right, voices, n, lowPass, highPass, lowGain, highGain);
 }
-
-#pragma GCC pop_options
 #endif
 
 }  // namespace
@@ -280,18 +224,17 @@ void JuceDJFilter::ProcessTogether(JuceDJFilter* const* filters, float* const* l
         l[v] = left[first + v] + at;
         r[v] = right[first + v] + at;
       }
-      if (voices <= 2)
-        ProcessFilterGroups<1>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
-#if defined(TEVRA_AVX_KERNELS)
-      else if (tevra::kHasAvx && voices <= 4)
+      if (voices <= 2) ProcessFilterGroups<Float4, 1>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
+#if defined(DSPLIB_AVX_KERNELS)
+      else if (dsplib::kHasAvx && voices <= 4)
         ProcessFilterGroups8<1>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
-      else if (tevra::kHasAvx)
+      else if (dsplib::kHasAvx)
         ProcessFilterGroups8<2>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
 #endif
       else if (voices <= 4)
-        ProcessFilterGroups<2>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
+        ProcessFilterGroups<Float4, 2>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
       else
-        ProcessFilterGroups<4>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
+        ProcessFilterGroups<Float4, 4>(l, r, voices, n, lowPass, highPass, lowGains, highGains);
     }
   }
 }

@@ -4,9 +4,7 @@
 
 #include "audio/SameBits.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engines/dsplib/Float4.h"
 
 namespace tevra::modulation {
 
@@ -287,7 +285,7 @@ void ModulationManager::setLfo1RateModulations(const float (&perVoice)[kNumVoice
 [[gnu::always_inline]] inline void ModulationManager::advanceRamps(Ramps& r, const float (&values)[kNumVoices],
                                                                     int steps) noexcept {
   const auto stepsF = static_cast<float>(steps > 0 ? steps : 1);
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(DSPLIB_FLOAT4_SSE2)
   static_assert(kNumVoices % 4 == 0, "four voices to a vector");
   auto select = [](__m128 m, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); };
   auto selectI = [](__m128i m, __m128i a, __m128i b) {
@@ -424,7 +422,7 @@ void ModulationManager::advanceLfos(const Applied& a, LfoRows& l, float (&values
   const float startPhase = a.startPhase;
   const int32_t fadeSamples = a.fadeInSamples;
   const float fadeSamplesF = static_cast<float>(fadeSamples);
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(DSPLIB_FLOAT4_SSE2)
   // The loop below, four voices to a vector (the compiler leaves it scalar).
   auto select = [](__m128 m, __m128 x, __m128 y) { return _mm_or_ps(_mm_and_ps(m, x), _mm_andnot_ps(m, y)); };
   auto selectI = [](__m128i m, __m128i x, __m128i y) {

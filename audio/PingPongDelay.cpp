@@ -5,8 +5,9 @@
 
 #include "audio/EffectMath.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include "engines/dsplib/Float4.h"
+
+#if defined(DSPLIB_FLOAT4_SSE2)
 #define PING_PONG_DELAY_SSE2 1
 #endif
 

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include "engines/dsplib/Float4.h"
+
+#if defined(DSPLIB_FLOAT4_SSE2)
 #define PLATE_REVERB_SSE2 1
 #endif
 

@@ -6,6 +6,24 @@
 
 namespace tevra {
 
+// One sample of the section's recurrence: for one channel (V = float) or for
+// several side by side (V = dsplib::Float4 or Float8), the same operations in
+// every lane, so each lane gives the one channel's bits. gr is g + R2.
+template <class V>
+struct SectionOutputs {
+  V low, band, high;
+};
+
+template <class V>
+inline SectionOutputs<V> SectionStep(V x, V g, V gr, V h, V& s1, V& s2) noexcept {
+  const V yHP = h * (x - s1 * gr - s2);
+  const V yBP = yHP * g + s1;
+  s1 = yHP * g + yBP;
+  const V yLP = yBP * g + s2;
+  s2 = yBP * g + yLP;
+  return {yLP, yBP, yHP};
+}
+
 // One section of the framework's TPT state-variable filter (12 dB per octave,
 // low, band and high-pass at once) for up to two channels, inline. Its
 // coefficients and per-sample arithmetic are the framework's term for term, so
@@ -16,9 +34,7 @@ class StateVariableSection {
  public:
   static constexpr int kMaxChannels = 2;
 
-  struct Outputs {
-    float low, band, high;
-  };
+  using Outputs = SectionOutputs<float>;
 
   StateVariableSection() noexcept { update(); }
 
@@ -52,14 +68,7 @@ class StateVariableSection {
 
   // Advances one channel by one sample.
   Outputs processSample(int channel, float x) noexcept {
-    float& ls1 = s1[channel];
-    float& ls2 = s2[channel];
-    const float yHP = h * (x - ls1 * (g + R2) - ls2);
-    const float yBP = yHP * g + ls1;
-    ls1 = yHP * g + yBP;
-    const float yLP = yBP * g + ls2;
-    ls2 = yBP * g + yLP;
-    return {yLP, yBP, yHP};
+    return SectionStep(x, g, g + R2, h, s1[channel], s2[channel]);
   }
 
  private:

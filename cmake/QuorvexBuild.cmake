@@ -12,6 +12,12 @@ else()
   message(FATAL_ERROR "Quorvex builds with GCC, Clang or MSVC, not ${CMAKE_CXX_COMPILER_ID}")
 endif()
 
+# The kernels' plain forms only (CI renders the golden phrases with them and
+# compares the bits with the vector paths').
+if(QUORVEX_SCALAR_KERNELS)
+  add_compile_definitions(DSPLIB_SCALAR_KERNELS)
+endif()
+
 if((QUORVEX_SANITIZE OR QUORVEX_FUZZ OR QUORVEX_TSAN) AND MSVC)
   message(FATAL_ERROR "The sanitizer, fuzz and ThreadSanitizer builds need GCC or Clang")
 endif()
@@ -28,6 +34,16 @@ endif()
 if(QUORVEX_WERROR)
   list(APPEND QUORVEX_WARNING_FLAGS ${QUORVEX_WERROR_FLAG})
 endif()
+
+# Sources with eight-lane entry points (DSPLIB_EIGHT_LANES): they hand Float8
+# values to the shared kernels' inline helpers, and GCC notes for each that
+# passing 32-byte vectors changed ABI in GCC 4.6, which cannot matter for
+# functions compiled into one entry point.
+function(quorvex_eight_lane_sources target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Wno-psabi)
+  endif()
+endfunction()
 
 # A target all of whose sources are ours.
 function(quorvex_own_target target)

@@ -59,28 +59,13 @@ class HarmonicOscillator {
 };
 
 #if defined(DSPLIB_FLOAT4_SSE2)
-// The seeds' table reads four samples at a time: the same operations as
-// dsplib's lookups, lane by lane (the conversions truncate as the casts do).
+// The seeds' table reads four samples at a time: dsplib's lookups in lanes.
 namespace additive_seeds {
 
-inline __m128 SineLookup4(__m128 phase) {
-  const __m128 x = _mm_mul_ps(phase, _mm_set1_ps(512.0f));
-  const __m128i i = _mm_cvttps_epi32(x);
-  alignas(16) int32_t index[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(index), i);
-  const float* t = lut_sine;
-  const __m128 a = _mm_setr_ps(t[index[0]], t[index[1]], t[index[2]], t[index[3]]);
-  const __m128 b = _mm_setr_ps(t[index[0] + 1], t[index[1] + 1], t[index[2] + 1], t[index[3] + 1]);
-  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), _mm_sub_ps(x, _mm_cvtepi32_ps(i))));
-}
+inline __m128 SineLookup4(__m128 phase) { return dsplib::SineLookup(dsplib::Float4{phase}).v; }
 
 inline __m128 SineLookupWrapped4(__m128 phase) {
-  __m128i i = _mm_cvttps_epi32(phase);
-  const __m128 below = _mm_and_ps(_mm_cmplt_ps(phase, _mm_setzero_ps()),
-                                  _mm_cmpneq_ps(_mm_cvtepi32_ps(i), phase));
-  i = _mm_add_epi32(i, _mm_castps_si128(below));  // all ones: minus one
-  const __m128 p = _mm_sub_ps(phase, _mm_cvtepi32_ps(i));
-  return SineLookup4(_mm_andnot_ps(_mm_cmpge_ps(p, _mm_set1_ps(1.0f)), p));
+  return dsplib::SineLookupWrapped(dsplib::Float4{phase}).v;
 }
 
 inline __m128 HarmonicPhase4(__m128 x) { return _mm_sub_ps(x, _mm_cvtepi32_ps(_mm_cvttps_epi32(x))); }

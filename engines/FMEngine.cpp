@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
+#include "dsplib/Float4.h"
 
 #include "FmTables.h"
 #include "dsplib/Tables.h"
@@ -73,7 +71,7 @@ struct SampleControls {
   }
 };
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(DSPLIB_FLOAT4_SSE2)
 #define QUORVEX_FM_SSE2 1
 
 // Four engines' oversampled steps side by side. Every lane does the scalar

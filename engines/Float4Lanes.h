@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "dsplib/Tables.h"
+#include "dsplib/Sine.h"
 
 namespace osc {
 namespace lanes {
@@ -24,28 +24,9 @@ inline __m128 LoadPairsDoubled(const float* p) {
   return _mm_unpacklo_ps(v, v);
 }
 
-// a + (b - a) * r with b read one entry after a, at four indices.
-inline __m128 TableLerp(const float* table, __m128i index, __m128 r) {
-  const int i0 = _mm_cvtsi128_si32(index);
-  const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0x55));
-  const int i2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xAA));
-  const int i3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xFF));
-  const __m128 a = _mm_setr_ps(table[i0], table[i1], table[i2], table[i3]);
-  const __m128 b = _mm_setr_ps(table[i0 + 1], table[i1 + 1], table[i2 + 1], table[i3 + 1]);
-  return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), r));
-}
-
 // dsplib::SineLookupWrapped for four phases.
 inline __m128 SineLookupWrapped(__m128 phase) {
-  __m128i i = _mm_cvttps_epi32(phase);
-  const __m128 below =
-      _mm_and_ps(_mm_cmplt_ps(phase, _mm_setzero_ps()), _mm_cmpneq_ps(_mm_cvtepi32_ps(i), phase));
-  i = _mm_add_epi32(i, _mm_castps_si128(below));
-  __m128 p = _mm_sub_ps(phase, _mm_cvtepi32_ps(i));
-  p = _mm_andnot_ps(_mm_cmpge_ps(p, _mm_set1_ps(1.0f)), p);
-  const __m128 x = _mm_mul_ps(p, _mm_set1_ps(512.0f));
-  const __m128i j = _mm_cvttps_epi32(x);
-  return TableLerp(lut_sine, j, _mm_sub_ps(x, _mm_cvtepi32_ps(j)));
+  return dsplib::SineLookupWrapped(dsplib::Float4{phase}).v;
 }
 
 // dsplib::SoftSaturate for four values.

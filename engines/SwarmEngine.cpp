@@ -32,29 +32,6 @@ using dsplib::Float4;
 constexpr int kGroups = SwarmEngine::kNumVoices / 4;
 static_assert(SwarmEngine::kNumVoices % 4 == 0, "voices fill whole vectors");
 
-#if defined(DSPLIB_FLOAT4_SSE2)
-inline bool Any(Mask4 m) { return _mm_movemask_ps(m.v) != 0; }
-// a < b
-inline Mask4 Less(Float4 a, Float4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
-// a != b
-inline Mask4 Differ(Mask4 a, Mask4 b) { return {_mm_xor_ps(a.v, b.v)}; }
-#elif defined(DSPLIB_FLOAT4_NEON)
-inline bool Any(Mask4 m) {
-  const uint32x2_t halves = vorr_u32(vget_low_u32(m.v), vget_high_u32(m.v));
-  return (vget_lane_u32(halves, 0) | vget_lane_u32(halves, 1)) != 0;
-}
-inline Mask4 Less(Float4 a, Float4 b) { return {vcltq_f32(a.v, b.v)}; }
-inline Mask4 Differ(Mask4 a, Mask4 b) { return {veorq_u32(a.v, b.v)}; }
-#else
-inline bool Any(Mask4 m) { return m.v[0] || m.v[1] || m.v[2] || m.v[3]; }
-inline Mask4 Less(Float4 a, Float4 b) {
-  return {{a.v[0] < b.v[0], a.v[1] < b.v[1], a.v[2] < b.v[2], a.v[3] < b.v[3]}};
-}
-inline Mask4 Differ(Mask4 a, Mask4 b) {
-  return {{a.v[0] != b.v[0], a.v[1] != b.v[1], a.v[2] != b.v[2], a.v[3] != b.v[3]}};
-}
-#endif
-
 // dsplib::PitchRatioFromSemitones in every lane.
 inline Float4 PitchRatios(Float4 semitones) {
 #if defined(DSPLIB_FLOAT4_SSE2)

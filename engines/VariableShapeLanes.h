@@ -52,37 +52,14 @@ inline __m128 K(float x) { return _mm_set1_ps(x); }
 inline __m128 Sel(__m128 m, __m128 a, __m128 b) {
   return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
 }
-inline __m128 StepCurrent(__m128 t) { return _mm_mul_ps(_mm_mul_ps(K(0.5f), t), t); }
-inline __m128 StepFollowing(__m128 t) {
-  const __m128 u = _mm_sub_ps(K(1.0f), t);
-  return _mm_mul_ps(_mm_mul_ps(K(-0.5f), u), u);
-}
-inline __m128 KinkQ(__m128 x) {
-  const __m128 x2 = _mm_mul_ps(x, x);
-  return _mm_sub_ps(_mm_add_ps(_mm_sub_ps(K(0.1875f), x), _mm_mul_ps(K(1.5f), x2)),
-                    _mm_mul_ps(x2, x2));
-}
-inline __m128 KinkCurrent(__m128 t) { return KinkQ(_mm_mul_ps(K(0.5f), _mm_sub_ps(K(1.0f), t))); }
-inline __m128 KinkFollowing(__m128 t) { return KinkQ(_mm_mul_ps(K(0.5f), t)); }
-
-struct Shape4 {
-  __m128 pw, sq, ta, su, sd;
-  Shape4(__m128 pw_, __m128 ws)
-      : pw(pw_),
-        sq(_mm_and_ps(_mm_cmpgt_ps(ws, K(0.5f)), _mm_mul_ps(_mm_sub_ps(ws, K(0.5f)), K(2.0f)))),
-        ta(_mm_and_ps(_mm_cmplt_ps(ws, K(0.5f)), _mm_sub_ps(K(1.0f), _mm_mul_ps(K(2.0f), ws)))),
-        su(_mm_div_ps(K(1.0f), pw_)),
-        sd(_mm_div_ps(K(1.0f), _mm_sub_ps(K(1.0f), pw_))) {}
-
-  __m128 Naive(__m128 p) const {
-    const __m128 below = _mm_cmplt_ps(p, pw);
-    const __m128 square = _mm_andnot_ps(below, K(1.0f));
-    const __m128 triangle =
-        Sel(below, _mm_mul_ps(p, su), _mm_sub_ps(K(1.0f), _mm_mul_ps(_mm_sub_ps(p, pw), sd)));
-    const __m128 v = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(square, p), sq));
-    return _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(triangle, v), ta));
-  }
-};
+// The formulas are the oscillator's own (VariableShape, the corrections of
+// dsplib/Polyblep.h) over four lanes; these read them on raw registers.
+inline dsplib::Float4 F(__m128 v) { return {v}; }
+inline __m128 StepCurrent(__m128 t) { return dsplib::StepCorrectionCurrent(F(t)).v; }
+inline __m128 StepFollowing(__m128 t) { return dsplib::StepCorrectionFollowing(F(t)).v; }
+inline __m128 KinkCurrent(__m128 t) { return dsplib::KinkCorrectionCurrent(F(t)).v; }
+inline __m128 KinkFollowing(__m128 t) { return dsplib::KinkCorrectionFollowing(F(t)).v; }
+using Shape4 = VariableShape<dsplib::Float4>;
 
 // The recurrences' state of four oscillators, one per lane.
 struct State4 {
@@ -201,14 +178,14 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
   // Width and shape mostly hold still over a block: the divisions are
   // redone only when a lane's changes a bit.
   __m128 shape_ws = _mm_add_ps(ws, ws_step);
-  Shape4 s(_mm_add_ps(pw, pw_step), shape_ws);
+  Shape4 s(F(_mm_add_ps(pw, pw_step)), F(shape_ws));
   for (size_t n = 0; n < size; ++n) {
     mf = _mm_add_ps(mf, mf_step);
     f = _mm_add_ps(f, f_step);
     pw = _mm_add_ps(pw, pw_step);
     ws = _mm_add_ps(ws, ws_step);
-    if (!same_bits(pw, s.pw) || !same_bits(ws, shape_ws)) {
-      s = Shape4(pw, ws);
+    if (!same_bits(pw, s.pw.v) || !same_bits(ws, shape_ws)) {
+      s = Shape4(F(pw), F(ws));
       shape_ws = ws;
     }
     amount = _mm_add_ps(amount, fifth_step);
@@ -227,8 +204,8 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
     }
     __m128 p = _mm_add_ps(ph, f);
     // Most samples have no edge in any lane: only the naive wave.
-    const __m128 edges =
-        _mm_or_ps(_mm_or_ps(reset, _mm_andnot_ps(hi, _mm_cmpge_ps(p, s.pw))), _mm_cmpge_ps(p, one));
+    const __m128 edges = _mm_or_ps(_mm_or_ps(reset, _mm_andnot_ps(hi, _mm_cmpge_ps(p, s.pw.v))),
+                                   _mm_cmpge_ps(p, one));
     if (_mm_movemask_ps(_mm_and_ps(edges, m_active)) != 0) {
       // Each kind of edge is worked out only when some lane has one.
       __m128 reset_time = _mm_setzero_ps(), reset_only = _mm_setzero_ps();
@@ -239,8 +216,8 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
         const __m128 q_wraps = _mm_cmpge_ps(q, one);
         q = Sel(q_wraps, _mm_sub_ps(q, one), q);
         const __m128 transition =
-            _mm_and_ps(reset, _mm_or_ps(q_wraps, _mm_andnot_ps(hi, _mm_cmpge_ps(q, s.pw))));
-        const __m128 jump = s.Naive(q);
+            _mm_and_ps(reset, _mm_or_ps(q_wraps, _mm_andnot_ps(hi, _mm_cmpge_ps(q, s.pw.v))));
+        const __m128 jump = s.Naive(F(q)).v;
         this_sample = Sel(reset, _mm_sub_ps(this_sample, _mm_mul_ps(jump, StepCurrent(reset_time))),
                           this_sample);
         next_sample =
@@ -250,16 +227,16 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
         // Lanes whose reset comes before any edge of their own skip the edges.
         reset_only = _mm_andnot_ps(transition, reset);
       }
-      const __m128 slope_jump = _mm_mul_ps(_mm_mul_ps(s.ta, _mm_add_ps(s.su, s.sd)), f);
+      const __m128 slope_jump = _mm_mul_ps(_mm_mul_ps(s.ta.v, _mm_add_ps(s.su.v, s.sd.v)), f);
 
       // Width point passed.
-      const __m128 rise = _mm_andnot_ps(reset_only, _mm_andnot_ps(hi, _mm_cmpge_ps(p, s.pw)));
+      const __m128 rise = _mm_andnot_ps(reset_only, _mm_andnot_ps(hi, _mm_cmpge_ps(p, s.pw.v)));
       if (_mm_movemask_ps(rise) != 0) {
-        const __m128 t = _mm_div_ps(_mm_sub_ps(p, s.pw), _mm_add_ps(_mm_sub_ps(ppw, s.pw), f));
+        const __m128 t = _mm_div_ps(_mm_sub_ps(p, s.pw.v), _mm_add_ps(_mm_sub_ps(ppw, s.pw.v), f));
         this_sample =
-            Sel(rise, _mm_add_ps(this_sample, _mm_mul_ps(s.sq, StepCurrent(t))), this_sample);
+            Sel(rise, _mm_add_ps(this_sample, _mm_mul_ps(s.sq.v, StepCurrent(t))), this_sample);
         next_sample =
-            Sel(rise, _mm_add_ps(next_sample, _mm_mul_ps(s.sq, StepFollowing(t))), next_sample);
+            Sel(rise, _mm_add_ps(next_sample, _mm_mul_ps(s.sq.v, StepFollowing(t))), next_sample);
         this_sample =
             Sel(rise, _mm_sub_ps(this_sample, _mm_mul_ps(slope_jump, KinkCurrent(t))), this_sample);
         next_sample = Sel(rise, _mm_sub_ps(next_sample, _mm_mul_ps(slope_jump, KinkFollowing(t))),
@@ -272,7 +249,7 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
       if (_mm_movemask_ps(fall) != 0) {
         const __m128 pf = _mm_sub_ps(p, one);
         const __m128 t = _mm_div_ps(pf, f);
-        const __m128 down = _mm_sub_ps(one, s.ta);
+        const __m128 down = _mm_sub_ps(one, s.ta.v);
         this_sample =
             Sel(fall, _mm_sub_ps(this_sample, _mm_mul_ps(down, StepCurrent(t))), this_sample);
         next_sample =
@@ -284,7 +261,7 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
         p = Sel(fall, pf, p);
         // Not below the width point after wrapping (NaN included): Render
         // loops on; the scalar step takes the sample.
-        rare = _mm_andnot_ps(_mm_cmplt_ps(pf, s.pw), _mm_and_ps(fall, m_active));
+        rare = _mm_andnot_ps(_mm_cmplt_ps(pf, s.pw.v), _mm_and_ps(fall, m_active));
         hi = _mm_andnot_ps(fall, hi);
       }
       if (any_reset) {
@@ -314,7 +291,7 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
       }
     }
 
-    next_sample = _mm_add_ps(next_sample, s.Naive(p));
+    next_sample = _mm_add_ps(next_sample, s.Naive(F(p)).v);
     mp = m;
     ph = p;
     nx = next_sample;
@@ -322,16 +299,12 @@ inline void RenderLanes(const VariableShapeLane* lanes, size_t count, size_t siz
 
     __m128 y;
     if (!output_phase) {
-      y = _mm_sub_ps(_mm_mul_ps(K(2.0f), this_sample), one);
+      y = VariableShapeOutput<false, false>(F(m), F(pw), F(amount), F(this_sample)).v;
     } else {
-      const __m128 x = _mm_mul_ps(_mm_mul_ps(K(4.0f), m), _mm_sub_ps(one, m));
-      const __m128 window = _mm_mul_ps(x, _mm_sub_ps(K(2.0f), x));
-      const __m128 m2 = _mm_mul_ps(m, m);
-      const __m128 width = _mm_mul_ps(K(2.0f), _mm_andnot_ps(K(-0.0f), _mm_sub_ps(pw, K(0.5f))));
       const __m128 synced =
-          _mm_add_ps(_mm_add_ps(m, _mm_mul_ps(width, _mm_sub_ps(_mm_mul_ps(m2, m2), m))),
-                     _mm_mul_ps(_mm_mul_ps(amount, window), this_sample));
-      const __m128 free = _mm_add_ps(m, _mm_mul_ps(amount, this_sample));
+          VariableShapeOutput<true, true>(F(m), F(pw), F(amount), F(this_sample)).v;
+      const __m128 free =
+          VariableShapeOutput<false, true>(F(m), F(pw), F(amount), F(this_sample)).v;
       y = Sel(m_sync, synced, free);
     }
     _mm_store_ps(result, y);

@@ -4,12 +4,63 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Float4Select.h"
 #include "dsplib/Float4.h"
+#include "dsplib/Lanes.h"
 #include "dsplib/Polyblep.h"
 #include "dsplib/Ramp.h"
 #include "dsplib/SameBits.h"
 
 namespace osc {
+
+// The variable-shape wave's formulas at one pulse width and waveshape: for
+// one oscillator (V = float) or several side by side (V = dsplib::Float4),
+// the same operations in every lane. The oscillator's own step and the
+// side-by-side renders of VariableShapeLanes.h both take them from here.
+template <class V>
+struct VariableShape {
+  VariableShape(V pw_, V ws)
+      : pw(pw_),
+        sq(Select(Greater(ws, dsplib::Splat<V>(0.5f)),
+                  (ws - dsplib::Splat<V>(0.5f)) * dsplib::Splat<V>(2.0f), dsplib::Splat<V>(0.0f))),
+        ta(Select(Less(ws, dsplib::Splat<V>(0.5f)),
+                  dsplib::Splat<V>(1.0f) - dsplib::Splat<V>(2.0f) * ws, dsplib::Splat<V>(0.0f))),
+        su(Divide(dsplib::Splat<V>(1.0f), pw_)),
+        sd(Divide(dsplib::Splat<V>(1.0f), dsplib::Splat<V>(1.0f) - pw_)) {}
+  VariableShape(V pw_, V sq_, V ta_, V su_, V sd_) : pw(pw_), sq(sq_), ta(ta_), su(su_), sd(sd_) {}
+
+  // Triangle at waveshape 0, sawtooth at 0.5, pulse at 1.
+  V Naive(V p) const {
+    const auto below = Less(p, pw);
+    const V one = dsplib::Splat<V>(1.0f);
+    const V square = Select(below, dsplib::Splat<V>(0.0f), one);
+    const V triangle = Select(below, p * su, one - (p - pw) * sd);
+    const V v = p + (square - p) * sq;
+    return v + (triangle - v) * ta;
+  }
+
+  V SlopeJump(V f) const { return ta * (su + sd) * f; }
+
+  V pw, sq, ta, su, sd;
+};
+
+// The output for a step's corrected wave sample and the master phase after
+// it: audio in -1..1, or with output_phase a phase for a cosine.
+template <bool enable_sync, bool output_phase, class V>
+inline V VariableShapeOutput(V m, V pw, V amount, V this_sample) {
+  const V one = dsplib::Splat<V>(1.0f), two = dsplib::Splat<V>(2.0f);
+  if (!output_phase) {
+    return two * this_sample - one;
+  } else if (enable_sync) {
+    const V x = dsplib::Splat<V>(4.0f) * m * (one - m);
+    const V window = x * (two - x);
+    const V m2 = m * m;
+    return m + two * Abs(pw - dsplib::Splat<V>(0.5f)) * (m2 * m2 - m) +
+           amount * window * this_sample;
+  } else {
+    return m + amount * this_sample;
+  }
+}
 
 // Band-limited oscillator morphing triangle -> sawtooth -> pulse, with an
 // optional hard-sync master. Outputs one sample late (the corrections of a
@@ -188,20 +239,18 @@ class VariableShapeOscillator {
     }
   }
 
-  // Shape(pw[j], ws[j]) for j < n, its parts in arrays.
+  // Shape(pw[j], ws[j]) for j < n, its parts in arrays, four at a time.
   static void Shapes(const float* pw, const float* ws, float* sq, float* ta, float* su, float* sd,
                      size_t n) {
     size_t j = 0;
-#if defined(DSPLIB_FLOAT4_SSE2)
-    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
     for (; j + 4 <= n; j += 4) {
-      const __m128 p = _mm_load_ps(pw + j), w = _mm_load_ps(ws + j);
-      _mm_store_ps(sq + j, _mm_and_ps(_mm_cmpgt_ps(w, half), _mm_mul_ps(_mm_sub_ps(w, half), two)));
-      _mm_store_ps(ta + j, _mm_and_ps(_mm_cmplt_ps(w, half), _mm_sub_ps(one, _mm_mul_ps(two, w))));
-      _mm_store_ps(su + j, _mm_div_ps(one, p));
-      _mm_store_ps(sd + j, _mm_div_ps(one, _mm_sub_ps(one, p)));
+      using dsplib::Float4;
+      const VariableShape<Float4> s(Float4::Load(pw + j), Float4::Load(ws + j));
+      s.sq.Store(sq + j);
+      s.ta.Store(ta + j);
+      s.su.Store(su + j);
+      s.sd.Store(sd + j);
     }
-#endif
     for (; j < n; ++j) {
       const Shape s(pw[j], ws[j]);
       sq[j] = s.sq;
@@ -212,29 +261,7 @@ class VariableShapeOscillator {
   }
 
  public:
-  struct Shape {
-    Shape(float pw_, float ws)
-        : pw(pw_),
-          sq(ws > 0.5f ? (ws - 0.5f) * 2.0f : 0.0f),
-          ta(ws < 0.5f ? 1.0f - 2.0f * ws : 0.0f),
-          su(1.0f / pw_),
-          sd(1.0f / (1.0f - pw_)) {}
-    Shape(float pw_, float sq_, float ta_, float su_, float sd_)
-        : pw(pw_), sq(sq_), ta(ta_), su(su_), sd(sd_) {}
-
-    // Triangle at waveshape 0, sawtooth at 0.5, pulse at 1.
-    float Naive(float p) const {
-      const float saw = p;
-      const float square = p < pw ? 0.0f : 1.0f;
-      const float triangle = p < pw ? p * su : 1.0f - (p - pw) * sd;
-      const float v = saw + (square - saw) * sq;
-      return v + (triangle - v) * ta;
-    }
-
-    float SlopeJump(float f) const { return ta * (su + sd) * f; }
-
-    float pw, sq, ta, su, sd;
-  };
+  using Shape = VariableShape<float>;
 
   // One sample at the ramped controls; s is the shape at pw.
   template <bool enable_sync, bool output_phase>
@@ -243,48 +270,25 @@ class VariableShapeOscillator {
     return Output<enable_sync, output_phase>(master_phase, pw, amount, this_sample);
   }
 
-  // The output for a step's corrected wave sample and the master phase after it.
   template <bool enable_sync, bool output_phase>
   static float Output(float m, float pw, float amount, float this_sample) {
-    if (!output_phase) {
-      return 2.0f * this_sample - 1.0f;
-    } else if (enable_sync) {
-      const float x = 4.0f * m * (1.0f - m);
-      const float window = x * (2.0f - x);
-      const float m2 = m * m;
-      return m + 2.0f * std::fabs(pw - 0.5f) * (m2 * m2 - m) + amount * window * this_sample;
-    } else {
-      return m + amount * this_sample;
-    }
+    return VariableShapeOutput<enable_sync, output_phase>(m, pw, amount, this_sample);
   }
 
-  // Output for j < n into out, from the wave samples in y.
+  // Output for j < n into out, from the wave samples in y, four at a time.
   template <bool enable_sync, bool output_phase>
   static void Outputs(const float* m, const float* pw, const float* amount, const float* y,
                       float* out, size_t n) {
     size_t j = 0;
-#if defined(DSPLIB_FLOAT4_SSE2)
     if (output_phase) {
-      const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+      using dsplib::Float4;
       for (; j + 4 <= n; j += 4) {
-        const __m128 mj = _mm_load_ps(m + j), a = _mm_load_ps(amount + j);
-        const __m128 ts = _mm_load_ps(y + j);
-        __m128 o;
-        if (enable_sync) {
-          const __m128 x = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4.0f), mj), _mm_sub_ps(one, mj));
-          const __m128 window = _mm_mul_ps(x, _mm_sub_ps(two, x));
-          const __m128 m2 = _mm_mul_ps(mj, mj);
-          const __m128 offset = _mm_sub_ps(_mm_load_ps(pw + j), _mm_set1_ps(0.5f));
-          const __m128 width = _mm_mul_ps(two, _mm_andnot_ps(_mm_set1_ps(-0.0f), offset));
-          o = _mm_add_ps(_mm_add_ps(mj, _mm_mul_ps(width, _mm_sub_ps(_mm_mul_ps(m2, m2), mj))),
-                         _mm_mul_ps(_mm_mul_ps(a, window), ts));
-        } else {
-          o = _mm_add_ps(mj, _mm_mul_ps(a, ts));
-        }
-        _mm_storeu_ps(out + j, o);
+        VariableShapeOutput<enable_sync, output_phase>(Float4::Load(m + j), Float4::Load(pw + j),
+                                                       Float4::Load(amount + j),
+                                                       Float4::Load(y + j))
+            .Store(out + j);
       }
     }
-#endif
     for (; j < n; ++j) out[j] = Output<enable_sync, output_phase>(m[j], pw[j], amount[j], y[j]);
   }
 

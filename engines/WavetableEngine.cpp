@@ -8,9 +8,10 @@
 #include "dsplib/BufferAllocator.h"
 #include "dsplib/Clamp.h"
 #include "dsplib/Float4.h"
+#include "dsplib/Float8.h"
+#include "dsplib/Interpolation.h"
 #include "dsplib/Pitch.h"
 #include "dsplib/Ramp.h"
-#include "dsplib/AvxSupport.h"
 
 // The eight-lane loop builds on the SSE2 four-lane reads.
 #if defined(DSPLIB_AVX_KERNELS) && defined(DSPLIB_FLOAT4_SSE2)
@@ -57,8 +58,7 @@ inline Float4 FourSamples(const uint8_t* wave, int n) {
 #endif
 }
 
-// dsplib::HermiteFourPoint on four waves at once, read at the same place:
-// the same operations in every lane.
+// dsplib::HermiteFourPoint on four waves at once, read at the same place.
 inline Float4 ReadFourWaves(const uint8_t* w0, const uint8_t* w1, const uint8_t* w2,
                             const uint8_t* w3, int n, Float4 t) {
   Float4 x0 = FourSamples(w0, n);
@@ -66,13 +66,7 @@ inline Float4 ReadFourWaves(const uint8_t* w0, const uint8_t* w1, const uint8_t*
   Float4 x2 = FourSamples(w2, n);
   Float4 x3 = FourSamples(w3, n);
   Float4::Transpose(x0, x1, x2, x3);
-  const Float4 half = Float4::Fill(0.5f);
-  const Float4 c = (x2 - x0) * half;
-  const Float4 d = x1 - x2;
-  const Float4 e = c + d;
-  const Float4 a = e + d + (x3 - x1) * half;
-  const Float4 b = e + a;
-  return ((a * t - b) * t + c) * t + x1;
+  return dsplib::HermiteFourPoint(x0, x1, x2, x3, t);
 }
 
 // Between half-way points the position snaps to whole slots, blending over
@@ -133,27 +127,17 @@ inline void OutputPiece(const float* difference, const float* frequency, float* 
   for (; i < count; ++i) OutputSample(difference[i], frequency[i], out + i, aux + i);
 }
 
-#if defined(WAVETABLE_EIGHT_LANES)
-// The bank slots of each z cell: banks 0..3 over the lower half of the
-// range, back to 0 over the upper, as Render works them out.
-struct BankSlots {
-  int first[7], second[7];
-};
-constexpr BankSlots MakeBankSlots() {
-  BankSlots slots{};
-  for (int z = 0; z < 7; ++z) {
-    slots.first[z] = 64 * (z < 4 ? z : 7 - z);
-    slots.second[z] = 64 * (z < 3 ? z + 1 : 6 - z);
+// The cube's reads: two four-lane passes, or one eight-lane pass.
+struct FourLaneReads {
+  static float Cube(const uint8_t* const* waves, int base0, int base1, int n, float t, float xr,
+                    float yr, float zr) {
+    return BlendCube(waves, base0, base1, n, t, xr, yr, zr);
   }
-  return slots;
-}
-constexpr BankSlots kBankSlots = MakeBankSlots();
+};
 
-#pragma GCC push_options
-#pragma GCC target("avx")
-
+#if defined(WAVETABLE_EIGHT_LANES)
 // Samples n..n+3 of two waves, the first in the lower half.
-inline __m256 TwoWavesFourSamples(const uint8_t* lower, const uint8_t* upper, int n) {
+DSPLIB_AVX_FUNCTION __m256 TwoWavesFourSamples(const uint8_t* lower, const uint8_t* upper, int n) {
   const __m128i a =
       _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lower + 2 * n)));
   const __m128i b =
@@ -163,10 +147,10 @@ inline __m256 TwoWavesFourSamples(const uint8_t* lower, const uint8_t* upper, in
 
 // BlendCube with all eight waves in one pass: the left corners in the lower
 // half, the right ones in the upper, each lane through ReadFourWaves' steps.
-// cell0 and cell1 point at the cell's slot in each bank, t4, xr4 and yr4
-// hold t, xr and yr in every lane.
-inline float BlendCubeEightLanes(const uint8_t* const* cell0, const uint8_t* const* cell1, int n,
-                                 __m128 t4, __m128 xr4, __m128 yr4, float zr) {
+DSPLIB_AVX_FUNCTION float BlendCubeEightLanes(const uint8_t* const* waves, int base0, int base1,
+                                              int n, float t, float xr, float yr, float zr) {
+  const uint8_t* const* cell0 = waves + base0;
+  const uint8_t* const* cell1 = waves + base1;
   __m256 x0 = TwoWavesFourSamples(cell0[0], cell0[1], n);
   __m256 x1 = TwoWavesFourSamples(cell0[8], cell0[9], n);
   __m256 x2 = TwoWavesFourSamples(cell1[0], cell1[1], n);
@@ -179,62 +163,35 @@ inline float BlendCubeEightLanes(const uint8_t* const* cell0, const uint8_t* con
   x1 = _mm256_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 2, 3, 2));
   x2 = _mm256_shuffle_ps(u01, u23, _MM_SHUFFLE(1, 0, 1, 0));
   x3 = _mm256_shuffle_ps(u01, u23, _MM_SHUFFLE(3, 2, 3, 2));
-  const __m256 half = _mm256_set1_ps(0.5f);
-  const __m256 t = _mm256_insertf128_ps(_mm256_castps128_ps256(t4), t4, 1);
-  const __m256 c = _mm256_mul_ps(_mm256_sub_ps(x2, x0), half);
-  const __m256 d = _mm256_sub_ps(x1, x2);
-  const __m256 e = _mm256_add_ps(c, d);
-  const __m256 a =
-      _mm256_add_ps(_mm256_add_ps(e, d), _mm256_mul_ps(_mm256_sub_ps(x3, x1), half));
-  const __m256 b = _mm256_add_ps(e, a);
-  const __m256 v = _mm256_add_ps(
-      _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(a, t), b), t), c), t),
-      x1);
+  using dsplib::Float8;
+  const __m256 v =
+      dsplib::HermiteFourPoint(Float8{x0}, Float8{x1}, Float8{x2}, Float8{x3}, Float8::Fill(t)).v;
   const __m128 left = _mm256_castps256_ps128(v);
   const __m128 right = _mm256_extractf128_ps(v, 1);
   // Rows (y, y + 1) of bank 0, then of bank 1; each bank in lanes 0 and 2.
-  const __m128 row = _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), xr4));
+  const __m128 row = _mm_add_ps(left, _mm_mul_ps(_mm_sub_ps(right, left), _mm_set1_ps(xr)));
   const __m128 lower = _mm_moveldup_ps(row);
   const __m128 upper = _mm_movehdup_ps(row);
-  const __m128 banks = _mm_add_ps(lower, _mm_mul_ps(_mm_sub_ps(upper, lower), yr4));
+  const __m128 banks = _mm_add_ps(lower, _mm_mul_ps(_mm_sub_ps(upper, lower), _mm_set1_ps(yr)));
   const float bank0 = _mm_cvtss_f32(banks);
   const float bank1 = _mm_cvtss_f32(_mm_movehl_ps(banks, banks));
   return bank0 + (bank1 - bank0) * zr;
 }
 
-// The lane operations RenderEightLanes needs beyond plain arithmetic.
-struct AvxLanes {
-  static __m128 WithLastOf(__m128 a, __m128 b) { return _mm_blend_ps(a, b, 8); }
-  static __m128 WithLast(__m128 a, float v) { return _mm_insert_ps(a, _mm_set_ss(v), 0x30); }
-  template <int k>
-  static float Lane(__m128 v) {
-    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(k, k, k, k)));
-  }
-  static __m128i Between(__m128i v, __m128i low, __m128i high) {
-    return _mm_max_epi32(_mm_min_epi32(v, high), low);
-  }
-  template <int k>
-  static int Lane(__m128i v) {
-    return _mm_extract_epi32(v, k);
-  }
-  static float ReadCube(const uint8_t* const* corner, int slot0, int slot1, int n,
-                        __m128 fraction) {
-    return BlendCubeEightLanes(corner + slot0, corner + slot1, n,
-                               _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(3, 3, 3, 3)),
-                               _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(0, 0, 0, 0)),
-                               _mm_shuffle_ps(fraction, fraction, _MM_SHUFFLE(1, 1, 1, 1)),
-                               _mm_cvtss_f32(_mm_movehl_ps(fraction, fraction)));
+struct EightLaneReads {
+  DSPLIB_AVX_FUNCTION static float Cube(const uint8_t* const* waves, int base0, int base1, int n,
+                                        float t, float xr, float yr, float zr) {
+    return BlendCubeEightLanes(waves, base0, base1, n, t, xr, yr, zr);
   }
 };
 
-// BlendCubeEightLanes on plain arguments, for the tests.
-float ReadCubeAvx(const uint8_t* const* waves, int base0, int base1, int n, float t, float xr,
-                  float yr, float zr) {
-  return BlendCubeEightLanes(waves + base0, waves + base1, n, _mm_set1_ps(t), _mm_set1_ps(xr),
-                             _mm_set1_ps(yr), zr);
+// The one read on its own (for the tests) must also be one AVX function, as
+// the sample loop is: the shared helpers take Float8 by value, and called
+// out of line from a function not built for AVX they would get it in memory.
+DSPLIB_EIGHT_LANES float CubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
+                                        float t, float xr, float yr, float zr) {
+  return EightLaneReads::Cube(waves, base0, base1, n, t, xr, yr, zr);
 }
-
-#pragma GCC pop_options
 #endif
 
 }  // namespace
@@ -299,119 +256,16 @@ bool WavetableEngine::HasEightLaneReads() {
 float WavetableEngine::ReadCubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
                                           float t, float xr, float yr, float zr) {
 #if defined(WAVETABLE_EIGHT_LANES)
-  if (dsplib::kHasAvx) return ReadCubeAvx(waves, base0, base1, n, t, xr, yr, zr);
+  if (dsplib::kHasAvx) return CubeEightLanes(waves, base0, base1, n, t, xr, yr, zr);
 #endif
   return BlendCube(waves, base0, base1, n, t, xr, yr, zr);
 }
 
 #if defined(WAVETABLE_EIGHT_LANES)
-#pragma GCC push_options
-#pragma GCC target("avx")
-
-// Render with the cube read in eight lanes and the controls and positions
-// side by side in lanes (x, y, z): smoothing, quantisation, ramps (the
-// frequency's in the last lane), filters, cells and fractions are one
-// operation each, and every lane does what its own variable does in Render,
-// so the bits are Render's. (_mm_max_ps(lo, v) and _mm_min_ps(hi, v) are
-// Clamp's std::max and std::min, not-a-number included.) The phase and its
-// wrap stay scalar: in the vector they lengthened the chain from one sample
-// to the next, and the loop ran slower.
-void WavetableEngine::RenderEightLanes(const EngineParameters& parameters, float* out, float* aux,
-                                       size_t size) {
-  const float f0 =
-      std::min(dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate), kMaxFrequency);
-  const __m128 zero = _mm_setzero_ps();
-  const __m128 one = _mm_set1_ps(1.0f);
-  const __m128 controls = _mm_min_ps(
-      one, _mm_max_ps(zero, _mm_setr_ps(parameters.timbre, parameters.morph,
-                                        parameters.harmonics, 0.0f)));
-  __m128 smoothed = _mm_setr_ps(x_smoothed_, y_smoothed_, z_smoothed_, 0.0f);
-  smoothed = _mm_add_ps(
-      smoothed, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(controls, _mm_set1_ps(kPositionScale)), smoothed),
-                           _mm_setr_ps(0.2f, 0.2f, 0.05f, 0.0f)));
-  float lanes[4];
-  _mm_storeu_ps(lanes, smoothed);
-  x_smoothed_ = lanes[0];
-  y_smoothed_ = lanes[1];
-  z_smoothed_ = lanes[2];
-
-  const float q = Clamp(z_smoothed_ - 3.0f, 0.0f, 1.0f);
-  const float c = Clamp(2.0f * f0 * (4.0f - 3.0f * q), 0.01f, 0.1f);
-  if (size == 0) return;
-
-  // Quantised, lane by lane; the frequency's target in the last lane.
-  const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(smoothed));
-  const __m128 r = _mm_sub_ps(smoothed, whole);
-  const __m128 stepped = _mm_add_ps(
-      _mm_min_ps(_mm_set1_ps(0.5f),
-                 _mm_max_ps(_mm_set1_ps(-0.5f), _mm_mul_ps(_mm_sub_ps(r, _mm_set1_ps(0.5f)),
-                                                           _mm_set1_ps(16.0f)))),
-      _mm_set1_ps(0.5f));
-  const __m128 quantised =
-      _mm_add_ps(_mm_add_ps(whole, r), _mm_mul_ps(_mm_set1_ps(q), _mm_sub_ps(stepped, r)));
-  const __m128 target = AvxLanes::WithLastOf(quantised, _mm_set1_ps(f0));
-
-  // dsplib::BlockRamp's values and steps, four at once.
-  __m128 ramp = _mm_setr_ps(ramp_x_, ramp_y_, ramp_z_, ramp_frequency_);
-  const __m128 step = _mm_div_ps(_mm_sub_ps(target, ramp), _mm_set1_ps(static_cast<float>(size)));
-  __m128 position = _mm_setr_ps(x_filtered_, y_filtered_, z_filtered_, 0.0f);
-  float phase = phase_;
-  float differentiator = differentiator_;
-  float previous = previous_value_;
-  const uint8_t* const* waves = waves_;
-  const bool sample_by_sample = sample_by_sample_;
-  const __m128 c4 = _mm_set1_ps(c);
-  const __m128i cell_high = _mm_setr_epi32(6, 6, 6, 0x7fffffff);
-  const __m128i cell_low = _mm_setr_epi32(0, 0, 0, -0x7fffffff - 1);
-
-  constexpr size_t kPiece = 32;
-  float difference[kPiece], frequency[kPiece];
-  for (size_t start = 0; start < size; start += kPiece) {
-    const size_t count = std::min(kPiece, size - start);
-    for (size_t i = 0; i < count; ++i) {
-      ramp = _mm_add_ps(ramp, step);
-      // The filters (the last lane is not used); the phase stays scalar,
-      // its wrap a branch rather than a longer chain from sample to sample.
-      position = _mm_add_ps(position, _mm_mul_ps(_mm_sub_ps(ramp, position), c4));
-      const float f = AvxLanes::Lane<3>(ramp);
-      phase += f;
-      if (phase >= 1.0f) phase -= std::floor(phase);
-
-      // (x, y, z, phase * 128): cells clamped, the read index as it is.
-      const __m128 scaled = AvxLanes::WithLast(position, phase * 128.0f);
-      const __m128i cell = AvxLanes::Between(_mm_cvttps_epi32(scaled), cell_low, cell_high);
-      const __m128 fraction = _mm_sub_ps(scaled, _mm_cvtepi32_ps(cell));
-      const int xi = _mm_cvtsi128_si32(cell);
-      const int yi = AvxLanes::Lane<1>(cell);
-      const int zi = AvxLanes::Lane<2>(cell);
-      const int pi = AvxLanes::Lane<3>(cell);
-      const float s = AvxLanes::ReadCube(waves + (yi * 8 + xi), kBankSlots.first[zi],
-                                         kBankSlots.second[zi], pi, fraction);
-
-      differentiator += std::min(128.0f * f, 1.0f) * ((s - previous) - differentiator);
-      previous = s;
-      difference[i] = differentiator;
-      frequency[i] = f;
-      if (sample_by_sample) OutputSample(differentiator, f, out + start + i, aux + start + i);
-    }
-    if (!sample_by_sample) OutputPiece(difference, frequency, out + start, aux + start, count);
-  }
-
-  _mm_storeu_ps(lanes, ramp);
-  ramp_x_ = lanes[0];
-  ramp_y_ = lanes[1];
-  ramp_z_ = lanes[2];
-  ramp_frequency_ = lanes[3];
-  _mm_storeu_ps(lanes, position);
-  x_filtered_ = lanes[0];
-  y_filtered_ = lanes[1];
-  z_filtered_ = lanes[2];
-  phase_ = phase;
-  differentiator_ = differentiator;
-  previous_value_ = previous;
+DSPLIB_EIGHT_LANES void WavetableEngine::RenderEightLanes(const EngineParameters& parameters,
+                                                          float* out, float* aux, size_t size) {
+  RenderWith<EightLaneReads>(parameters, out, aux, size);
 }
-
-#pragma GCC pop_options
 #endif
 
 void WavetableEngine::Render(const EngineParameters& parameters, float* out, float* aux,
@@ -422,6 +276,12 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
     return;
   }
 #endif
+  RenderWith<FourLaneReads>(parameters, out, aux, size);
+}
+
+template <class Reads>
+void WavetableEngine::RenderWith(const EngineParameters& parameters, float* out, float* aux,
+                                 size_t size) {
   const float f0 =
       std::min(dsplib::NoteToCyclesPerSample(parameters.pitch, sample_rate), kMaxFrequency);
   const float timbre = Clamp(parameters.timbre, 0.0f, 1.0f);
@@ -481,7 +341,7 @@ void WavetableEngine::Render(const EngineParameters& parameters, float* out, flo
       const float t = p - static_cast<float>(pi);
 
       const float s =
-          BlendCube(waves, b0 * 64 + yi * 8 + xi, b1 * 64 + yi * 8 + xi, pi, t, xr, yr, zr);
+          Reads::Cube(waves, b0 * 64 + yi * 8 + xi, b1 * 64 + yi * 8 + xi, pi, t, xr, yr, zr);
 
       differentiator += std::min(128.0f * f, 1.0f) * ((s - previous) - differentiator);
       previous = s;

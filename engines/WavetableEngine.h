@@ -58,9 +58,9 @@ class WavetableEngine : public Engine {
   static float ReadCubeEightLanes(const uint8_t* const* waves, int base0, int base1, int n,
                                   float t, float xr, float yr, float zr);
 
-  // The sample loop: the plain one, or (where HasEightLaneReads, else it
-  // falls back to the plain one) the cube's reads in eight lanes with the
-  // controls and positions side by side. Both give the same bits.
+  // The sample loop with the cube's reads in four lanes, or (where
+  // HasEightLaneReads, else it falls back to four) in eight. Both give the
+  // same bits.
   enum class Loop { kPlain, kEightLanes };
 
   // Tests compare the output worked out piece by piece with the one-sample
@@ -80,7 +80,10 @@ class WavetableEngine : public Engine {
   float ramp_frequency() const { return ramp_frequency_; }
 
  private:
-  // Render where the processor has AVX (GCC on x86-64 alone).
+  // The sample loop, written once over the cube's reads.
+  template <class Reads>
+  void RenderWith(const EngineParameters& parameters, float* out, float* aux, size_t size);
+  // RenderWith in eight lanes, where the processor has AVX (GCC on x86-64).
   void RenderEightLanes(const EngineParameters& parameters, float* out, float* aux, size_t size);
 
   float phase_ = 0.0f;

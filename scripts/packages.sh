@@ -1,10 +1,12 @@
 # Debian 12 packages, sourced by setup.sh, test.sh and the other scripts.
 #
 #   build  what building and installing the plug-in needs (setup.sh)
-#   test   what the test run adds: GoogleTest and Google Benchmark, clang and
-#          its sanitizer runtimes for the fuzzers and the ThreadSanitizer
-#          stress, Ardour for the host check, Xvfb and xprop for the editor
-#          tests that open real windows
+#   test   what the test run adds: GoogleTest (with its sources, built for
+#          arm64 too) and Google Benchmark, clang and its sanitizer runtimes
+#          for the fuzzers and the ThreadSanitizer stress, Ardour for the host
+#          check, Xvfb and xprop for the editor tests that open real windows,
+#          the arm64 cross compiler and qemu-user for the engine tests on
+#          arm64, clang-format for the format check
 #   tools  what the generators under tools/ need (run on request only), and
 #          the font packages tools/refresh_fonts.sh copies from
 QUORVEX_BUILD_PACKAGES=(
@@ -15,8 +17,9 @@ QUORVEX_BUILD_PACKAGES=(
   fontconfig-config fonts-dejavu-core
 )
 QUORVEX_TEST_PACKAGES=(
-  libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  libgtest-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev clang-format
+  g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user
   ardour
   xvfb x11-utils libxtst-dev
 )

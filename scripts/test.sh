@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Release build with all tests and the
-# conformance suite against the built VST3, Ardour playing the VST3, the
-# engine tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# fuzzers, and the ThreadSanitizer stress and host scenarios. Build folders
-# are reused.
+# Builds and runs every test: the format of the lines the last commit
+# changed, the Release build with all tests and the conformance suite against
+# the built VST3, Ardour playing the VST3, the engine tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the engine tests and golden
+# renders on the kernels each platform ships (GCC's eight lanes in Release,
+# clang's four in the fuzzers' build, arm64's NEON under qemu, the plain forms
+# in the ThreadSanitizer build), the fuzzers, and the ThreadSanitizer stress
+# and host scenarios. Build folders are reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -25,6 +28,22 @@ count_ctest() {
   n=$(grep -oE 'tests passed, 0 tests failed out of [0-9]+' "$1" | grep -oE '[0-9]+$' | tail -n 1)
   passed=$((passed + ${n:-0}))
 }
+# A GoogleTest log: adds its passed tests to the count, and checks that the
+# program rendered on the kernels its build stands for (the line the engine
+# and golden tests print).
+count_gtest() {
+  local log=$1 kernels=$2 n
+  if ! grep -qxF "kernels: $kernels" "$log"; then
+    echo "!! expected the kernels \"$kernels\", the log says: $(grep -m1 '^kernels:' "$log" || echo nothing)"
+    exit 1
+  fi
+  n=$(grep -oE '\[  PASSED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' | tail -n 1)
+  passed=$((passed + ${n:-0}))
+}
+
+stage "Format of the lines the last commit changed"
+bash scripts/format-check.sh
+passed=$((passed + 1))
 
 # Warnings in our own code are errors in both builds: the Release build
 # compiles all of it (engines, processor/, audio/, tests, benchmarks), the
@@ -58,19 +77,42 @@ count_ctest "$test_home/asan.log"
 # host process. They share the fuzzers' clang build (ASan everywhere, UBSan
 # on our code).
 stage "Editor tests and host scenarios under ASan + UBSan (the fuzzers' build)"
-bash scripts/fuzz.sh --build-only gui_tests quorvex_host_tests
+bash scripts/fuzz.sh --build-only gui_tests quorvex_host_tests engine_tests golden_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/fuzz -R '^(gui_|host_editor_scenarios$|host_lifecycle$)' --output-on-failure --timeout 900 \
   | tee "$test_home/asan-editor.log"
 count_ctest "$test_home/asan-editor.log"
 
+# What macOS ships: clang builds no eight-lane kernels. The same golden
+# fingerprints as the GCC build's, bit for bit.
+stage "Engine tests and golden renders on the four-lane kernels (the fuzzers' clang build)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+timeout -k 10 600 build/fuzz/tests/engine_tests --gtest_brief=1 | tee "$test_home/clang-engines.log"
+count_gtest "$test_home/clang-engines.log" "four-lane SSE2"
+timeout -k 10 900 build/fuzz/tests/golden/golden_tests --gtest_brief=1 | tee "$test_home/clang-golden.log"
+count_gtest "$test_home/clang-golden.log" "four-lane SSE2"
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+# What Apple silicon ships: the NEON kernels, whose tests check every lane
+# against the scalar form.
+stage "Engine tests on arm64 (cross build, qemu-user)"
+bash scripts/aarch64.sh | tee "$test_home/arm64.log"
+count_gtest "$test_home/arm64.log" "four-lane NEON"
+
 stage "Fuzzers (about a minute each)"
 bash scripts/fuzz.sh 60
 passed=$((passed + 4))
 
-stage "ThreadSanitizer: the stress and the host's editor scenarios (real windows under Xvfb)"
-bash scripts/tsan.sh 30
+# The ThreadSanitizer build also leaves out every vector path: its golden
+# renders check that the plain forms give the same bits.
+stage "ThreadSanitizer: the stress and the host's editor scenarios (real windows under Xvfb); golden renders on the plain kernels"
+bash scripts/tsan.sh 30 | tee "$test_home/tsan.log"
 passed=$((passed + 3))
+if ! grep -qxF "kernels: scalar (forced)" "$test_home/tsan.log"; then
+  echo "!! expected the golden renders on the plain kernels"; exit 1
+fi
+n=$(grep -oE '^golden renders on the plain kernels: [0-9]+ passed' "$test_home/tsan.log" | grep -oE '[0-9]+' | head -n 1)
+passed=$((passed + ${n:-0}))
 
 echo "Took $(( $(date +%s) - started )) s"
 echo "All suites: $passed passed, 0 failed"

@@ -12,6 +12,11 @@
 # the stress gives up two minutes after its time, and each run is killed
 # three minutes after its budget.
 #
+# The build leaves out every SSE, NEON and AVX path (QUORVEX_SCALAR_KERNELS):
+# the kernels' plain forms, whose golden renders run here too (not under the
+# sanitizer's hang watch) and must match the fingerprints the vector builds
+# record, bit for bit.
+#
 #   scripts/tsan.sh            30 s of stress, then the scenarios
 #   scripts/tsan.sh 300        five minutes of stress
 set -euo pipefail
@@ -28,10 +33,10 @@ ignore="-fsanitize-ignorelist=$PWD/tests/tsan/ignorelist.txt"
 echo "== ThreadSanitizer build ($build)"
 start=$(date +%s)
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVEX_TSAN=ON -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF \
+  -DQUORVEX_TSAN=ON -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_WERROR=OFF -DQUORVEX_SCALAR_KERNELS=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG $ignore" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG $ignore" > /dev/null
-cmake --build "$build" -j "$jobs" --target processor_stress quorvex_host_tests
+cmake --build "$build" -j "$jobs" --target processor_stress quorvex_host_tests golden_tests
 echo "build: $(( $(date +%s) - start )) s"
 
 echo "== Stress under ThreadSanitizer: ${seconds} s, the editor in a real window (Xvfb)"
@@ -70,3 +75,19 @@ case $status in
   *) echo "Host lifecycle under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
 esac
 echo "ThreadSanitizer: 3 passed, 0 failed"
+
+# The goldens in two shards side by side: under the sanitizer one process
+# would leave a core idle for minutes.
+echo "== Golden renders on the plain kernels"
+start=$(date +%s)
+status=0
+for shard in 0 1; do
+  GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=$shard timeout -k 10 900 "$build/tests/golden/golden_tests" --gtest_brief=1 \
+    > "$build/golden-$shard.log" 2>&1 &
+done
+for shard in 0 1; do wait -n || status=$?; done
+cat "$build/golden-0.log" "$build/golden-1.log"
+[[ $status == 0 ]] || { echo "Golden renders on the plain kernels failed (exit status $status)"; exit 1; }
+goldens=$(cat "$build/golden-0.log" "$build/golden-1.log" | grep -oE '\[  PASSED  \] [0-9]+ test' | grep -oE '[0-9]+' \
+  | awk '{ n += $1 } END { print n + 0 }')
+echo "golden renders on the plain kernels: $goldens passed in $(( $(date +%s) - start )) s"

@@ -4,9 +4,7 @@
 #include <cstddef>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "dsplib/Float4.h"
 
 #include "Engine.h"
 #include "drums/DrumControls.h"
@@ -175,7 +173,7 @@ class HiHatVoice {
     // Saturate of every sample: x[i] becomes Saturate(x[i], gain[i]).
     static void SaturateAll(float* x, const float* gain, size_t size) {
       size_t i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(DSPLIB_FLOAT4_SSE2)
       const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
       const __m128 above = _mm_set1_ps(4.0f), below = _mm_set1_ps(0.1f);
       const __m128 sign = _mm_set1_ps(-0.0f);

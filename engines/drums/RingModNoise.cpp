@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "dsplib/Float4.h"
 
 #include "dsplib/Polyblep.h"
 #include "dsplib/SameBits.h"
@@ -81,7 +79,7 @@ void RenderSawtooth(Oscillator& o, float frequency, float* out, size_t size) {
   o.next_sample = next_sample;
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(DSPLIB_FLOAT4_SSE2)
 
 // The three pairs side by side, one pair per lane (the fourth lane idles):
 // every lane does the arithmetic of RenderSquare and RenderSawtooth, with
@@ -244,7 +242,7 @@ void RingModNoise::Render(float f0, float* temporary_1, float* temporary_2, floa
     tuned_ = true;
   }
   const float (&frequencies)[kNumOscillators] = frequencies_;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && defined(DSPLIB_FLOAT4_SSE2)
   (void)temporary_1;
   (void)temporary_2;
   if (size > 0) {

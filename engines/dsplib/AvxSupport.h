@@ -4,7 +4,8 @@
 // reports AVX, checked once at start-up. Other compilers and processors keep
 // the four-lane kernels (SSE2, NEON or plain).
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && \
+    !defined(DSPLIB_SCALAR_KERNELS)
 #include <immintrin.h>
 #define DSPLIB_AVX_KERNELS 1
 

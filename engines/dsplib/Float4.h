@@ -5,8 +5,14 @@
 // lane gives the same bits as the scalar code it stands for (no fused
 // multiply-add: the build never contracts). Transpose turns four rows of
 // four into four columns, moving bits only.
+//
+// DSPLIB_SCALAR_KERNELS (the QUORVEX_SCALAR_KERNELS build option) takes the
+// plain arrays everywhere and leaves out every SSE, NEON and AVX path, so
+// CI can check that the renders keep their bits without them.
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if defined(DSPLIB_SCALAR_KERNELS)
+// plain arrays
+#elif defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define DSPLIB_FLOAT4_SSE2 1
 #elif defined(__ARM_NEON) || defined(__ARM_NEON__)
@@ -17,6 +23,7 @@
 namespace dsplib {
 
 struct Float4 {
+  static constexpr int kLanes = 4;
 #if defined(DSPLIB_FLOAT4_SSE2)
   __m128 v;
   static Float4 Load(const float* p) { return {_mm_loadu_ps(p)}; }

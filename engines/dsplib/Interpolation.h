@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lanes.h"
+
 namespace dsplib {
 
 inline float SoftSaturate(float x) {
@@ -17,13 +19,15 @@ inline float TableLerp(const float* table, float index) {
   return a + (table[i + 1] - a) * (index - static_cast<float>(i));
 }
 
-// Value between x1 and x2, 0 <= t < 1.
-inline float HermiteFourPoint(float x0, float x1, float x2, float x3, float t) {
-  const float c = (x2 - x0) * 0.5f;
-  const float d = x1 - x2;
-  const float e = c + d;
-  const float a = e + d + (x3 - x1) * 0.5f;
-  const float b = e + a;
+// Value between x1 and x2, 0 <= t < 1; in every lane for a lane type.
+template <class V>
+inline V HermiteFourPoint(V x0, V x1, V x2, V x3, V t) {
+  const V half = Splat<V>(0.5f);
+  const V c = (x2 - x0) * half;
+  const V d = x1 - x2;
+  const V e = c + d;
+  const V a = e + d + (x3 - x1) * half;
+  const V b = e + a;
   return ((a * t - b) * t + c) * t + x1;
 }
 

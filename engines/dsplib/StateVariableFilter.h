@@ -2,6 +2,24 @@
 
 namespace dsplib {
 
+// One sample of the filter's recurrence: for one filter (V = float) or for
+// several side by side (V = Float4 or Float8), the same operations in every
+// lane, so each lane gives the one filter's bits.
+template <class V>
+struct StateVariableOutputs {
+  V lp, bp, hp;
+};
+
+template <class V>
+inline StateVariableOutputs<V> StateVariableStep(V x, V g, V r, V h, V& s1, V& s2) {
+  const V hp = (x - r * s1 - g * s1 - s2) * h;
+  const V bp = g * hp + s1;
+  s1 = g * hp + bp;
+  const V lp = g * bp + s2;
+  s2 = g * bp + lp;
+  return {lp, bp, hp};
+}
+
 // Tangent approximations of tan(pi * f), f in cycles per sample.
 inline float FastTanPiCoarse(float f) {
   return f * (3.14159274f + 11.5839453f * f * f);
@@ -40,18 +58,9 @@ struct StateVariableFilter {
     h = 1.0f / (1.0f + r * g + g * g);
   }
 
-  struct Outputs {
-    float lp, bp, hp;
-  };
+  using Outputs = StateVariableOutputs<float>;
 
-  Outputs Process(float x) {
-    const float hp = (x - r * s1 - g * s1 - s2) * h;
-    const float bp = g * hp + s1;
-    s1 = g * hp + bp;
-    const float lp = g * bp + s2;
-    s2 = g * bp + lp;
-    return {lp, bp, hp};
-  }
+  Outputs Process(float x) { return StateVariableStep(x, g, r, h, s1, s2); }
 };
 
 }  // namespace dsplib

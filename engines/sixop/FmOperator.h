@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+#include "dsplib/Float4.h"
+
+#if defined(DSPLIB_FLOAT4_SSE2)
 #define SIXOP_SSE2 1
 #endif
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)

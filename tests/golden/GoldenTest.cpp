@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <set>
 
 #include "GoldenRender.h"
 #include "PlayingEngines.h"
+#include "dsplib/Lanes.h"
 
 namespace {
 
@@ -49,5 +51,7 @@ TEST(GoldenTable, EveryPlayingEngineHasARowAndEveryRecordedCaseARow) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   juce::ScopedJuceInitialiser_GUI juce;
+  // scripts/test.sh checks that each build renders on the paths it stands for.
+  std::printf("kernels: %s\n", dsplib::KernelPaths());
   return RUN_ALL_TESTS();
 }
