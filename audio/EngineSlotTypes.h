@@ -1,8 +1,6 @@
 #pragma once
 
-// The engine class held in each slot of the voice. An engine that has not
-// been built yet is stood in for by osc::PlaceholderEngine (silence); once it
-// exists, include its header here and point its alias at the real class.
+// The engine class held in each slot of the voice.
 
 #include <cstdint>
 #include <utility>
@@ -16,15 +14,14 @@
 #include "engines/NoiseEngine.h"
 #include "engines/ParticleEngine.h"
 #include "engines/PhaseDistortionEngine.h"
-#include "engines/PlaceholderEngine.h"
 #include "engines/StringEngine.h"
 #include "engines/StringMachineEngine.h"
 #include "engines/SwarmEngine.h"
 #include "engines/VirtualAnalogEngine.h"
 #include "engines/VirtualAnalogVCFEngine.h"
 #include "engines/WaveTerrainEngine.h"
-#include "engines/WavetableEngine.h"
 #include "engines/WaveshapingEngine.h"
+#include "engines/WavetableEngine.h"
 #include "engines/drums/BassDrumEngine.h"
 #include "engines/drums/HiHatEngine.h"
 #include "engines/drums/SnareDrumEngine.h"
@@ -63,7 +60,7 @@ inline const uint8_t* BuiltInSixOpBank(int index) {
 }
 
 // The speech and chiptune engines take a few settings besides their
-// parameters; a placeholder has none, so these calls vanish for it.
+// parameters; for the other engines these calls vanish.
 template <typename E>
 auto SetProsodyDepth(E& e, float v, int) -> decltype(e.setProsodyDepth(v), void()) {
   e.setProsodyDepth(v);

@@ -337,8 +337,7 @@ class PluginProcessor : public juce::AudioProcessor,
   void nameBanksFromFields();
   void restoreFactoryPatchNames(int bank = -1);
 
-  // Writers into the audio path. Targets whose part of the audio path is not
-  // built yet keep a body that does nothing, so the dispatch stays complete.
+  // Writers into the audio path.
   void applyToVoices(tevra::VoiceParamId id, float value);
   void setVoicesVelocityVolume(float amount);
   void setVoicesVelocityLpg(float amount);

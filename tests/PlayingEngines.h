@@ -1,9 +1,8 @@
 #pragma once
 
-// User-facing engine numbers ("Osc Engine" choices) whose engines make sound
-// today. The others are silent placeholders: add each number here when its
-// engine lands, and the conformance suite and the golden renders expect sound
-// from it.
+// User-facing engine numbers ("Osc Engine" choices) whose engines make
+// sound: all of them. The conformance suite and the golden renders expect
+// sound from each engine listed.
 namespace quorvextest {
 
 constexpr int kPlayingUserEngines[] = {

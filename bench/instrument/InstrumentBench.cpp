@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "engines/PlaceholderEngine.h"
+#include "engines/SilentEngine.h"
 #include "processor/PluginProcessor.h"
 
 namespace {
@@ -37,8 +37,8 @@ const Settings kEveryStage = {{"Filter On", 1.0f},    {"Filter Freq", 0.3f},    
                               {"FX Modulation Mix", 0.5f}, {"Delay Mix", 0.4f},    {"Reverb Mix", 0.4f},
                               {"Global Gain", -3.0f}, {"Limiter On", 1.0f}};
 
-// Stands in every voice's engine when only the voice path is timed.
-osc::PlaceholderEngine silence;
+// Every voice's engine when only the voice path is timed.
+osc::SilentEngine silence;
 
 void run(benchmark::State& state, int engine, Settings settings, float modulationSelect = 0.0f,
          bool silent = false) {

@@ -6,8 +6,9 @@
 
 namespace osc {
 
-// Stands in a slot whose engine has not been built yet: renders silence.
-class PlaceholderEngine : public Engine {
+// Renders silence: the instrument benchmark puts it in every voice to time
+// the voice path without an engine's cost.
+class SilentEngine : public Engine {
  public:
   void Init(dsplib::BufferAllocator*) override {}
   void Reset() override {}
