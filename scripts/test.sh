@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the format of the lines the last commit
 # changed, the Release build with all tests and the conformance suite against
-# the built VST3, Ardour playing the VST3, the engine tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the engine tests and golden
-# renders on the kernels each platform ships (GCC's eight lanes in Release,
-# clang's four in the fuzzers' build, arm64's NEON under qemu, the plain forms
-# in the ThreadSanitizer build), the fuzzers, and the ThreadSanitizer stress
-# and host scenarios. Build folders are reused.
+# the built VST3, Ardour playing the VST3, the editor tests, host scenarios,
+# engine tests and golden renders under AddressSanitizer and
+# UndefinedBehaviorSanitizer in the fuzzers' clang build, the fuzzers, and the
+# ThreadSanitizer stress and host scenarios. The golden renders run on the
+# kernels each platform ships: GCC's eight lanes in Release, clang's four in
+# the fuzzers' build, the plain forms in the ThreadSanitizer build (arm64's
+# NEON: scripts/aarch64.sh). Build folders are reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -37,8 +38,20 @@ count_gtest() {
     echo "!! expected the kernels \"$kernels\", the log says: $(grep -m1 '^kernels:' "$log" || echo nothing)"
     exit 1
   fi
-  n=$(grep -oE '\[  PASSED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' | tail -n 1)
-  passed=$((passed + ${n:-0}))
+  n=$(grep -oE '\[  PASSED  \] [0-9]+ test' "$log" | grep -oE '[0-9]+' | awk '{ n += $1 } END { print n + 0 }')
+  passed=$((passed + n))
+}
+# A GoogleTest program in one shard per core, side by side; the shards' logs
+# one after the other in the given log. Fails if a shard fails.
+run_sharded() {
+  local limit=$1 program=$2 log=$3 shard status=0
+  for ((shard = 0; shard < jobs; shard++)); do
+    GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard timeout -k 10 "$limit" "$program" --gtest_brief=1 \
+      > "$log.$shard" 2>&1 &
+  done
+  for ((shard = 0; shard < jobs; shard++)); do wait -n || status=$?; done
+  for ((shard = 0; shard < jobs; shard++)); do cat "$log.$shard"; done | tee "$log"
+  [[ $status == 0 ]] || { echo "!! $program failed (exit status $status)"; exit 1; }
 }
 
 stage "Format of the lines the last commit changed"
@@ -59,17 +72,6 @@ stage "Ardour loads the VST3 headlessly and plays a note"
 bash scripts/ardour-render.sh --require-signal
 passed=$((passed + 1))
 
-stage "Engine tests under ASan + UBSan"
-# -O1 and line tables: what the sanitizers' reports need, at half the
-# compile time of -O2 with full debug information.
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
-  -DQUORVEX_PLUGIN=OFF -DQUORVEX_TESTS=ON -DQUORVEX_BENCH=OFF -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON > /dev/null
-cmake --build build/asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900 | tee "$test_home/asan.log"
-count_ctest "$test_home/asan.log"
-
 # The editor's tests again, with the editor itself under the sanitizers:
 # closing it with a help box, a dialog and the engine menu open among them;
 # then the host's scenarios, the VST3 built here loaded in a real window
@@ -83,21 +85,17 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   | tee "$test_home/asan-editor.log"
 count_ctest "$test_home/asan-editor.log"
 
-# What macOS ships: clang builds no eight-lane kernels. The same golden
-# fingerprints as the GCC build's, bit for bit.
-stage "Engine tests and golden renders on the four-lane kernels (the fuzzers' clang build)"
+# The engine tests under the sanitizers (every engine at every rate, low
+# rates and user data among them), on what macOS ships: clang builds no
+# eight-lane kernels. The golden renders give the GCC build's fingerprints,
+# bit for bit.
+stage "Engine tests and golden renders under ASan + UBSan, on the four-lane kernels (the fuzzers' clang build)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-timeout -k 10 600 build/fuzz/tests/engine_tests --gtest_brief=1 | tee "$test_home/clang-engines.log"
+run_sharded 900 build/fuzz/tests/engine_tests "$test_home/clang-engines.log"
 count_gtest "$test_home/clang-engines.log" "four-lane SSE2"
-timeout -k 10 900 build/fuzz/tests/golden/golden_tests --gtest_brief=1 | tee "$test_home/clang-golden.log"
+run_sharded 900 build/fuzz/tests/golden/golden_tests "$test_home/clang-golden.log"
 count_gtest "$test_home/clang-golden.log" "four-lane SSE2"
 unset ASAN_OPTIONS UBSAN_OPTIONS
-
-# What Apple silicon ships: the NEON kernels, whose tests check every lane
-# against the scalar form.
-stage "Engine tests on arm64 (cross build, qemu-user)"
-bash scripts/aarch64.sh | tee "$test_home/arm64.log"
-count_gtest "$test_home/arm64.log" "four-lane NEON"
 
 stage "Fuzzers (about a minute each)"
 bash scripts/fuzz.sh 60
