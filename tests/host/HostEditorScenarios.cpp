@@ -67,6 +67,17 @@ bool haveDisplay() {
 
 void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
+// Milliseconds the calling thread has spent ready to run but waiting for a
+// core (the kernel's scheduler statistics); 0 where they are not kept.
+long queuedMsOfThisThread() {
+  long long running = 0, queued = 0;
+  if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+    if (std::fscanf(f, "%lld %lld", &running, &queued) != 2) queued = 0;
+    std::fclose(f);
+  }
+  return static_cast<long>(queued / 1000000);
+}
+
 // Runs the message loop until `done` holds or `limitMs` has passed; a fixed
 // wait is too short under the sanitizers on a busy machine.
 template <typename Done>
@@ -573,11 +584,20 @@ TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
       std::function<void()> tick;
       void timerCallback() override { tick(); }
     } hostTimer;
-    std::atomic<long> maxGapMs{0};
-    hostTimer.tick = [&lastTick, &maxGapMs] {
+    // The host's wait is what the plug-in kept of its thread: time the thread
+    // stood ready while other processes had the cores (a busy CI machine) is
+    // no part of it. On two shared cores the waits reached a second while the
+    // plug-in held the thread for under 250 ms.
+    std::atomic<long> maxGapMs{0}, maxHeldMs{0};
+    long lastQueuedMs = queuedMsOfThisThread();
+    hostTimer.tick = [&lastTick, &maxGapMs, &maxHeldMs, &lastQueuedMs] {
       const auto now = Clock::now().time_since_epoch().count();
       const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(now - lastTick.load()));
+      const long queuedMs = queuedMsOfThisThread();
+      const long held = static_cast<long>(gap.count()) - (queuedMs - lastQueuedMs);
+      lastQueuedMs = queuedMs;
       maxGapMs = std::max(maxGapMs.load(), static_cast<long>(gap.count()));
+      maxHeldMs = std::max(maxHeldMs.load(), held);
       lastTick = now;
     };
     hostTimer.startTimer(20);
@@ -606,8 +626,10 @@ TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
                                    << " s: the plug-in's queue kept the host's thread";
       storm.stop();
       audio.stop();
-      std::printf("storm cycle %d: the host's timer waited at most %ld ms\n", cycle, maxGapMs.load());
-      EXPECT_LT(maxGapMs.load(), kLongestHostWait) << "the host's timer waited " << maxGapMs.load() << " ms";
+      std::printf("storm cycle %d: the host's timer waited at most %ld ms, %ld ms of it held by the plug-in\n", cycle,
+                  maxGapMs.load(), maxHeldMs.load());
+      EXPECT_LT(maxHeldMs.load(), kLongestHostWait) << "the plug-in held the host's thread for " << maxHeldMs.load()
+                                                    << " ms (the timer waited " << maxGapMs.load() << " ms)";
       EXPECT_GT(audio.changesMade(), 0);
       EXPECT_TRUE(audio.check.finite);
     }
