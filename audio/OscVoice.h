@@ -188,7 +188,7 @@ class OscVoice {
   float workRight[kBufferSize] = {};
   float sampleRate = dsplib::kBaseSampleRate;
 
-  StickyQuantizer engineQuantizer{osc::kNumEngineSlots, 0.05f, 23.0f, 0.0f, 0};
+  StickyQuantizer engineQuantizer{osc::kNumEngineSlots, 0.05f, static_cast<float>(osc::kNumEngineSlots - 1), 0.0f, 0};
   // The quantiser is a function of its inputs and its last step: while
   // those hold, so does the slot.
   bool engineChoiceValid = false;

@@ -125,7 +125,7 @@ void PluginProcessor::setUserPresetNames(const std::vector<juce::String>& names)
 // ---- user data ----
 
 void PluginProcessor::updateOscUserData(std::array<uint8_t, 4096> block) {
-  const int engine = quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, 23);
+  const int engine = quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, osc::kNumEngineSlots - 1);
   auto* field = userDataManager.fieldForEngine(engine);
   if (field == nullptr) return;
   field->setData(block);
@@ -154,7 +154,7 @@ void PluginProcessor::clearUserData() {
     nameBanksFromFields();
     publishUserData();
   }
-  reloadOscUserData(quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, 23));
+  reloadOscUserData(quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, osc::kNumEngineSlots - 1));
 }
 
 void PluginProcessor::nameBanksFromFields() {

@@ -150,7 +150,7 @@ void PluginProcessor::dispatchMpeKeys(float v) {
 }
 
 void PluginProcessor::dispatchEngine(float v) {
-  const int engine = toIndex(v, 0, 23);
+  const int engine = toIndex(v, 0, osc::kNumEngineSlots - 1);
   applyToVoices(tevra::VoiceParamId::Engine, static_cast<float>(engine));
   reloadOscUserData(engine);
 }

@@ -208,7 +208,7 @@ bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::Stri
     nameBanksFromFields();
     publishUserData();
   }
-  reloadOscUserData(quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, 23));
+  reloadOscUserData(quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, osc::kNumEngineSlots - 1));
 
   loadsInProgress.fetch_sub(1);
   if (onMessageThread) {

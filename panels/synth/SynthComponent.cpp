@@ -174,7 +174,7 @@ void SynthComponent::setADSREnable(bool enabled) {
 void SynthComponent::setEngineIconByIndex(int engine) {
   using Icon = std::pair<const char*, int>;
   // Pointers into the embedded resources; nothing is copied or parsed here.
-  static const std::array<Icon, 24> engineIcons{{
+  static const std::array<Icon, osc::kNumEngineSlots> engineIcons{{
       {EditorData::m01_svg, EditorData::m01_svgSize}, {EditorData::m02_svg, EditorData::m02_svgSize},
       {EditorData::m03_svg, EditorData::m03_svgSize}, {EditorData::m04_svg, EditorData::m04_svgSize},
       {EditorData::m05_svg, EditorData::m05_svgSize}, {EditorData::m06_svg, EditorData::m06_svgSize},
