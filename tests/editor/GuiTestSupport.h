@@ -172,4 +172,19 @@ inline void writeSettings(const std::function<void(juce::PropertiesFile&)>& fill
 
 inline void removeSettings() { SettingsManager::getSettingsFileLocation().deleteFile(); }
 
+// Records the pages the editor asks a browser to open, for as long as it
+// lives, instead of opening them.
+struct OpenedUrls {
+  std::vector<juce::URL> urls;
+  std::function<bool(const juce::URL&)> previous;
+  OpenedUrls() {
+    previous = PluginEditor::urlOpener();
+    PluginEditor::urlOpener() = [this](const juce::URL& url) {
+      urls.push_back(url);
+      return true;
+    };
+  }
+  ~OpenedUrls() { PluginEditor::urlOpener() = previous; }
+};
+
 }  // namespace guitest

@@ -192,18 +192,7 @@ void writePresets(const juce::File& folder, std::initializer_list<const char*> n
   }
 }
 
-struct OpenedUrls {
-  std::vector<juce::URL> urls;
-  std::function<bool(const juce::URL&)> previous;
-  OpenedUrls() {
-    previous = PluginEditor::urlOpener();
-    PluginEditor::urlOpener() = [this](const juce::URL& url) {
-      urls.push_back(url);
-      return true;
-    };
-  }
-  ~OpenedUrls() { PluginEditor::urlOpener() = previous; }
-};
+using guitest::OpenedUrls;
 
 // The editor and what it may touch; a dialog's `open` puts everything it
 // looks at back in place first.

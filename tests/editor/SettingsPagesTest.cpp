@@ -240,18 +240,7 @@ TEST(EditorHooks, AStateRestoredOnAnotherThreadRunsTheHooksOnTheMessageThread) {
 
 namespace {
 
-struct OpenedUrls {
-  std::vector<juce::URL> urls;
-  std::function<bool(const juce::URL&)> previous;
-  OpenedUrls() {
-    previous = PluginEditor::urlOpener();
-    PluginEditor::urlOpener() = [this](const juce::URL& url) {
-      urls.push_back(url);
-      return true;
-    };
-  }
-  ~OpenedUrls() { PluginEditor::urlOpener() = previous; }
-};
+using guitest::OpenedUrls;
 
 }  // namespace
 
