@@ -5,10 +5,10 @@
 #include "EditorBinaryData.h"
 #include "PluginEditor.h"
 #include "VeskoAlert.h"
+#include "editor/ColourPalette.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/synth/SynthComponent.h"
 #include "panels/synth/VeskoXYControl.h"
-#include "processor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
 AutomationComponent::AutomationComponent(PluginProcessor& p, PluginEditor& e)

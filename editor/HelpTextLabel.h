@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "processor/ColourPalette.h"
+#include "editor/ColourPalette.h"
 
 // A pad's help text. In help mode it lies over the pad's icon, curves and
 // handle, which at the small window sizes made it hard to read; the pad's own

@@ -2,7 +2,7 @@
 
 #include "AutomatedKnob.h"
 #include "PluginEditor.h"
-#include "processor/ColourPalette.h"
+#include "editor/ColourPalette.h"
 #include "panels/synth/VeskoXYControl.h"
 
 PanelContainerComponent::PanelContainerComponent(PluginProcessor& p, PluginEditor& e) : processor(p), editor(e) {}

@@ -6,7 +6,7 @@
 #include "HelpModeLayer.h"
 #include "PluginEditor.h"
 #include "VeskoLookAndFeel.h"
-#include "processor/ColourPalette.h"
+#include "editor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetManager.h"
 

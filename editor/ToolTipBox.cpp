@@ -1,6 +1,6 @@
 #include "ToolTipBox.h"
 
-#include "processor/ColourPalette.h"
+#include "editor/ColourPalette.h"
 
 ToolTipBox::ToolTipBox(std::unique_ptr<juce::Label> label, juce::Rectangle<int> area, juce::Component* parent)
     : juce::CallOutBox(*label, area, parent), content(std::move(label)) {}

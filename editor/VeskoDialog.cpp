@@ -3,7 +3,7 @@
 #include "EditorBinaryData.h"
 #include "EditorFonts.h"
 #include "VeskoLookAndFeel.h"
-#include "processor/ColourPalette.h"
+#include "editor/ColourPalette.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "VeskoKnob.h"
 
 #include "PluginEditor.h"
-#include "processor/ColourPalette.h"
+#include "editor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>

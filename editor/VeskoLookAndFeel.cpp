@@ -4,7 +4,7 @@
 #include "EditorFonts.h"
 #include "PluginEditor.h"
 #include "VeskoKnob.h"
-#include "processor/ColourPalette.h"
+#include "editor/ColourPalette.h"
 
 #include <cmath>
 

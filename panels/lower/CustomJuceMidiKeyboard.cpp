@@ -1,8 +1,8 @@
 #include "CustomJuceMidiKeyboard.h"
 
 #include "EditorBinaryData.h"
+#include "editor/ColourPalette.h"
 #include "editor/ParameterIds.h"
-#include "processor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
 #include <bitset>

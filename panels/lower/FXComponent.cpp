@@ -1,12 +1,12 @@
 #include "FXComponent.h"
 
 #include "EditorBinaryData.h"
+#include "editor/ColourPalette.h"
 #include "editor/ParameterIds.h"
 #include "editor/PluginEditor.h"
-#include "processor/ColourPalette.h"
+#include "panels/modulation/WaveformBackgroundComponent.h"
 #include "processor/LFOConfig.h"
 #include "processor/NameTables.h"
-#include "panels/modulation/WaveformBackgroundComponent.h"
 #include "processor/PluginProcessor.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "HeaderComponent.h"
 
 #include "EditorBinaryData.h"
+#include "editor/ColourPalette.h"
 #include "editor/ParameterIds.h"
 #include "editor/PluginEditor.h"
-#include "processor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>

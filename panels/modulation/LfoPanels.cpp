@@ -2,8 +2,8 @@
 
 #include "VeskoXYModulation.h"
 
+#include "editor/ColourPalette.h"
 #include "editor/PluginEditor.h"
-#include "processor/ColourPalette.h"
 #include "processor/LFOConfig.h"
 #include "processor/NameTables.h"
 #include "processor/PluginProcessor.h"

@@ -1,13 +1,13 @@
 #include "VeskoXYModulation.h"
 
+#include "ModulationManager.h"
+#include "editor/ColourPalette.h"
 #include "editor/HelpModeLayer.h"
 #include "editor/PluginEditor.h"
 #include "editor/VeskoButton.h"
-#include "processor/ColourPalette.h"
 #include "processor/LFOConfig.h"
 #include "processor/NameTables.h"
 #include "processor/PluginProcessor.h"
-#include "ModulationManager.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "MPESettingsComponent.h"
 
+#include "editor/ColourPalette.h"
 #include "editor/ParameterIds.h"
 #include "editor/PluginEditor.h"
-#include "processor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
 const juce::StringArray mpeParamIds{

@@ -1,11 +1,11 @@
 #include "SettingsComponent.h"
 
+#include "editor/ColourPalette.h"
 #include "editor/ParameterIds.h"
 #include "editor/PluginEditor.h"
+#include "editor/SettingsManager.h"
 #include "editor/VeskoAlert.h"
-#include "processor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SettingsManager.h"
 
 #ifndef QUORVEX_WEBSITE_URL
 #define QUORVEX_WEBSITE_URL ""

@@ -1,7 +1,7 @@
 #include "VeskoHSlider.h"
 
+#include "editor/ColourPalette.h"
 #include "editor/PluginEditor.h"
-#include "processor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 #include "SynthComponent.h"
 
 #include "EditorBinaryData.h"
+#include "editor/ColourPalette.h"
 #include "editor/PluginEditor.h"
-#include "processor/ColourPalette.h"
 #include "processor/NameTables.h"
 #include "processor/PluginProcessor.h"
 

@@ -1,11 +1,11 @@
 #include "VeskoXYControl.h"
 
-#include "editor/AutomationComponent.h"
-#include "editor/HelpModeLayer.h"
 #include "EditorBinaryData.h"
+#include "editor/AutomationComponent.h"
+#include "editor/ColourPalette.h"
+#include "editor/HelpModeLayer.h"
 #include "editor/PluginEditor.h"
 #include "editor/VeskoButton.h"
-#include "processor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "editor/PluginEditor.h"
+#include "editor/SettingsManager.h"
 #include "editor/VeskoAlert.h"
 #include "processor/PluginProcessor.h"
-#include "processor/SettingsManager.h"
 
 namespace juce {
 // The Linux message loop's single-step dispatch (juce_events).

@@ -6,10 +6,10 @@
 
 #include "EditorBinaryData.h"
 #include "editor/AutomatedKnob.h"
+#include "editor/ColourPalette.h"
 #include "panels/lower/FXComponent.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/lower/KeyboardComponent.h"
-#include "processor/ColourPalette.h"
 #include "processor/NameTables.h"
 
 using guitest::OpenEditor;

@@ -7,11 +7,11 @@
 
 #include "EditorBinaryData.h"
 #include "editor/ParameterIds.h"
+#include "editor/SettingsManager.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
 #include "processor/NameTables.h"
-#include "processor/SettingsManager.h"
 
 using guitest::OpenEditor;
 

@@ -5,11 +5,11 @@
 
 #include "GuiTestSupport.h"
 
+#include "editor/ColourPalette.h"
 #include "panels/lower/FXComponent.h"
 #include "panels/modulation/LfoPanels.h"
 #include "panels/modulation/VeskoXYModulation.h"
 #include "panels/modulation/WaveformBackgroundComponent.h"
-#include "processor/ColourPalette.h"
 #include "processor/LFOConfig.h"
 
 #include <cmath>

@@ -4,12 +4,12 @@
 
 #include "GuiTestSupport.h"
 
+#include "editor/ColourPalette.h"
 #include "editor/ParameterIds.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/presets/MPESettingsComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
-#include "processor/ColourPalette.h"
 #include "processor/PresetManager.h"
 
 using guitest::ChooserRecorder;

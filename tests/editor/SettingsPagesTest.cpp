@@ -3,11 +3,11 @@
 
 #include "GuiTestSupport.h"
 
+#include "editor/ColourPalette.h"
 #include "editor/ParameterIds.h"
 #include "panels/presets/MPESettingsComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
-#include "processor/ColourPalette.h"
 #include "processor/PresetManager.h"
 
 #include <thread>

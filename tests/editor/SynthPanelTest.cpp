@@ -6,9 +6,9 @@
 
 #include "EditorBinaryData.h"
 #include "editor/AutomationComponent.h"
+#include "editor/ColourPalette.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/synth/SynthComponent.h"
-#include "processor/ColourPalette.h"
 #include "processor/NameTables.h"
 
 using guitest::OpenEditor;

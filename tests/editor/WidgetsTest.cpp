@@ -6,13 +6,13 @@
 
 #include "editor/AutomatedKnob.h"
 #include "editor/Backgrounds.h"
+#include "editor/ColourPalette.h"
 #include "editor/SegmentsSlider.h"
 #include "editor/VeskoButton.h"
 #include "editor/VeskoKnob.h"
 #include "panels/lower/FXComponent.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/synth/SynthComponent.h"
-#include "processor/ColourPalette.h"
 #include "processor/PresetManager.h"
 
 using guitest::OpenEditor;

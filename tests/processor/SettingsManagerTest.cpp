@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SettingsManager.h"
 #include "TempHome.h"
+#include "editor/SettingsManager.h"
 
 namespace {
 
