@@ -47,7 +47,7 @@ struct TogetherRender {
 
 // One of the eight voices: every engine in its own slot over one shared
 // arena, two envelopes, the low-pass gate and the state one 12-sample block
-// carries into the next. Plain class, held by value by the processor.
+// carries into the next. The processor holds eight in a VoiceArray.
 class OscVoice {
  public:
   static constexpr int kBlockSize = static_cast<int>(osc::kEngineBlockSize);

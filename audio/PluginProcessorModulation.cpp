@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "audio/OscVoice.h"
+
 // The render's modulation stages: the XY mix of the LFOs, the arpeggiator's
 // step, the LFO advance and each voice's modulation record.
 

@@ -2,6 +2,21 @@
 
 #include <cstring>
 
+#include "audio/OscVoice.h"
+
+namespace tevra {
+
+// Made and freed with the processor, from its constructor and destructor.
+template <typename Voice>
+VoiceArray<Voice>::VoiceArray() : block(new Voice[kNumVoices]) {}
+template <typename Voice>
+VoiceArray<Voice>::~VoiceArray() {
+  delete[] block;
+}
+template class VoiceArray<OscVoice>;
+
+}  // namespace tevra
+
 // Every access of the render and MIDI code to the voices goes through these
 // few functions.
 

@@ -21,13 +21,42 @@
 #include "RenderDriver.h"
 #include "VoiceDisplayState.h"
 
-#include "OscVoice.h"
-
 namespace tevra {
 
 constexpr int kNumVoices = 8;
 static_assert(modulation::kNumVoices == kNumVoices, "every voice has its LFOs");
 constexpr int kNumAutomationLanes = 155;
+
+class OscVoice;
+
+// The eight voices, in one heap block made and freed with the processor
+// (never on the audio thread), so that the processor's header, and with it
+// the editor, needs no engine header. A template only so that indexing and
+// iterating compile where the voice is complete; OscVoice.cpp makes the block.
+template <typename Voice>
+class VoiceArray {
+ public:
+  VoiceArray();
+  ~VoiceArray();
+  VoiceArray(const VoiceArray&) = delete;
+  VoiceArray& operator=(const VoiceArray&) = delete;
+
+  template <typename Index>
+  Voice& operator[](Index v) noexcept {
+    return block[v];
+  }
+  template <typename Index>
+  const Voice& operator[](Index v) const noexcept {
+    return block[v];
+  }
+  Voice* begin() noexcept { return block; }
+  Voice* end() noexcept { return block + kNumVoices; }
+  const Voice* begin() const noexcept { return block; }
+  const Voice* end() const noexcept { return block + kNumVoices; }
+
+ private:
+  Voice* const block;
+};
 
 // Hands work from the audio thread to the message thread without allocating
 // or locking there: the render stores a request in an atomic and a slow

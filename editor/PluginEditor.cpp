@@ -82,8 +82,8 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   dragContent->addAndMakeVisible(*synthPanel);
   fxPanel = std::make_unique<FXComponent>(p, *this);
   dragContent->addAndMakeVisible(*fxPanel);
-  keyboard = std::make_unique<KeyboardComponent>(p.keyboardState, juce::KeyboardComponentBase::horizontalKeyboard, p,
-                                                 *this);
+  keyboard = std::make_unique<KeyboardComponent>(p.getKeyboardState(), juce::KeyboardComponentBase::horizontalKeyboard,
+                                                 p, *this);
   dragContent->addAndMakeVisible(*keyboard);
 
   presetManager = std::make_unique<PresetManager>();

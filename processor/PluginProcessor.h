@@ -180,6 +180,21 @@ class PluginProcessor : public juce::AudioProcessor,
  // ==== render and MIDI: members and methods owned by the audio path (audio/) ====
   // Declared here, defined in audio/PluginProcessorRender.cpp and friends.
  public:
+  // What the editor reaches of the render.
+  juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+  // MIDI from the on-screen keyboard, drained by the render.
+  void queueKeyboardMidi(const juce::MidiMessage& message) { midiCollector.addMessageToQueue(message); }
+  const tevra::KeyboardDisplayState& getKeyboardDisplay() const noexcept { return keyboardDisplay; }
+  // The voice that started last, or -1 before any has.
+  int newestVoice() const noexcept { return activeVoices.last(); }
+  const tevra::modulation::LfoDisplayState& getLfoDisplay(int voice, int lfo) const noexcept {
+    return modulationManager.display(voice, lfo);
+  }
+
+ private:
+  // Tests reach the render's state through this one door (tests/ProcessorInternals.h).
+  friend struct ProcessorInternals;
+
   // Note reset shared by preparation, the render and the parameter dispatch.
   void allNotesOff();
   // The one entry of every MIDI message into the sound (audio thread).
@@ -234,7 +249,7 @@ class PluginProcessor : public juce::AudioProcessor,
   // lastBlockSize, blockSizeChanged.
   tevra::RenderDriver renderDriver;
   std::array<tevra::VoiceDisplayState, tevra::kNumVoices> voiceDisplayStates{};
-  tevra::OscVoice voices[tevra::kNumVoices];
+  tevra::VoiceArray<tevra::OscVoice> voices;
   // Per voice a left and a right block output (24 floats each, 12 used).
   float voiceOutputs[tevra::kNumVoices][2][2 * tevra::RenderDriver::kBlockSize] = {};
   // Filter v belongs to voice v.

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ParameterValues.h"
+#include "audio/OscVoice.h"
 #include "engines/sixop/FmPatchesTable.h"
 
 // ---- voices ----

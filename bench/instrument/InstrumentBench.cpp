@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProcessorInternals.h"
 #include "engines/SilentEngine.h"
 #include "processor/PluginProcessor.h"
 
@@ -46,11 +47,11 @@ void run(benchmark::State& state, int engine, Settings settings, float modulatio
   processor.setPlayConfigDetails(0, 2, kRate, kBlock);
   processor.prepareToPlay(kRate, kBlock);
   if (silent)
-    for (auto& voice : processor.voices) voice.setEngine(osc::UserToInternal(engine), &silence);
+    for (auto& voice : internals(processor).voices) voice.setEngine(osc::UserToInternal(engine), &silence);
   set(processor, "Osc Engine", static_cast<float>(engine));
   for (const auto& [id, value] : settings) set(processor, id, value);
   set(processor, "FX Modulation Select", modulationSelect);
-  for (auto& voice : processor.voices) {
+  for (auto& voice : internals(processor).voices) {
     voice.setParameter(tevra::VoiceParamId::Sustain, 1.0f);
     voice.setParameter(tevra::VoiceParamId::Attack, 0.01f);
     voice.setParameter(tevra::VoiceParamId::Release, 0.5f);

@@ -365,12 +365,12 @@ void CustomJuceMidiKeyboard::updateNoteUnderMouse(juce::Point<float> p, bool isD
 
 void CustomJuceMidiKeyboard::queueMidi(juce::uint8 b0, juce::uint8 b1) {
   juce::MidiMessage m(b0, b1, juce::Time::getMillisecondCounterHiRes() * 0.001);
-  processor.midiCollector.addMessageToQueue(m);
+  processor.queueKeyboardMidi(m);
 }
 
 void CustomJuceMidiKeyboard::queueMidi(juce::uint8 b0, juce::uint8 b1, juce::uint8 b2) {
   juce::MidiMessage m(b0, b1, b2, juce::Time::getMillisecondCounterHiRes() * 0.001);
-  processor.midiCollector.addMessageToQueue(m);
+  processor.queueKeyboardMidi(m);
 }
 
 void CustomJuceMidiKeyboard::queueCC74(juce::Point<float> p, int channel) {
@@ -545,7 +545,7 @@ void CustomJuceMidiKeyboard::handleNoteOff(juce::MidiKeyboardState*, int, int no
 void CustomJuceMidiKeyboard::timerCallback() {
   const uint64_t before[2] = {notesDrawnDown[0].load(), notesDrawnDown[1].load()};
   uint64_t held[2] = {0, 0};
-  for (const auto& slot : processor.keyboardDisplay.heldNotes) {
+  for (const auto& slot : processor.getKeyboardDisplay().heldNotes) {
     const int note = slot.load(std::memory_order_relaxed);
     if (note >= 0 && note < 128) held[note >> 6] |= uint64_t{1} << (note & 63);
   }
@@ -578,7 +578,7 @@ void CustomJuceMidiKeyboard::updateCircles() {
     const float m = static_cast<float>(getScrollButtonWidth());
     const float lowest = static_cast<float>(getLowestVisibleKey());
     const float h = static_cast<float>(getHeight());
-    const auto& display = processor.keyboardDisplay;
+    const auto& display = processor.getKeyboardDisplay();
     for (int n = lo; count < targets.size() && n <= hi; ++n) {
       if (n > 127 || played[static_cast<size_t>(n)] || !keyboardState.isNoteOnForChannels(shownChannelMask, n)) continue;
       const int c = display.noteChannels[static_cast<size_t>(n)].load(std::memory_order_relaxed);

@@ -43,9 +43,9 @@ void WaveformBackgroundComponent::parameterChanged(const juce::String& id, float
 WaveformBackgroundComponent::LfoView WaveformBackgroundComponent::readLfo() const {
   if (lfoIndex < 0 || lfoIndex >= LFOConfig::kNumLfos) return {0.0f, 0.0f, 0.0f, 0.0f};
   // The newest voice; voice 0 before any has started.
-  int voice = processor.activeVoices.last();
+  int voice = processor.newestVoice();
   if (voice < 0 || voice > 7) voice = 0;
-  const auto& d = processor.modulationManager.display(voice, lfoIndex);
+  const auto& d = processor.getLfoDisplay(voice, lfoIndex);
   return {d.phase.load(std::memory_order_relaxed), d.fadeGain.load(std::memory_order_relaxed),
           d.sampleValue.load(std::memory_order_relaxed), d.nextSampleValue.load(std::memory_order_relaxed)};
 }

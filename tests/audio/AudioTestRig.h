@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessorInternals.h"
 #include "engines/Engine.h"
 #include "engines/EngineSlots.h"
 #include "engines/dsplib/Pitch.h"
@@ -97,7 +98,7 @@ struct ProcessorRig {
   explicit ProcessorRig(double rate = 48000.0, int maxBlock = 512, float release = 0.0f) : sampleRate(rate) {
     for (int v = 0; v < tevra::kNumVoices; ++v) {
       engines.push_back(std::make_unique<ProbeEngine>(ProbeEngine::Signal::Constant, 0.5f, false));
-      auto& voice = processor->voices[v];
+      auto& voice = internals(*processor).voices[v];
       for (int slot = 0; slot < osc::kNumEngineSlots; ++slot) voice.setEngine(slot, engines.back().get());
       voice.setParameter(tevra::VoiceParamId::Attack, 0.0f);
       voice.setParameter(tevra::VoiceParamId::Decay, 0.0f);
@@ -118,7 +119,7 @@ struct ProcessorRig {
                         : std::vector<float>{};
   }
 
-  void send(const juce::MidiMessage& m) { processor->handleSingleMidiMessage(m); }
+  void send(const juce::MidiMessage& m) { internals(*processor).handleSingleMidiMessage(m); }
 };
 
 inline int firstNonZero(const std::vector<float>& x) {

@@ -11,6 +11,7 @@
 
 #include "AudioTestRig.h"
 #include "HostTransport.h"
+#include "ProcessorInternals.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ struct HostedArpeggio {
       const double at = host.ppq();
       rig.render(n, midi);
       // Each step starts the next note of the chord on another voice.
-      const int voice = p.activeVoices.last();
-      const int note = voice >= 0 ? p.voices[voice].getNote() : -1;
+      const int voice = internals(p).activeVoices.last();
+      const int note = voice >= 0 ? internals(p).voices[voice].getNote() : -1;
       if (note >= 0 && (voice != lastVoice || note != lastNote)) steps.push_back({at, done});
       lastVoice = voice;
       lastNote = note;
@@ -156,7 +157,7 @@ TEST(HostTransport, LanesRunOnlyWhileTheHostPlays) {
   setPlain(p, "Keyb ModWheel", 1.0f);
   setPlain(p, "Global Autom Active", 1.0f);
   auto twin = [&] { return p.getValueTreeState().getRawParameterValue("Aut-Osc Timbre")->load(); };
-  auto voiceTimbre = [&] { return p.voices[0].getParameter(tevra::VoiceParamId::Timbre); };
+  auto voiceTimbre = [&] { return internals(p).voices[0].getParameter(tevra::VoiceParamId::Timbre); };
   auto render = [&](int blocks) {
     for (int b = 0; b < blocks; ++b) {
       rig.render(480);

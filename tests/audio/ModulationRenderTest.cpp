@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioTestRig.h"
+#include "ProcessorInternals.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ TEST(ModulationRender, MpeExpressionReachesItsOwnVoiceOnly) {
 
       const auto& moved = rig.given(0);
       const auto& still = rig.given(1);
-      const auto& v0 = p.voices[0];
-      const auto& v1 = p.voices[1];
+      const auto& v0 = internals(p).voices[0];
+      const auto& v1 = internals(p).voices[1];
       SCOPED_TRACE(id);
       ASSERT_EQ(v0.getNote(), 60);
       ASSERT_EQ(v1.getNote(), 67);
@@ -74,8 +75,8 @@ TEST(ModulationRender, MpeExpressionReachesItsOwnVoiceOnly) {
       EXPECT_NEAR(v0.getFilterModulation(), d == 4 ? 0.25f : 0.0f, 1e-6f);
       EXPECT_EQ(v1.getFilterModulation(), 0.0f);
       // LFO 1 at its default 1 Hz, plus 18 Hz x 0.25.
-      EXPECT_NEAR(p.modulationManager.increment(0, 0) * 48000.0f, d == 5 ? 5.5f : 1.0f, 1e-3f);
-      EXPECT_NEAR(p.modulationManager.increment(1, 0) * 48000.0f, 1.0f, 1e-3f);
+      EXPECT_NEAR(internals(p).modulationManager.increment(0, 0) * 48000.0f, d == 5 ? 5.5f : 1.0f, 1e-3f);
+      EXPECT_NEAR(internals(p).modulationManager.increment(1, 0) * 48000.0f, 1.0f, 1e-3f);
       // Engine 5 moved by 0.25 x 23 = 5.75 engines: engine 11 (slot 19).
       EXPECT_EQ(v0.getCurrentEngine(), d == 6 ? 19 : 13);
       EXPECT_EQ(v1.getCurrentEngine(), 13);
@@ -124,11 +125,12 @@ TEST(ModulationRender, LfoTypeValuesPickTheirShapes) {
     p.parameterChanged("LFO 2 Type", c.type);
     p.parameterChanged("LFO 2 Frequency", 0.02f);
     p.parameterChanged("LFO 2 Phase", 0.25f);
-    p.modulationManager.prepare(48000.0);
-    p.modulationManager.process();
-    const float expected =
-        std::isnan(c.expectedAtQuarter) ? p.modulationManager.display(0, 1).sampleValue.load() : c.expectedAtQuarter;
-    EXPECT_NEAR(p.modulationManager.output(0, 1), expected, 1e-3f) << "type " << c.type;
+    internals(p).modulationManager.prepare(48000.0);
+    internals(p).modulationManager.process();
+    const float expected = std::isnan(c.expectedAtQuarter)
+                               ? internals(p).modulationManager.display(0, 1).sampleValue.load()
+                               : c.expectedAtQuarter;
+    EXPECT_NEAR(internals(p).modulationManager.output(0, 1), expected, 1e-3f) << "type " << c.type;
   }
 }
 
@@ -154,7 +156,7 @@ TEST(ModulationRender, LfosModulateTheirDestinations) {
   EXPECT_NEAR(given.timbre, 0.5f + 0.9975f * 0.2f, 1e-5f);
   EXPECT_NEAR(given.morph, 0.5f + 0.9975f * 0.2f, 1e-5f);
   EXPECT_NEAR(given.harmonics, 0.7f, 1e-5f);
-  EXPECT_NEAR(p.voices[0].getFilterModulation(), 0.3f, 1e-6f);
+  EXPECT_NEAR(internals(p).voices[0].getFilterModulation(), 0.3f, 1e-6f);
 
   // Pan +1 sends a voice's "A" output to the right only (heard without the
   // voice filter and the limiter, which would carry the left side's tail).
@@ -190,8 +192,8 @@ std::vector<std::pair<int, int>> arpeggiate(ProcessorRig& rig, GridHead* head, i
   auto& p = *rig.processor;
   std::vector<std::pair<int, int>> starts;
   auto newestNote = [&p] {
-    const int newest = p.activeVoices.last();
-    return newest >= 0 ? p.voices[newest].getNote() : -1;
+    const int newest = internals(p).activeVoices.last();
+    return newest >= 0 ? internals(p).voices[newest].getNote() : -1;
   };
   int lastNote = newestNote();
   for (int s = 0; s < samples; s += 12) {
@@ -223,9 +225,9 @@ TEST(ModulationRender, ArpeggiatorPlaysHeldNotesInsteadOfSwallowingThem) {
   // Up from the lowest note, which sounded in the first block; then 6000
   // samples a step, always at velocity 100 whatever the keys' velocity.
   const int expected[] = {64, 67, 60, 64};
-  const int newest = p.activeVoices.last();
+  const int newest = internals(p).activeVoices.last();
   ASSERT_GE(newest, 0);
-  EXPECT_NEAR(p.voices[newest].getVelocityGain(), 100.0f / 127.0f * 0.8f + 0.2f, 1e-6f);
+  EXPECT_NEAR(internals(p).voices[newest].getVelocityGain(), 100.0f / 127.0f * 0.8f + 0.2f, 1e-6f);
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(starts[i].second, expected[i]) << i;
   for (size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(starts[i].first - starts[i - 1].first, 6000) << i;
 
@@ -234,7 +236,7 @@ TEST(ModulationRender, ArpeggiatorPlaysHeldNotesInsteadOfSwallowingThem) {
   for (int n : {60, 64, 67}) up.addEvent(MidiMessage::noteOff(1, n), 0);
   rig.render(12, up);
   rig.render(48000);
-  for (int v = 0; v < tevra::kNumVoices; ++v) EXPECT_TRUE(p.voices[v].isIdle()) << v;
+  for (int v = 0; v < tevra::kNumVoices; ++v) EXPECT_TRUE(internals(p).voices[v].isIdle()) << v;
 }
 
 TEST(ModulationRender, ArpeggiatorFollowsTheHostsTempoAndPosition) {

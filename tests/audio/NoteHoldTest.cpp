@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AudioTestRig.h"
+#include "ProcessorInternals.h"
 
 namespace {
 
@@ -34,13 +35,13 @@ std::set<int> notesIn(const NoteMemory& m) {
 
 // A note sounds when some voice plays it with its key down.
 bool sounding(PluginProcessor& p, int note) {
-  for (const auto& voice : p.voices)
+  for (const auto& voice : internals(p).voices)
     if (voice.getNote() == note && voice.isActive() && voice.isKeyDown()) return true;
   return false;
 }
 
 bool silent(PluginProcessor& p, int note) {
-  for (const auto& voice : p.voices)
+  for (const auto& voice : internals(p).voices)
     if (voice.getNote() == note && voice.isActive()) return false;
   return true;
 }
@@ -52,7 +53,7 @@ TEST(NoteHold, SwitchingOffReleasesOnlyTheNotesWhoseKeysAreUp) {
   auto& p = *rig.processor;
   setHold(p, true);
   rig.render(12);
-  ASSERT_TRUE(p.noteHoldOn.load());
+  ASSERT_TRUE(internals(p).noteHoldOn.load());
 
   juce::MidiBuffer play;
   for (int n : {60, 64, 67}) play.addEvent(MidiMessage::noteOn(1, n, (juce::uint8)100), 0);
@@ -62,12 +63,12 @@ TEST(NoteHold, SwitchingOffReleasesOnlyTheNotesWhoseKeysAreUp) {
 
   setHold(p, false);
   rig.render(kSettle);
-  EXPECT_FALSE(p.noteHoldOn.load());
+  EXPECT_FALSE(internals(p).noteHoldOn.load());
   EXPECT_TRUE(silent(p, 64));
   EXPECT_TRUE(sounding(p, 60));
   EXPECT_TRUE(sounding(p, 67));
-  EXPECT_EQ(notesIn(p.heldNotes), (std::set<int>{60, 67}));
-  EXPECT_TRUE(p.releasedHeldNotes.noActiveNotes());
+  EXPECT_EQ(notesIn(internals(p).heldNotes), (std::set<int>{60, 67}));
+  EXPECT_TRUE(internals(p).releasedHeldNotes.noActiveNotes());
 
   // The keys that stayed down still end their notes.
   juce::MidiBuffer up;
@@ -76,7 +77,7 @@ TEST(NoteHold, SwitchingOffReleasesOnlyTheNotesWhoseKeysAreUp) {
   rig.render(kSettle, up);
   EXPECT_TRUE(silent(p, 60));
   EXPECT_TRUE(silent(p, 67));
-  EXPECT_TRUE(p.heldNotes.noActiveNotes());
+  EXPECT_TRUE(internals(p).heldNotes.noActiveNotes());
 }
 
 // The request may land anywhere among the MIDI events the render is working
@@ -100,22 +101,22 @@ TEST(NoteHold, SwitchingOffAnywhereAmongNotesLosesNoneAndStrandsNone) {
                    std::to_string(blockEnd));
       ProcessorRig rig(kRate, 512, kRelease);
       auto& p = *rig.processor;
-      p.processHoldNoteValueChange(true);
+      internals(p).processHoldNoteValueChange(true);
       auto send = [&](size_t i) {
         const auto& e = script[i];
         rig.send(e.on ? MidiMessage::noteOn(1, e.note, (juce::uint8)100) : MidiMessage::noteOff(1, e.note));
       };
       for (size_t i = 0; i < request; ++i) send(i);
-      p.requestHoldNoteChange(false);  // as the parameter thread would, mid-block
+      internals(p).requestHoldNoteChange(false);  // as the parameter thread would, mid-block
       for (size_t i = request; i < blockEnd; ++i) send(i);
-      EXPECT_TRUE(p.noteHoldOn.load()) << "nothing changes before the next block";
+      EXPECT_TRUE(internals(p).noteHoldOn.load()) << "nothing changes before the next block";
       rig.render(12);  // next block: the request applies first
       for (size_t i = blockEnd; i < n; ++i) send(i);
       rig.render(kSettle);
 
-      EXPECT_FALSE(p.noteHoldOn.load());
-      EXPECT_EQ(notesIn(p.heldNotes), down);
-      EXPECT_TRUE(p.releasedHeldNotes.noActiveNotes());
+      EXPECT_FALSE(internals(p).noteHoldOn.load());
+      EXPECT_EQ(notesIn(internals(p).heldNotes), down);
+      EXPECT_TRUE(internals(p).releasedHeldNotes.noActiveNotes());
       for (int note : down) EXPECT_TRUE(sounding(p, note)) << note;
       for (int note : up) EXPECT_TRUE(silent(p, note)) << note;
     }
@@ -152,7 +153,7 @@ TEST(NoteHold, HoldFlippedFromAnotherThreadDuringPlayKeepsTheMemoriesWhole) {
       keysDown.erase(40 + block - 3);
     }
     rig.render(64, midi);
-    const auto held = notesIn(p.heldNotes);
+    const auto held = notesIn(internals(p).heldNotes);
     for (int note : keysDown) EXPECT_EQ(held.count(note), 1u) << "lost " << note << " in block " << block;
   }
   stop = true;
@@ -160,9 +161,9 @@ TEST(NoteHold, HoldFlippedFromAnotherThreadDuringPlayKeepsTheMemoriesWhole) {
 
   setHold(p, false);
   rig.render(kSettle);
-  EXPECT_TRUE(p.heldNotes.noActiveNotes()) << "stranded notes";
-  EXPECT_TRUE(p.releasedHeldNotes.noActiveNotes());
-  for (int v = 0; v < tevra::kNumVoices; ++v) EXPECT_TRUE(p.voices[v].isIdle()) << "voice " << v;
+  EXPECT_TRUE(internals(p).heldNotes.noActiveNotes()) << "stranded notes";
+  EXPECT_TRUE(internals(p).releasedHeldNotes.noActiveNotes());
+  for (int v = 0; v < tevra::kNumVoices; ++v) EXPECT_TRUE(internals(p).voices[v].isIdle()) << "voice " << v;
 }
 
 }  // namespace

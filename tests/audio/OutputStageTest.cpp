@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AudioTestRig.h"
+#include "ProcessorInternals.h"
 
 namespace {
 
@@ -164,8 +165,8 @@ TEST(OutputStage, ClosedMixesAndUnityGainLeaveTheVoiceMixAlone) {
     if (b == 0) midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
     p.processBlock(buffer, midi);
     for (int i = 0; i < 12; ++i) {
-      ASSERT_EQ(buffer.getSample(0, i), p.renderDriver.mixLeft[i] * tevra::RenderDriver::kOutputScale) << b;
-      ASSERT_EQ(buffer.getSample(1, i), p.renderDriver.mixRight[i] * tevra::RenderDriver::kOutputScale) << b;
+      ASSERT_EQ(buffer.getSample(0, i), internals(p).renderDriver.mixLeft[i] * tevra::RenderDriver::kOutputScale) << b;
+      ASSERT_EQ(buffer.getSample(1, i), internals(p).renderDriver.mixRight[i] * tevra::RenderDriver::kOutputScale) << b;
       compared += buffer.getSample(0, i) != 0.0f;
     }
   }
@@ -286,10 +287,10 @@ TEST(OutputStage, DelayFollowsTheHostTempoOrTheStandaloneOne) {
   } head;
   Player player({{"Global Standalone BPM", 75.0f}});
   player.play({}, 1);
-  EXPECT_FLOAT_EQ(player.p.effects.delay.getTempo(), 75.0f);
+  EXPECT_FLOAT_EQ(internals(player.p).effects.delay.getTempo(), 75.0f);
   player.p.setPlayHead(&head);
   player.play({}, 1);
-  EXPECT_FLOAT_EQ(player.p.effects.delay.getTempo(), 90.0f);
+  EXPECT_FLOAT_EQ(internals(player.p).effects.delay.getTempo(), 90.0f);
   player.p.setPlayHead(nullptr);
 }
 

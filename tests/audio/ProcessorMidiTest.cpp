@@ -3,6 +3,7 @@
 #include <random>
 
 #include "AudioTestRig.h"
+#include "ProcessorInternals.h"
 
 namespace {
 
@@ -14,66 +15,66 @@ using juce::MidiMessage;
 TEST(ProcessorMidi, HoldKeepsReleasedNotesUntilPressedAgain) {
   ProcessorRig rig;
   auto& p = *rig.processor;
-  p.processHoldNoteValueChange(true);
+  internals(p).processHoldNoteValueChange(true);
   rig.send(MidiMessage::noteOn(1, 60, (juce::uint8)100));
   rig.send(MidiMessage::noteOn(1, 64, (juce::uint8)100));
   rig.send(MidiMessage::noteOff(1, 60));
   rig.send(MidiMessage::noteOff(1, 64));
-  EXPECT_TRUE(p.heldNotes.checkIfNoteIsContained(60));
-  EXPECT_TRUE(p.heldNotes.checkIfNoteIsContained(64));
-  EXPECT_TRUE(p.releasedHeldNotes.checkIfNoteIsContained(60));
-  EXPECT_TRUE(p.releasedHeldNotes.checkIfNoteIsContained(64));
+  EXPECT_TRUE(internals(p).heldNotes.checkIfNoteIsContained(60));
+  EXPECT_TRUE(internals(p).heldNotes.checkIfNoteIsContained(64));
+  EXPECT_TRUE(internals(p).releasedHeldNotes.checkIfNoteIsContained(60));
+  EXPECT_TRUE(internals(p).releasedHeldNotes.checkIfNoteIsContained(64));
 
   rig.send(MidiMessage::noteOn(1, 60, (juce::uint8)100));  // pressing C again lets it go
-  EXPECT_FALSE(p.heldNotes.checkIfNoteIsContained(60));
-  EXPECT_FALSE(p.releasedHeldNotes.checkIfNoteIsContained(60));
-  EXPECT_TRUE(p.heldNotes.checkIfNoteIsContained(64));
+  EXPECT_FALSE(internals(p).heldNotes.checkIfNoteIsContained(60));
+  EXPECT_FALSE(internals(p).releasedHeldNotes.checkIfNoteIsContained(60));
+  EXPECT_TRUE(internals(p).heldNotes.checkIfNoteIsContained(64));
 }
 
 TEST(ProcessorMidi, SwitchingHoldOffDropsOnlyReleasedNotes) {
   ProcessorRig rig;
   auto& p = *rig.processor;
-  p.processHoldNoteValueChange(true);
+  internals(p).processHoldNoteValueChange(true);
   for (int n : {60, 64, 67}) rig.send(MidiMessage::noteOn(1, n, (juce::uint8)100));
   rig.send(MidiMessage::noteOff(1, 64));
-  p.processHoldNoteValueChange(false);
-  EXPECT_FALSE(p.noteHoldOn.load());
-  EXPECT_TRUE(p.heldNotes.checkIfNoteIsContained(60));
-  EXPECT_FALSE(p.heldNotes.checkIfNoteIsContained(64));
-  EXPECT_TRUE(p.heldNotes.checkIfNoteIsContained(67));
-  EXPECT_TRUE(p.releasedHeldNotes.noActiveNotes());
+  internals(p).processHoldNoteValueChange(false);
+  EXPECT_FALSE(internals(p).noteHoldOn.load());
+  EXPECT_TRUE(internals(p).heldNotes.checkIfNoteIsContained(60));
+  EXPECT_FALSE(internals(p).heldNotes.checkIfNoteIsContained(64));
+  EXPECT_TRUE(internals(p).heldNotes.checkIfNoteIsContained(67));
+  EXPECT_TRUE(internals(p).releasedHeldNotes.noActiveNotes());
 }
 
 TEST(ProcessorMidi, VelocityZeroNoteOnIsANoteOff) {
   ProcessorRig rig;
   rig.send(MidiMessage::noteOn(1, 60, (juce::uint8)100));
   rig.send(MidiMessage::noteOn(1, 60, (juce::uint8)0));
-  EXPECT_TRUE(rig.processor->heldNotes.noActiveNotes());
-  EXPECT_EQ(rig.processor->noteChannels[60], 1);
+  EXPECT_TRUE(internals(*rig.processor).heldNotes.noActiveNotes());
+  EXPECT_EQ(internals(*rig.processor).noteChannels[60], 1);
 }
 
 TEST(ProcessorMidi, PreparationForgetsNotes) {
   ProcessorRig rig;
   rig.send(MidiMessage::noteOn(3, 60, (juce::uint8)100));
-  rig.processor->keyboardState.noteOn(1, 62, 1.0f);
+  rig.processor->getKeyboardState().noteOn(1, 62, 1.0f);
   rig.processor->prepareToPlay(48000.0, 480);
-  EXPECT_TRUE(rig.processor->heldNotes.noActiveNotes());
-  EXPECT_FALSE(rig.processor->keyboardState.isNoteOn(1, 62));
+  EXPECT_TRUE(internals(*rig.processor).heldNotes.noActiveNotes());
+  EXPECT_FALSE(rig.processor->getKeyboardState().isNoteOn(1, 62));
 }
 
 TEST(ProcessorMidi, ArpeggiatorOffAfterTheLastKeyGoesUp) {
   ProcessorRig rig;
   auto& p = *rig.processor;
-  p.arpOn = true;
+  internals(p).arpOn = true;
   juce::MidiBuffer on;
   on.addEvent(MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
   rig.render(48, on);
-  EXPECT_FALSE(p.heldNotes.noActiveNotes());
+  EXPECT_FALSE(internals(p).heldNotes.noActiveNotes());
   juce::MidiBuffer off;
   off.addEvent(MidiMessage::noteOff(1, 60), 3);
   rig.render(48, off);
-  EXPECT_TRUE(p.heldNotes.noActiveNotes());
-  EXPECT_TRUE(p.releasedHeldNotes.noActiveNotes());
+  EXPECT_TRUE(internals(p).heldNotes.noActiveNotes());
+  EXPECT_TRUE(internals(p).releasedHeldNotes.noActiveNotes());
 }
 
 TEST(ProcessorMidi, EmptyOrOddHostBlocksAreSafe) {
@@ -83,9 +84,9 @@ TEST(ProcessorMidi, EmptyOrOddHostBlocksAreSafe) {
     midi.addEvent(MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
     midi.addEvent(MidiMessage::noteOn(1, 62, (juce::uint8)100), 4000);
     rig.render(0, midi, channels);
-    EXPECT_TRUE(rig.processor->heldNotes.checkIfNoteIsContained(62)) << channels;
+    EXPECT_TRUE(internals(*rig.processor).heldNotes.checkIfNoteIsContained(62)) << channels;
     rig.render(7, {}, channels);
-    EXPECT_TRUE(rig.processor->renderDriver.blockSizeChanged == false) << channels;
+    EXPECT_TRUE(internals(*rig.processor).renderDriver.blockSizeChanged == false) << channels;
   }
 }
 
@@ -96,33 +97,33 @@ TEST(ProcessorVoices, PolyAllocationReusesSameNoteThenIdleThenOldest) {
   ProcessorRig rig(48000.0, 512, 1.0f);  // long release: released voices stay active
   auto& p = *rig.processor;
   for (int i = 0; i < 8; ++i) rig.send(MidiMessage::noteOn(1, 60 + i, (juce::uint8)100));
-  for (int v = 0; v < 8; ++v) EXPECT_EQ(p.voices[v].getNote(), 60 + v) << "first idle voice " << v;
+  for (int v = 0; v < 8; ++v) EXPECT_EQ(internals(p).voices[v].getNote(), 60 + v) << "first idle voice " << v;
 
   rig.send(MidiMessage::noteOn(1, 80, (juce::uint8)100));  // ninth: the oldest voice
-  EXPECT_EQ(p.voices[0].getNote(), 80);
-  EXPECT_EQ(p.activeVoices.last(), 0);
+  EXPECT_EQ(internals(p).voices[0].getNote(), 80);
+  EXPECT_EQ(internals(p).activeVoices.last(), 0);
 
   rig.send(MidiMessage::noteOn(2, 62, (juce::uint8)100));  // same note: same voice, now newest
-  EXPECT_EQ(p.voices[2].getNote(), 62);
-  EXPECT_EQ(p.activeVoices.last(), 2);
-  EXPECT_EQ(p.voiceChannels[2], 2);
-  EXPECT_EQ(p.activeVoices.size(), 8);
-  EXPECT_EQ(p.activeVoices.first(), 1);
+  EXPECT_EQ(internals(p).voices[2].getNote(), 62);
+  EXPECT_EQ(internals(p).activeVoices.last(), 2);
+  EXPECT_EQ(internals(p).voiceChannels[2], 2);
+  EXPECT_EQ(internals(p).activeVoices.size(), 8);
+  EXPECT_EQ(internals(p).activeVoices.first(), 1);
 }
 
 TEST(ProcessorVoices, MonoLegatoReturnsToTheHeldNote) {
   ProcessorRig rig;
   auto& p = *rig.processor;
-  p.polyMode = false;
+  internals(p).polyMode = false;
   rig.send(MidiMessage::noteOn(1, 60, (juce::uint8)100));
   rig.send(MidiMessage::noteOn(1, 64, (juce::uint8)100));
-  EXPECT_EQ(p.voices[0].getNote(), 64);
+  EXPECT_EQ(internals(p).voices[0].getNote(), 64);
   rig.send(MidiMessage::noteOff(1, 64));
-  EXPECT_EQ(p.voices[0].getNote(), 60);
-  EXPECT_TRUE(p.voices[0].isKeyDown());
+  EXPECT_EQ(internals(p).voices[0].getNote(), 60);
+  EXPECT_TRUE(internals(p).voices[0].isKeyDown());
   rig.send(MidiMessage::noteOff(1, 60));
-  EXPECT_FALSE(p.voices[0].isKeyDown());
-  for (int v = 1; v < 8; ++v) EXPECT_TRUE(p.voices[v].isIdle()) << v;
+  EXPECT_FALSE(internals(p).voices[0].isKeyDown());
+  for (int v = 1; v < 8; ++v) EXPECT_TRUE(internals(p).voices[v].isIdle()) << v;
 }
 
 TEST(ProcessorVoices, MonoNoteOffLooksAtThePlayingVoiceNotVoiceZero) {
@@ -131,12 +132,12 @@ TEST(ProcessorVoices, MonoNoteOffLooksAtThePlayingVoiceNotVoiceZero) {
   rig.send(MidiMessage::noteOn(1, 60, (juce::uint8)100));  // voice 0
   rig.send(MidiMessage::noteOn(1, 64, (juce::uint8)100));  // voice 1
   // Switching to mono keeps the newest voice; voice 0 still remembers 60.
-  p.voices[0].noteOff(false);
-  p.polyMode = false;
-  ASSERT_EQ(p.activeVoices.last(), 1);
+  internals(p).voices[0].noteOff(false);
+  internals(p).polyMode = false;
+  ASSERT_EQ(internals(p).activeVoices.last(), 1);
   rig.send(MidiMessage::noteOff(1, 64));
-  EXPECT_EQ(p.voices[1].getNote(), 60);
-  EXPECT_TRUE(p.voices[1].isKeyDown()) << "the held C must keep sounding";
+  EXPECT_EQ(internals(p).voices[1].getNote(), 60);
+  EXPECT_TRUE(internals(p).voices[1].isKeyDown()) << "the held C must keep sounding";
 }
 
 TEST(ProcessorVoices, PitchBendRangeReachesTheEngine) {
@@ -149,10 +150,10 @@ TEST(ProcessorVoices, PitchBendRangeReachesTheEngine) {
                         Case{4096, 7, 0, 3.5f}}) {
     ProcessorRig rig;
     auto& p = *rig.processor;
-    p.pitchBendValue = c.bend;
-    p.pitchBendRangeUp = c.up;
-    p.pitchBendRangeDown = c.down;
-    p.processPitchBend();
+    internals(p).pitchBendValue = c.bend;
+    internals(p).pitchBendRangeUp = c.up;
+    internals(p).pitchBendRangeDown = c.down;
+    internals(p).processPitchBend();
     rig.send(MidiMessage::noteOn(1, 60, (juce::uint8)100));
     rig.render(24);
     EXPECT_NEAR(rig.engines[0]->last.pitch, 60.0f + c.semitones, 1e-4f) << c.bend;
@@ -162,16 +163,16 @@ TEST(ProcessorVoices, PitchBendRangeReachesTheEngine) {
 TEST(ProcessorVoices, HoldReleasesOnlyThePressedAgainNote) {
   ProcessorRig rig;
   auto& p = *rig.processor;
-  p.processHoldNoteValueChange(true);
+  internals(p).processHoldNoteValueChange(true);
   rig.send(MidiMessage::noteOn(1, 60, (juce::uint8)100));
   rig.send(MidiMessage::noteOn(1, 64, (juce::uint8)100));
   rig.send(MidiMessage::noteOff(1, 60));
   rig.send(MidiMessage::noteOff(1, 64));
-  EXPECT_TRUE(p.voices[0].isKeyDown());
-  EXPECT_TRUE(p.voices[1].isKeyDown());
+  EXPECT_TRUE(internals(p).voices[0].isKeyDown());
+  EXPECT_TRUE(internals(p).voices[1].isKeyDown());
   rig.send(MidiMessage::noteOn(1, 60, (juce::uint8)100));
-  EXPECT_FALSE(p.voices[0].isKeyDown());
-  EXPECT_TRUE(p.voices[1].isKeyDown());
+  EXPECT_FALSE(internals(p).voices[0].isKeyDown());
+  EXPECT_TRUE(internals(p).voices[1].isKeyDown());
 }
 
 // ---- the render driver around the voices ----

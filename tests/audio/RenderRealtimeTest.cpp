@@ -12,6 +12,7 @@
 
 #include "AllocationProbe.h"
 #include "AudioTestRig.h"
+#include "ProcessorInternals.h"
 
 namespace {
 
@@ -71,8 +72,8 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
     scratch.ensureSize(4096);
     {
       probe::Scope s;
-      p.keyboardState.processNextMidiBuffer(scratch, 0, 16, true);
-      p.midiCollector.removeNextBlockOfMessages(scratch, 16);
+      p.getKeyboardState().processNextMidiBuffer(scratch, 0, 16, true);
+      internals(p).midiCollector.removeNextBlockOfMessages(scratch, 16);
       // The tree's adapters only lock their listener list when the value
       // really changes, so move each parameter away and back.
       for (auto* parameter : p.getParameters()) {
@@ -109,19 +110,21 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
       const uint8_t sysex[] = {0x7e, 0x7f, 0x09, 0x01};
       midi.addEvent(MidiMessage::createSysExMessage(sysex, 4), 10);
     }
-    if (b % 3 == 0) p.midiCollector.addMessageToQueue(MidiMessage::noteOn(1, 90, 0.5f).withTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001));
-    if (b % 4 == 0) p.keyboardState.noteOn(1, 30 + b % 12, 0.8f);
-    if (b % 4 == 2) p.keyboardState.noteOff(1, 30 + (b - 2) % 12, 0.0f);
-    if (b % 10 == 0) p.requestHoldNoteChange(b % 20 == 0);
-    if (b == 60) p.polyMode = false;
-    if (b == 80) p.polyMode = true;
-    if (b == 90) p.arpOn = true;
-    if (b == 100) p.arpOn = false;
+    if (b % 3 == 0)
+      internals(p).midiCollector.addMessageToQueue(
+          MidiMessage::noteOn(1, 90, 0.5f).withTimeStamp(juce::Time::getMillisecondCounterHiRes() * 0.001));
+    if (b % 4 == 0) p.getKeyboardState().noteOn(1, 30 + b % 12, 0.8f);
+    if (b % 4 == 2) p.getKeyboardState().noteOff(1, 30 + (b - 2) % 12, 0.0f);
+    if (b % 10 == 0) internals(p).requestHoldNoteChange(b % 20 == 0);
+    if (b == 60) internals(p).polyMode = false;
+    if (b == 80) internals(p).polyMode = true;
+    if (b == 90) internals(p).arpOn = true;
+    if (b == 100) internals(p).arpOn = false;
     if (b % 20 == 0) modulationSelect->setValueNotifyingHost(b % 40 == 0 ? 1.0f : 0.0f);
-    p.pitchBendValue = static_cast<float>((b * 331) % 16384 - 8192);
-    p.processPitchBend();
+    internals(p).pitchBendValue = static_cast<float>((b * 331) % 16384 - 8192);
+    internals(p).processPitchBend();
     for (int v = 0; v < tevra::kNumVoices; ++v) {
-      auto& voice = p.voices[v];
+      auto& voice = internals(p).voices[v];
       voice.setParameter(tevra::VoiceParamId::Engine, static_cast<float>((b / 3 + v) % 24));
       if (b % 9 == v) voice.setUserData(userData.data(), true);
       voice.setParameter(tevra::VoiceParamId::Harmonics, static_cast<float>(b % 10) / 10.0f);
@@ -156,8 +159,8 @@ TEST(RenderRealtime, BusyRenderNeitherAllocatesNorFreesNorTakesLocksOfItsOwn) {
   allowed.collect([&p] {
     juce::MidiBuffer scratch;
     scratch.ensureSize(4096);
-    p.keyboardState.processNextMidiBuffer(scratch, 0, 16, true);
-    p.midiCollector.removeNextBlockOfMessages(scratch, 16);
+    p.getKeyboardState().processNextMidiBuffer(scratch, 0, 16, true);
+    internals(p).midiCollector.removeNextBlockOfMessages(scratch, 16);
     for (auto* x : p.getParameters()) {
       const float v = x->getValue();
       x->setValueNotifyingHost(v < 0.5f ? 1.0f : 0.0f);
@@ -417,7 +420,7 @@ TEST(RenderRealtime, LfosMpeAndArpeggiatorStayRealtime) {
     for (int ch = 0; ch < 2; ++ch)
       for (int i = 0; i < 480; ++i) ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << b;
     bool anyActive = false;
-    for (const auto& voice : p.voices) anyActive = anyActive || voice.isActive();
+    for (const auto& voice : internals(p).voices) anyActive = anyActive || voice.isActive();
     blocksWithVoices += anyActive;
   }
 

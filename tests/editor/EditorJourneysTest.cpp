@@ -242,9 +242,9 @@ TEST(Journeys, InitAfterAPresetWithItsOwnWavetablePlaysSavesAndReopensAsAPlainIn
     RenderThread render(p);
     ASSERT_EQ(e->presetManager->currentCategory, PresetManager::kUserPresets);
     ASSERT_TRUE(list.loadPresetWithNumber(0));
-    p.keyboardState.noteOn(1, 57, 0.8f);
+    p.getKeyboardState().noteOn(1, 57, 0.8f);
     render.play(24000);
-    p.keyboardState.noteOff(1, 57, 0.0f);
+    p.getKeyboardState().noteOff(1, 57, 0.0f);
     render.play(kBar);
     ASSERT_TRUE(p.userDataManager.wavetable.hasData);
 

@@ -16,10 +16,11 @@
 #include <malloc.h>
 #endif
 
-#include "audio/AllocationProbe.h"
 #include "MessagePump.h"
 #include "PlayingTransport.h"
+#include "ProcessorInternals.h"
 #include "TwoLaneFixture.h"
+#include "audio/AllocationProbe.h"
 #include "editor/AutomatedKnob.h"
 #include "editor/ParameterIds.h"
 #include "editor/SegmentsSlider.h"
@@ -41,8 +42,8 @@ namespace {
   allowed.collect([&p] {
     juce::MidiBuffer scratch;
     scratch.ensureSize(4096);
-    p.keyboardState.processNextMidiBuffer(scratch, 0, 16, true);
-    p.midiCollector.removeNextBlockOfMessages(scratch, 16);
+    p.getKeyboardState().processNextMidiBuffer(scratch, 0, 16, true);
+    internals(p).midiCollector.removeNextBlockOfMessages(scratch, 16);
     for (auto* parameter : p.getParameters()) {
       const float v = parameter->getValue();
       parameter->sendValueChangedMessageToListeners(v < 0.5f ? 1.0f : 0.0f);

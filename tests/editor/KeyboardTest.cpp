@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "ProcessorInternals.h"
 #include "audio/AllocationProbe.h"
 #include "panels/lower/KeyboardComponent.h"
 
@@ -42,7 +43,7 @@ struct NoteRecorder : juce::MidiKeyboardState::Listener {
 // What the keyboard queued into the MIDI collector since the last call.
 std::vector<std::vector<int>> drainCollector(PluginProcessor& p) {
   juce::MidiBuffer buffer;
-  p.midiCollector.removeNextBlockOfMessages(buffer, 1 << 20);
+  internals(p).midiCollector.removeNextBlockOfMessages(buffer, 1 << 20);
   std::vector<std::vector<int>> messages;
   for (const auto m : buffer) {
     std::vector<int> bytes;
@@ -61,7 +62,7 @@ struct KeyboardFixture : ::testing::Test {
     e->setVisible(true);
     e.settle();
     kb = &e->keyboard->keyboard;
-    e.processor->midiCollector.reset(48000.0);
+    internals(*e.processor).midiCollector.reset(48000.0);
   }
   void mpe(bool on) {
     e.set("MPE Keys", on ? 1.0f : 0.0f);
@@ -77,7 +78,7 @@ struct KeyboardFixture : ::testing::Test {
 using KeyboardPlay = KeyboardFixture;
 
 TEST_F(KeyboardPlay, ComputerKeysPlaySeventyTwoToEightyEightWithoutModifiers) {
-  NoteRecorder notes(e.processor->keyboardState);
+  NoteRecorder notes(e.processor->getKeyboardState());
   std::set<int> held;
   juce::ModifierKeys modifiers;
   kb->keyIsDown = [&](int code) { return held.count(code) > 0; };
@@ -122,7 +123,7 @@ TEST_F(KeyboardPlay, OnlyTheCKeysCarryLabels) {
 }
 
 TEST_F(KeyboardPlay, PlainPressVelocityFollowsTheHeightAndNeverSilencesTheTopEdge) {
-  NoteRecorder notes(e.processor->keyboardState);
+  NoteRecorder notes(e.processor->getKeyboardState());
   kb->pointerDown(centreOf(62, 0.0f), 0);
   kb->pointerUp(centreOf(62, 0.0f), 0);
   kb->pointerDown(centreOf(64, 0.98f), 0);
@@ -134,7 +135,7 @@ TEST_F(KeyboardPlay, PlainPressVelocityFollowsTheHeightAndNeverSilencesTheTopEdg
 }
 
 TEST_F(KeyboardPlay, PlainDragSlidesFromKeyToKeyAndOffTheKeysKeepsTheNote) {
-  NoteRecorder notes(e.processor->keyboardState);
+  NoteRecorder notes(e.processor->getKeyboardState());
   kb->pointerDown(centreOf(60, 0.9f), 0);
   kb->pointerDrag(centreOf(62, 0.9f), 0);
   kb->pointerDrag({-50.0f, -50.0f}, 0);
@@ -148,7 +149,7 @@ TEST_F(KeyboardPlay, PlainDragSlidesFromKeyToKeyAndOffTheKeysKeepsTheNote) {
 TEST_F(KeyboardPlay, MpePressQueuesCentreBendPressureAndTimbreThenPlaysFullVelocity) {
   mpe(true);
   kb->setLowestVisibleKey(48);
-  NoteRecorder notes(e.processor->keyboardState);
+  NoteRecorder notes(e.processor->getKeyboardState());
   drainCollector(*e.processor);
   kb->pointerDown(centreOf(60), 0);
   const auto queued = drainCollector(*e.processor);
@@ -198,7 +199,7 @@ TEST_F(KeyboardPlay, MpeDragBendsOneKeyPerSemitoneOverFortyEight) {
 TEST_F(KeyboardPlay, EachPointerPlaysOnItsOwnChannel) {
   mpe(true);
   kb->setLowestVisibleKey(48);
-  NoteRecorder notes(e.processor->keyboardState);
+  NoteRecorder notes(e.processor->getKeyboardState());
   const std::pair<int, int> cases[] = {{0, 1}, {1, 2}, {15, 16}, {20, 16}, {40, 16}};
   int note = 50;
   for (const auto& [pointer, channel] : cases) {
@@ -223,7 +224,7 @@ TEST_F(KeyboardPlay, ResetStopsHeldNotesAndAPointerStillDownDoesNotRestart) {
     SCOPED_TRACE(mpeOn ? "MPE" : "plain");
     mpe(mpeOn);
     kb->setLowestVisibleKey(48);
-    NoteRecorder notes(e.processor->keyboardState);
+    NoteRecorder notes(e.processor->getKeyboardState());
     kb->pointerDown(centreOf(60, 0.8f), 1);
     kb->resetAnyKeysInUse();
     ASSERT_EQ(notes.events.size(), 2u);
@@ -264,7 +265,7 @@ TEST_F(KeyboardPlay, ComputerKeyNoteHeldAcrossATouchStopsOnItsOwnChannel) {
   };
   for (const Case c : {Case{"key released", false}, Case{"reset while the key is held", true}}) {
     SCOPED_TRACE(c.name);
-    NoteRecorder notes(p.keyboardState);
+    NoteRecorder notes(p.getKeyboardState());
     kb->pointerDown(centreOf(60), 2);  // a touch on channel 3
     kb->pointerUp(centreOf(60), 2);
     held = {'a'};
@@ -289,9 +290,9 @@ TEST_F(KeyboardPlay, ComputerKeyNoteHeldAcrossATouchStopsOnItsOwnChannel) {
       if (n.note == 72) note72.emplace_back(n.on, n.channel);
     const std::vector<std::pair<bool, int>> expected{{true, 3}, {false, 3}};
     EXPECT_EQ(note72, expected);
-    EXPECT_FALSE(p.keyboardState.isNoteOnForChannels(0xFFFF, 72));
-    EXPECT_EQ(p.heldNotes.countActiveNotes(), 0);
-    for (int v = 0; v < tevra::kNumVoices; ++v) EXPECT_TRUE(p.voices[v].isIdle()) << "voice " << v;
+    EXPECT_FALSE(p.getKeyboardState().isNoteOnForChannels(0xFFFF, 72));
+    EXPECT_EQ(internals(p).heldNotes.countActiveNotes(), 0);
+    for (int v = 0; v < tevra::kNumVoices; ++v) EXPECT_TRUE(internals(p).voices[v].isIdle()) << "voice " << v;
   }
   p.releaseResources();
 }
@@ -299,7 +300,7 @@ TEST_F(KeyboardPlay, ComputerKeyNoteHeldAcrossATouchStopsOnItsOwnChannel) {
 TEST_F(KeyboardPlay, MpeKeysChangedReleasesOnTheOldChannelsBeforeSwitching) {
   mpe(true);
   kb->setLowestVisibleKey(48);
-  NoteRecorder notes(e.processor->keyboardState);
+  NoteRecorder notes(e.processor->getKeyboardState());
   kb->pointerDown(centreOf(60), 3);
   // From another thread: the mailbox carries it to the message thread.
   std::thread host([&] { e.set("MPE Keys", 0.0f); });
@@ -340,8 +341,8 @@ TEST_F(KeyboardPlay, NoteCallbacksNeitherAllocateNorLockInEitherMode) {
     std::thread audio([&] {
       probe::Scope scope;
       for (int note = 30; note < 90; ++note) {
-        kb->handleNoteOn(&e.processor->keyboardState, 1 + note % 16, note, 0.8f);
-        kb->handleNoteOff(&e.processor->keyboardState, 1 + note % 16, note, 0.0f);
+        kb->handleNoteOn(&e.processor->getKeyboardState(), 1 + note % 16, note, 0.8f);
+        kb->handleNoteOff(&e.processor->getKeyboardState(), 1 + note % 16, note, 0.0f);
       }
       allocations = probe::allocations;
       locks = probe::lockCalls;
@@ -360,7 +361,7 @@ TEST_F(KeyboardPlay, NoteCallbacksNeitherAllocateNorLockInEitherMode) {
 TEST_F(KeyboardPlay, RingsFollowTouchesAndHeldMpeNotes) {
   mpe(true);
   kb->setLowestVisibleKey(48);
-  auto& display = e.processor->keyboardDisplay;
+  auto& display = internals(*e.processor).keyboardDisplay;
   kb->pointerDown({100.0f, 40.0f}, 0);
   kb->timerCallback();
   EXPECT_TRUE(kb->touchCircles[0]->isVisible());
@@ -379,7 +380,7 @@ TEST_F(KeyboardPlay, RingsFollowTouchesAndHeldMpeNotes) {
   display.pitchBend[2].store(0.0f);
   display.timbre[2].store(0.0f);
   display.pressure[2].store(0.0f);
-  e.processor->keyboardState.noteOn(3, note, 1.0f);
+  e.processor->getKeyboardState().noteOn(3, note, 1.0f);
   kb->timerCallback();
   const float k = kb->mpeKeyWidth();
   const float x = 1.0f + (static_cast<float>(note - 48) + 0.5f) * k;
@@ -396,10 +397,10 @@ TEST_F(KeyboardPlay, RingsFollowTouchesAndHeldMpeNotes) {
   display.noteChannels[note].store(0);
   kb->timerCallback();
   EXPECT_EQ(kb->circleStates[0].x, kb->getRectangleForKey(note).getCentreX());
-  e.processor->keyboardState.noteOff(3, note, 0.0f);
+  e.processor->getKeyboardState().noteOff(3, note, 0.0f);
 
   // Nine touches: eight rings, the lowest pointer indices, no note rings.
-  e.processor->keyboardState.noteOn(3, note, 1.0f);
+  e.processor->getKeyboardState().noteOn(3, note, 1.0f);
   for (int i = 0; i < 9; ++i) kb->pointerDown({20.0f + 30.0f * static_cast<float>(i), 60.0f}, i);
   kb->timerCallback();
   int shown = 0;
@@ -412,7 +413,7 @@ TEST_F(KeyboardPlay, RingsFollowTouchesAndHeldMpeNotes) {
   kb->timerCallback();
   for (const auto& ring : kb->touchCircles) EXPECT_FALSE(ring->isVisible());
   for (int i = 0; i < 9; ++i) kb->pointerUp({20.0f + 30.0f * static_cast<float>(i), 60.0f}, i);
-  e.processor->keyboardState.noteOff(3, note, 0.0f);
+  e.processor->getKeyboardState().noteOff(3, note, 0.0f);
 }
 
 TEST_F(KeyboardPlay, MpeWidthComesAndGoesWithTheMode) {

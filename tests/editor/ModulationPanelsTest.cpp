@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 
+#include "ProcessorInternals.h"
 #include "editor/ColourPalette.h"
 #include "panels/lower/FXComponent.h"
 #include "panels/modulation/LfoPanels.h"
@@ -282,7 +283,8 @@ TEST(ModulationPad, SnapshotWithFourLfosAndThreeDraggers) {
   e.set("LFO Pan Y Pos", 0.2f);
   // What the render would show of a playing voice: full fade-in, the LFOs at some phase.
   for (int lfo = 0; lfo < 4; ++lfo) {
-    auto& display = const_cast<tevra::modulation::LfoDisplayState&>(e.processor->modulationManager.display(0, lfo));
+    auto& display =
+        const_cast<tevra::modulation::LfoDisplayState&>(internals(*e.processor).modulationManager.display(0, lfo));
     display.fadeGain.store(1.0f);
     display.phase.store(0.2f * static_cast<float>(lfo + 1));
   }
@@ -459,7 +461,8 @@ TEST(LfoView, DisabledLfoDrawsNoBandAndAFadeOfZeroIsFlat) {
   view.setSize(200, 120);
   f.e.set("LFO 3 Type", 0.5f);
   f.e.set("LFO 3 Enabled", 0.0f);
-  auto& display = const_cast<tevra::modulation::LfoDisplayState&>(f.e.processor->modulationManager.display(0, 2));
+  auto& display =
+      const_cast<tevra::modulation::LfoDisplayState&>(internals(*f.e.processor).modulationManager.display(0, 2));
   display.fadeGain.store(0.0f);
   auto flat = paintInto(view);
   // A flat line across the centre: nothing drawn a quarter of the height above it.
@@ -494,7 +497,7 @@ struct BigView {
   Fixture<WaveformBackgroundComponent> f{600, 400};
   WaveformBackgroundComponent* view = nullptr;
   tevra::modulation::LfoDisplayState& display =
-      const_cast<tevra::modulation::LfoDisplayState&>(f.e.processor->modulationManager.display(0, 0));
+      const_cast<tevra::modulation::LfoDisplayState&>(internals(*f.e.processor).modulationManager.display(0, 0));
   BigView(float type, bool enabled) {
     f.e.set("LFO 1 Type", type);
     f.e.set("LFO 1 Enabled", enabled ? 1.0f : 0.0f);

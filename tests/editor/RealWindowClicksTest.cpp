@@ -258,7 +258,7 @@ TEST(RealWindow, HelpModeClicksExplainEveryControlAndChangeNothing) {
       const auto before = allValues(*e.processor);
       const auto preset = e.processor->getCurrentPresetName();
       const auto favourites = e->presetManager->favourites;
-      NotesPlayed notes(e.processor->keyboardState);
+      NotesPlayed notes(e.processor->getKeyboardState());
       user.click(screenPoint(*control, press.at), press.button, press.dragBy);
       e.settle(40);
       EXPECT_NE(e->helpBox, nullptr) << "no help shown";

@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ProcessorInternals.h"
+#include "XTestUser.h"
 #include "editor/SegmentsSlider.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/lower/KeyboardComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/synth/SynthComponent.h"
 #include "processor/PresetManager.h"
-#include "XTestUser.h"
 
 using guitest::OpenEditor;
 
@@ -218,7 +219,7 @@ TEST(RealWindow, OnScreenKeyboardPlaysFromTheWindowsMouseInBothModes) {
   auto& kb = w.e->keyboard->keyboard;
   auto* peer = w.e->getPeer();
   ASSERT_NE(peer, nullptr);
-  PlayedNotes played(w.e.processor->keyboardState);
+  PlayedNotes played(w.e.processor->getKeyboardState());
   auto send = [&](int note, bool down) {
     const auto r = kb.keyRect(note);
     const auto at = w.e->getLocalPoint(&kb, juce::Point<float>(r.getCentreX(), r.getY() + 0.85f * r.getHeight()));
@@ -236,10 +237,10 @@ TEST(RealWindow, OnScreenKeyboardPlaysFromTheWindowsMouseInBothModes) {
   ASSERT_TRUE(guitest::pumpUntil([&] { return kb.isMpeMode(); }));
   kb.setLowestVisibleKey(48);
   played.events.clear();
-  w.e.processor->midiCollector.reset(48000.0);
+  internals(*w.e.processor).midiCollector.reset(48000.0);
   send(60, true);
   juce::MidiBuffer queued;
-  w.e.processor->midiCollector.removeNextBlockOfMessages(queued, 1 << 20);
+  internals(*w.e.processor).midiCollector.removeNextBlockOfMessages(queued, 1 << 20);
   EXPECT_EQ(queued.getNumEvents(), 3) << "bend centre, pressure and CC74 before the note";
   ASSERT_EQ(played.events.size(), 1u);
   EXPECT_EQ(played.events[0], std::make_tuple(true, 1, 60));
@@ -298,7 +299,7 @@ TEST(RealWindow, ComputerKeyHeldAcrossAMouseClickStopsOnItsOwnChannel) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
-  PlayedNotes played(p.keyboardState);
+  PlayedNotes played(p.getKeyboardState());
   auto seen = [&](bool on, int note) {
     return std::any_of(played.events.begin(), played.events.end(),
                        [&](const auto& event) { return std::get<0>(event) == on && std::get<2>(event) == note; });
@@ -323,9 +324,9 @@ TEST(RealWindow, ComputerKeyHeldAcrossAMouseClickStopsOnItsOwnChannel) {
   std::vector<std::tuple<bool, int, int>> expected{{true, 3, 60}, {false, 3, 60}, {true, 3, 72},
                                                    {true, 1, 64}, {false, 1, 64}, {false, 3, 72}};
   EXPECT_EQ(played.events, expected);
-  EXPECT_FALSE(p.keyboardState.isNoteOnForChannels(0xFFFF, 72));
-  EXPECT_EQ(p.heldNotes.countActiveNotes(), 0);
-  for (int v = 0; v < tevra::kNumVoices; ++v) EXPECT_TRUE(p.voices[v].isIdle()) << "voice " << v;
+  EXPECT_FALSE(p.getKeyboardState().isNoteOnForChannels(0xFFFF, 72));
+  EXPECT_EQ(internals(p).heldNotes.countActiveNotes(), 0);
+  for (int v = 0; v < tevra::kNumVoices; ++v) EXPECT_TRUE(internals(p).voices[v].isIdle()) << "voice " << v;
   p.releaseResources();
 }
 

@@ -7,6 +7,7 @@
 #include "GuiTestSupport.h"
 
 #include "PlayingTransport.h"
+#include "ProcessorInternals.h"
 #include "editor/AutomatedKnob.h"
 #include "editor/AutomationComponent.h"
 #include "editor/HelpModeLayer.h"
@@ -463,11 +464,11 @@ struct Untouched : juce::MidiKeyboardState::Listener {
   juce::String preset;
   std::map<int, std::set<juce::String>> favourites;
   int notesStarted = 0;
-  ~Untouched() override { e.processor->keyboardState.removeListener(this); }
+  ~Untouched() override { e.processor->getKeyboardState().removeListener(this); }
   void handleNoteOn(juce::MidiKeyboardState*, int, int, float) override { ++notesStarted; }
   void handleNoteOff(juce::MidiKeyboardState*, int, int, float) override {}
   explicit Untouched(OpenEditor& editor) : e(editor) {
-    e.processor->keyboardState.addListener(this);
+    e.processor->getKeyboardState().addListener(this);
     for (auto* p : e.processor->getParameters())
       if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(p)) values[withId->paramID] = p->getValue();
     preset = e.processor->getCurrentPresetName();
@@ -481,7 +482,7 @@ struct Untouched : juce::MidiKeyboardState::Listener {
     }
     EXPECT_EQ(notesStarted, 0) << what;
     juce::MidiBuffer queued;
-    e.processor->midiCollector.removeNextBlockOfMessages(queued, 1 << 20);
+    internals(*e.processor).midiCollector.removeNextBlockOfMessages(queued, 1 << 20);
     EXPECT_EQ(queued.getNumEvents(), 0) << what;
     EXPECT_EQ(e.processor->getCurrentPresetName(), preset) << what;
     EXPECT_EQ(e->presetManager->favourites, favourites) << what;

@@ -8,6 +8,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "ProcessorInternals.h"
 #include "editor/AutomatedKnob.h"
 #include "editor/AutomationComponent.h"
 #include "panels/lower/HeaderComponent.h"
@@ -108,7 +109,7 @@ TEST(StandaloneLanes, KnobRecordedInTheStandalonePlaysBackAtItsBpm) {
   const int loopBlocks = 256 * 500 / kBlock;
   for (int b = 0; b < loopBlocks; ++b) {
     standalone.render(1);
-    const float decay = p.voices[0].getParameter(tevra::VoiceParamId::Decay);
+    const float decay = internals(p).voices[0].getParameter(tevra::VoiceParamId::Decay);
     ASSERT_NEAR(decay, e.plain("Aut-Osc Decay"), 1e-3f) << "block " << b;
     atTwo += std::abs(decay - 2.0f) < 1e-3f;
     atHalf += std::abs(decay - 0.5f) < 1e-3f;

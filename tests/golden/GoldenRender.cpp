@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ProcessorInternals.h"
 #include "processor/PluginProcessor.h"
 
 namespace golden {
@@ -31,7 +32,7 @@ Rendered renderHere(const Case& c) {
   auto processor = std::make_unique<PluginProcessor>();
   auto& p = *processor;
   // The arpeggiator's random mode draws the same notes in every render.
-  p.arpeggiator.seed(kArpeggiatorSeed);
+  internals(p).arpeggiator.seed(kArpeggiatorSeed);
   setPlain(p, "Osc Engine", static_cast<float>(c.row->userEngine));
   for (const auto& s : phraseSettings()) setPlain(p, s.id, s.plain);
   for (const auto& s : c.row->settings) setPlain(p, s.id, s.plain);

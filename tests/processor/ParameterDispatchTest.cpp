@@ -4,21 +4,22 @@
 #include <limits>
 #include <thread>
 
+#include "ProcessorInternals.h"
 #include "ProcessorTestUtils.h"
 
 using namespace testutil;
 
 TEST(ParameterDispatch, ModeSwitchesReachTheRender) {
   PluginProcessor p;
-  EXPECT_TRUE(p.polyMode.load());
+  EXPECT_TRUE(internals(p).polyMode.load());
   set(p, "Global Polyphony", 0.0f);
-  EXPECT_FALSE(p.polyMode.load());
+  EXPECT_FALSE(internals(p).polyMode.load());
   set(p, "Arpeggiator", 1.0f);
-  EXPECT_TRUE(p.arpOn.load());
+  EXPECT_TRUE(internals(p).arpOn.load());
   set(p, "Keyb PitchBend Range Up", 7.0f);
   set(p, "Keyb PitchBend", -4096.0f);
-  EXPECT_EQ(p.pitchBendRangeUp.load(), 7);
-  EXPECT_FLOAT_EQ(p.pitchBendValue.load(), -4096.0f);
+  EXPECT_EQ(internals(p).pitchBendRangeUp.load(), 7);
+  EXPECT_FLOAT_EQ(internals(p).pitchBendValue.load(), -4096.0f);
   set(p, "Keyb ModWheel", 0.4f);
   EXPECT_FLOAT_EQ(p.automationManager.depth, 0.4f);
   set(p, "Global Automation Len", 2.0f);
@@ -37,9 +38,9 @@ TEST(ParameterDispatch, WildLaneValuesStayInsideTheTables) {
   PluginProcessor p;
   for (const char* id : ids)
     for (float v : wild) p.parameterChanged(id, v);
-  EXPECT_GE(p.pitchBendRangeUp.load(), 0);
-  EXPECT_LE(p.pitchBendRangeUp.load(), 12);
-  EXPECT_TRUE(std::isfinite(p.pitchBendValue.load()));
+  EXPECT_GE(internals(p).pitchBendRangeUp.load(), 0);
+  EXPECT_LE(internals(p).pitchBendRangeUp.load(), 12);
+  EXPECT_TRUE(std::isfinite(internals(p).pitchBendValue.load()));
   EXPECT_GE(p.automationManager.lengthInBars, 1);
   EXPECT_LE(p.automationManager.lengthInBars, 4);
 }
@@ -96,15 +97,16 @@ TEST(ParameterDispatch, VoiceRowsWriteTheirOwnVoiceParameter) {
     const auto id = static_cast<tevra::VoiceParamId>(row.arg);
     const float value = id == tevra::VoiceParamId::Output ? 2.0f : 0.37f;
     p.parameterChanged(row.id, value);
-    for (const auto& voice : p.voices) EXPECT_FLOAT_EQ(voice.getParameter(id), value) << row.id;
+    for (const auto& voice : internals(p).voices) EXPECT_FLOAT_EQ(voice.getParameter(id), value) << row.id;
     const auto twin = juce::String("Aut-") + row.id;
     if (p.parameters.getParameter(twin) == nullptr) continue;
     p.parameterChanged(twin, 0.9f);
-    EXPECT_FLOAT_EQ(p.voices[3].getParameter(id), value) << twin;
+    EXPECT_FLOAT_EQ(internals(p).voices[3].getParameter(id), value) << twin;
   }
   EXPECT_EQ(voiceRows, 15);
   p.parameterChanged("Osc Engine", 16.0f);
-  EXPECT_FLOAT_EQ(p.voices[0].getParameter(tevra::VoiceParamId::Engine), 0.0f) << "engine 16 lives in slot 0";
+  EXPECT_FLOAT_EQ(internals(p).voices[0].getParameter(tevra::VoiceParamId::Engine), 0.0f)
+      << "engine 16 lives in slot 0";
 }
 
 // The amount rows' destinations are the XY destinations of the LFO tables.
