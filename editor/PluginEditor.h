@@ -6,6 +6,7 @@
 #include "ShownTimer.h"
 #include "ToolTipBox.h"
 #include "VeskoLookAndFeel.h"
+#include "processor/EditorHooks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +34,10 @@ class VeskoXYControl;
 // The plug-in's window. It owns every panel and overlay, the fonts, the
 // settings store and the preset store; follows parameter changes through its
 // mailbox on the message thread; and handles its buttons, keys and help mode.
-class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Listener, public ShownTimer {
+class PluginEditor : public juce::AudioProcessorEditor,
+                     public juce::Button::Listener,
+                     public ShownTimer,
+                     public EditorHooks {
  public:
   static constexpr int kDesignWidth = 1126;
   static constexpr int kDesignHeight = 790;
@@ -63,15 +67,15 @@ class PluginEditor : public juce::AudioProcessorEditor, public juce::Button::Lis
   juce::String getFmPatchName(int engine, int patch);
   void automationPlaybackButtonStateChanged(bool playing);
 
-  // Hooks of the processor's state and preset loads (any thread) and of the
-  // recorder: the widgets re-check which lanes hold data.
-  void beforeLoadPreset();
-  void afterLoadPreset();
+  // The processor's hooks (EditorHooks, message thread) and the recorder's:
+  // the widgets re-check which lanes hold data.
+  void beforeLoadPreset() override;
+  void afterLoadPreset() override;
   void onPresetChanged();
   // A state restored on a host's thread: the MPE values the processor put
   // aside before it, then the hooks, here on the message thread.
-  void finishStateRestore(const std::map<juce::String, float>& mpeSnapshot);
-  void loadUserPresetByProgramIndex(int index);
+  void finishStateRestore(const std::map<juce::String, float>& mpeSnapshot) override;
+  void loadUserPresetByProgramIndex(int index) override;
   // The settings overlay's MPE page, or null.
   MPESettingsComponent* mpePage() const;
 

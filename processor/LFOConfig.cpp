@@ -2,9 +2,6 @@
 
 #include <type_traits>
 
-// The icons are embedded with the editor's fonts.
-#include "EditorBinaryData.h"
-
 namespace {
 
 template <typename Container>
@@ -95,24 +92,4 @@ const std::vector<LFOConfig::ModulationParameter>& LFOConfig::getParams() {
       {"Filter Freq", "FILTER", "LFO Cutoff Amount", false},
       {"Global Pan", "PAN", "LFO Pan Amount", false}};
   return params;
-}
-
-const std::array<const char*, LFOConfig::kNumDestinations>& LFOConfig::getLFOIconResourceNames() {
-  static const std::array<const char*, kNumDestinations> names{
-      "LFO_FREQ_svg", "LFO_TIMBRE_svg", "LFO_MORPH_svg",
-      "LFO_HARMO_svg", "LFO_FILTER_svg", "LFO_STEREO_svg"};
-  return names;
-}
-
-const std::array<LFOConfig::IconEntry, LFOConfig::kNumDestinations>& LFOConfig::getLFOIcons() {
-  static const std::array<IconEntry, kNumDestinations> icons = [] {
-    std::array<IconEntry, kNumDestinations> result{};
-    for (size_t d = 0; d < result.size(); ++d) {
-      result[d] = {nullptr, 0};
-      int size = 0;
-      if (const char* data = EditorData::getNamedResource(getLFOIconResourceNames()[d], size)) result[d] = {data, size};
-    }
-    return result;
-  }();
-  return icons;
 }

@@ -21,12 +21,6 @@ class LFOConfig {
     bool isEngineTarget;
   };
 
-  // One embedded SVG: its bytes and size. Null and 0 while the icon is not embedded.
-  struct IconEntry {
-    const char* data;
-    int size;
-  };
-
   static const std::array<juce::String, kNumLfos>& getLFOShapeNames();
   static const std::array<juce::String, kNumLfos>& getLFOFreqNames();
   static const std::array<juce::String, kNumLfos>& getLFOEnabledNames();
@@ -41,10 +35,6 @@ class LFOConfig {
   static const std::vector<juce::String>& getYParamNames();
   static const std::array<juce::String, kNumDestinations>& getModulatedParams();
   static const std::vector<ModulationParameter>& getParams();
-  static const std::array<IconEntry, kNumDestinations>& getLFOIcons();
-
-  // Names of the embedded SVG resources behind getLFOIcons, by destination.
-  static const std::array<const char*, kNumDestinations>& getLFOIconResourceNames();
 
   LFOConfig() = delete;
 };

@@ -22,7 +22,7 @@
 #include "audio/KeyboardDisplayState.h"
 #include "audio/RenderMembers.h"
 
-class PluginEditor;
+class EditorHooks;
 
 class PluginProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorValueTreeState::Listener {
@@ -132,7 +132,8 @@ class PluginProcessor : public juce::AudioProcessor,
     return value != nullptr ? value->load() : 0.0f;
   }
 
-  std::atomic<PluginEditor*> activeEditor{nullptr};
+  // The open editor, or null; set and cleared by the editor on the message thread.
+  std::atomic<EditorHooks*> activeEditor{nullptr};
   // Above zero while a state or preset is being applied, on whatever thread:
   // the editor's mailbox marks the changes it sees meanwhile as a load's.
   std::atomic<int> loadsInProgress{0};

@@ -1,16 +1,9 @@
-// The processor's side of the editor: creating it, and the hooks through
-// which state loads, program changes and "MPE Keys" reach an open editor.
-// The only processor file that knows the editor's type.
+// The processor's side of the editor: the hooks through which state loads,
+// program changes and "MPE Keys" reach an open editor. The editor itself is
+// created on the editor's side (editor/CreateEditor.cpp).
 
+#include "EditorHooks.h"
 #include "PluginProcessor.h"
-
-#include "editor/PluginEditor.h"
-
-juce::AudioProcessorEditor* PluginProcessor::createEditor() {
-  auto* editor = new PluginEditor(*this, parameters);
-  activeEditor.store(editor);
-  return editor;
-}
 
 bool PluginProcessor::loadUserPresetOnEditor(int programIndex) {
   auto* editor = activeEditor.load();

@@ -2,11 +2,11 @@
 
 #include "EditorBinaryData.h"
 #include "editor/ColourPalette.h"
+#include "editor/PanelTexts.h"
 #include "editor/ParameterIds.h"
 #include "editor/PluginEditor.h"
 #include "panels/modulation/WaveformBackgroundComponent.h"
 #include "processor/LFOConfig.h"
-#include "processor/NameTables.h"
 #include "processor/PluginProcessor.h"
 
 namespace {

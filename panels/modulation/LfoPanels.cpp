@@ -1,5 +1,6 @@
 #include "LfoPanels.h"
 
+#include "LfoIcons.h"
 #include "VeskoXYModulation.h"
 
 #include "editor/ColourPalette.h"
@@ -162,7 +163,7 @@ LfoPanelBottom::LfoPanelBottom(PluginProcessor& p, PluginEditor& e) : PanelConta
                               {"Filter", "Amount of modulation applied to Filter cutoff."},
                               {"Pan Amt", "Amount of modulation applied to Panning."}};
   const auto& amountIDs = LFOConfig::getModulatedParams();
-  const auto& icons = LFOConfig::getLFOIcons();
+  const auto& icons = LfoIcons::getLFOIcons();
   for (size_t d = 0; d < knobs.size(); ++d) {
     auto k = std::make_unique<AutomatedKnob>(amountIDs[d], rows[d].label, p, e, rows[d].help);
     k->outlineColour = colLFO;

@@ -1,5 +1,6 @@
 #include "VeskoXYModulation.h"
 
+#include "LfoIcons.h"
 #include "ModulationManager.h"
 #include "editor/ColourPalette.h"
 #include "editor/HelpModeLayer.h"
@@ -132,7 +133,7 @@ VeskoXYModulation::VeskoXYModulation(PluginProcessor& p, PluginEditor& e, juce::
   bottomLabel.setColour(juce::Label::textColourId, colTextGrey);
   bottomLabel.setInterceptsMouseClicks(false, false);
 
-  const auto& icons = LFOConfig::getLFOIcons();
+  const auto& icons = LfoIcons::getLFOIcons();
   for (size_t d = 0; d < draggers.size(); ++d) {
     std::unique_ptr<juce::Drawable> icon;
     if (icons[d].data != nullptr) icon = juce::Drawable::createFromImageData(icons[d].data, static_cast<size_t>(icons[d].size));

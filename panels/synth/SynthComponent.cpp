@@ -3,8 +3,8 @@
 
 #include "EditorBinaryData.h"
 #include "editor/ColourPalette.h"
+#include "editor/PanelTexts.h"
 #include "editor/PluginEditor.h"
-#include "processor/NameTables.h"
 #include "processor/PluginProcessor.h"
 
 #include <array>

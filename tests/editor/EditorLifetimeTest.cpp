@@ -211,7 +211,7 @@ TEST(EditorLifetime, AProcessorOutlivesManyEditors) {
   for (int i = 0; i < 5; ++i) {
     auto* editor = p.createEditorIfNeeded();
     ASSERT_NE(dynamic_cast<PluginEditor*>(editor), nullptr);
-    EXPECT_EQ(p.activeEditor.load(), editor);
+    EXPECT_EQ(p.activeEditor.load(), dynamic_cast<EditorHooks*>(editor));
     guitest::pump(i * 30);
     p.editorBeingDeleted(editor);
     delete editor;

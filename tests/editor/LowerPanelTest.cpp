@@ -7,10 +7,10 @@
 #include "EditorBinaryData.h"
 #include "editor/AutomatedKnob.h"
 #include "editor/ColourPalette.h"
+#include "editor/PanelTexts.h"
 #include "panels/lower/FXComponent.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/lower/KeyboardComponent.h"
-#include "processor/NameTables.h"
 
 using guitest::OpenEditor;
 

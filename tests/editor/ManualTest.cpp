@@ -6,12 +6,12 @@
 #include "GuiTestSupport.h"
 
 #include "EditorBinaryData.h"
+#include "editor/PanelTexts.h"
 #include "editor/ParameterIds.h"
 #include "editor/SettingsManager.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/presets/PresetListComponent.h"
 #include "panels/presets/SettingsComponent.h"
-#include "processor/NameTables.h"
 
 using guitest::OpenEditor;
 

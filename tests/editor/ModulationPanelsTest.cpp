@@ -8,6 +8,7 @@
 #include "ProcessorInternals.h"
 #include "editor/ColourPalette.h"
 #include "panels/lower/FXComponent.h"
+#include "panels/modulation/LfoIcons.h"
 #include "panels/modulation/LfoPanels.h"
 #include "panels/modulation/VeskoXYModulation.h"
 #include "panels/modulation/WaveformBackgroundComponent.h"
@@ -625,6 +626,16 @@ TEST(LfoAmountPanel, RingsShowTheSelectedLfosShareOrTheIconsInTheMixView) {
     EXPECT_TRUE(k->showIcon);
     EXPECT_FLOAT_EQ(k->modulationDepth, 0.0f);
     EXPECT_NE(k->icon, nullptr);
+  }
+}
+
+// The pan destination's icon is the stereo one; every destination's icon is
+// embedded, so no knob or dragger goes without one.
+TEST(LfoAmountPanel, EveryDestinationHasItsEmbeddedIcon) {
+  EXPECT_STREQ(LfoIcons::getLFOIconResourceNames()[5], "LFO_STEREO_svg");
+  for (size_t d = 0; d < LfoIcons::getLFOIcons().size(); ++d) {
+    EXPECT_NE(LfoIcons::getLFOIcons()[d].data, nullptr) << LfoIcons::getLFOIconResourceNames()[d];
+    EXPECT_GT(LfoIcons::getLFOIcons()[d].size, 0) << LfoIcons::getLFOIconResourceNames()[d];
   }
 }
 

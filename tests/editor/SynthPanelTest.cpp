@@ -7,9 +7,9 @@
 #include "EditorBinaryData.h"
 #include "editor/AutomationComponent.h"
 #include "editor/ColourPalette.h"
+#include "editor/PanelTexts.h"
 #include "panels/lower/HeaderComponent.h"
 #include "panels/synth/SynthComponent.h"
-#include "processor/NameTables.h"
 
 using guitest::OpenEditor;
 

@@ -46,5 +46,4 @@ TEST(LFOConfig, DestinationListsAgreeByIndex) {
     EXPECT_EQ(LFOConfig::getParams()[d].label, juce::String(labels[d]));
     EXPECT_EQ(LFOConfig::getParams()[d].isEngineTarget, d < 4) << d;
   }
-  EXPECT_STREQ(LFOConfig::getLFOIconResourceNames()[5], "LFO_STEREO_svg");
 }
