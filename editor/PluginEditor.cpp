@@ -409,10 +409,7 @@ void PluginEditor::react(const juce::String& id, float value, bool fromLoad) {
 }
 
 void PluginEditor::markPresetEdited() {
-  if (presetList == nullptr || !presetList->trackEdits || presetList->isEdited) return;
-  presetList->updatePresetTitle(presetList->currentPresetName + "*", false);
-  presetList->compareButton->setToggleState(true, juce::dontSendNotification);
-  presetList->isEdited = true;
+  if (presetList != nullptr) presetList->markEdited();
 }
 
 void PluginEditor::rebindLfoAxis(int lfo, float value) {

@@ -697,6 +697,13 @@ void PresetListComponent::deleteSelectedPreset() {
       "No", "Yes", "");
 }
 
+void PresetListComponent::markEdited() {
+  if (!trackEdits || isEdited) return;
+  updatePresetTitle(currentPresetName + "*", false);
+  compareButton->setToggleState(true, juce::dontSendNotification);
+  isEdited = true;
+}
+
 void PresetListComponent::initPreset() {
   trackEdits = false;
   isEdited = false;

@@ -78,6 +78,9 @@ class PresetListComponent : public juce::Component,
   // A state or preset is about to replace the sound: its own parameter
   // changes are no edits, and its snapshot follows the hooks.
   void loadStarting();
+  // A live parameter change while edits are tracked: the title gains its
+  // "*" and compare lights, once.
+  void markEdited();
   void applyPresetNameEditorFont();
   void layoutTextLabel(juce::Label* label, const juce::String& text);
   bool loadPresetWithNumber(int row);
