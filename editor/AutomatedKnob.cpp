@@ -1,17 +1,17 @@
 #include "AutomatedKnob.h"
 
 #include "AutomationComponent.h"
-#include "PluginEditor.h"
+#include "EditorServices.h"
 #include "processor/PluginProcessor.h"
 
 AutomatedKnob::AutomatedKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& p,
-                             PluginEditor& e, const juce::String& help)
+                             EditorServices& e, const juce::String& help)
     : VeskoKnob(parameterID, label, p, e, help), ShownTimer(static_cast<juce::Component&>(*this)) {
   initializeAutomation();
 }
 
 AutomatedKnob::AutomatedKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& p,
-                             PluginEditor& e, const juce::String& help, juce::Slider::SliderStyle style)
+                             EditorServices& e, const juce::String& help, juce::Slider::SliderStyle style)
     : VeskoKnob(parameterID, label, p, e, help, style), ShownTimer(static_cast<juce::Component&>(*this)) {
   initializeAutomation();
 }

@@ -11,9 +11,9 @@
 class AutomatedKnob : public VeskoKnob, public AutomatedGUI, public ShownTimer {
  public:
   AutomatedKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& processor,
-                PluginEditor& editor, const juce::String& tooltip);
+                EditorServices& editor, const juce::String& tooltip);
   AutomatedKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& processor,
-                PluginEditor& editor, const juce::String& tooltip, juce::Slider::SliderStyle style);
+                EditorServices& editor, const juce::String& tooltip, juce::Slider::SliderStyle style);
   ~AutomatedKnob() override;
 
   void initialize() override;

@@ -1,17 +1,13 @@
 #include "ParameterIds.h"
 #include "AutomationComponent.h"
 
-#include "AutomatedKnob.h"
 #include "EditorBinaryData.h"
-#include "PluginEditor.h"
+#include "EditorServices.h"
 #include "VeskoAlert.h"
 #include "editor/ColourPalette.h"
-#include "panels/lower/HeaderComponent.h"
-#include "panels/synth/SynthComponent.h"
-#include "panels/synth/VeskoXYControl.h"
 #include "processor/PluginProcessor.h"
 
-AutomationComponent::AutomationComponent(PluginProcessor& p, PluginEditor& e)
+AutomationComponent::AutomationComponent(PluginProcessor& p, EditorServices& e)
     : automationManager(&p.automationManager), editor(e), processor(p) {
   playButton = std::make_unique<VeskoButton>(EditorData::ArrowRechts_svg, static_cast<size_t>(EditorData::ArrowRechts_svgSize),
                                              p, e, "Enable Modulation, to play and record GUI Modulations.", 0.3f,
@@ -60,7 +56,7 @@ AutomationComponent::~AutomationComponent() {
 void AutomationComponent::resized() {
   const int w = getWidth(), h = getHeight();
   const auto third = static_cast<float>(static_cast<double>(w) / 3.0);
-  const int bw = static_cast<int>(third - static_cast<float>(editor.segmentGap));
+  const int bw = static_cast<int>(third - static_cast<float>(editor.segmentGap()));
   playButton->setBounds(0, 0, bw, h);
   recordButton->setBounds(static_cast<int>(third), 0, bw, h);
   const int x = static_cast<int>(2.0f * third);
@@ -68,32 +64,15 @@ void AutomationComponent::resized() {
   for (auto* b : {playButton.get(), recordButton.get(), clearButton.get()}) b->repaint();
 }
 
-void AutomationComponent::setRecordStateEverywhere(bool armed) {
-  for (auto& [id, knob] : editor.automatedKnobs)
-    if (knob != nullptr) knob->setAutomationRecordState(armed);
-  for (auto* pad : editor.xyControls)
-    if (pad != nullptr) pad->setAutomationRecordState(armed);
-  if (editor.synthPanel != nullptr && editor.synthPanel->engineSelector != nullptr)
-    editor.synthPanel->engineSelector->setAutomationRecordState(armed);
-}
-
 void AutomationComponent::showProcessorArm() {
   const bool armed = automationManager->recordArmed.load();
   recordButton->setToggleState(armed, juce::dontSendNotification);
-  if (auto* header = editor.header.get()) header->recordingArmed = armed;
-  setRecordStateEverywhere(armed);
+  editor.showRecordArm(armed);
 }
 
-void AutomationComponent::showPlayback() {
-  auto* header = editor.header.get();
-  if (header == nullptr) return;
-  header->playbackActive = playButton->getToggleState();
-  header->playhead->isPlaying = header->playbackActive;
-  header->playhead->repaint();
-}
+void AutomationComponent::showPlayback() { editor.showPlayback(playButton->getToggleState()); }
 
 void AutomationComponent::buttonClicked(juce::Button* button) {
-  auto* header = editor.header.get();
   // Stopped, the loop position no longer moves: the playhead learns it here.
   if (button == playButton.get()) showPlayback();
   if (button == recordButton.get()) {
@@ -101,8 +80,7 @@ void AutomationComponent::buttonClicked(juce::Button* button) {
     automationManager->recordArmed.exchange(armed);
     showProcessorArm();
     if (armed) {
-      if (header == nullptr || !header->playbackActive)
-        playButton->setToggleState(true, juce::sendNotificationSync);
+      if (!editor.playbackShown()) playButton->setToggleState(true, juce::sendNotificationSync);
       if (auto* wheel = processor.getValueTreeState().getParameter(pid::KeybModWheel)) {
         wheel->setValue(1.0f);
         wheel->sendValueChangedMessageToListeners(1.0f);

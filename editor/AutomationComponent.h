@@ -7,7 +7,7 @@
 #include <memory>
 
 class AutomationManager;
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 
 // The recorder strip in the header: play (automation playback, bound to
@@ -16,7 +16,7 @@ class PluginProcessor;
 // its parameter here.
 class AutomationComponent : public juce::Component, public juce::Button::Listener {
  public:
-  AutomationComponent(PluginProcessor& processor, PluginEditor& editor);
+  AutomationComponent(PluginProcessor& processor, EditorServices& editor);
   ~AutomationComponent() override;
 
   void resized() override;
@@ -36,7 +36,7 @@ class AutomationComponent : public juce::Component, public juce::Button::Listene
   void handleClearChoice(int choice);
 
   AutomationManager* automationManager;
-  PluginEditor& editor;
+  EditorServices& editor;
   PluginProcessor& processor;
   std::unique_ptr<VeskoButton> playButton;
   std::unique_ptr<VeskoButton> recordButton;
@@ -44,5 +44,4 @@ class AutomationComponent : public juce::Component, public juce::Button::Listene
 
  private:
   int laneIndexOf(const juce::String& parameterID) const;
-  void setRecordStateEverywhere(bool armed);
 };

@@ -2,7 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class PluginEditor;
+#include <initializer_list>
+#include <vector>
+
+class EditorServices;
 
 // Help mode's glass over the whole window. While help mode is on it takes
 // every press, explains the control under it and passes nothing on: no
@@ -13,7 +16,12 @@ class PluginEditor;
 // which explain themselves on hover.
 class HelpModeLayer : public juce::Component {
  public:
-  explicit HelpModeLayer(PluginEditor& editor);
+  // Presses land on what `content` shows.
+  HelpModeLayer(EditorServices& editor, juce::Viewport& content);
+
+  // Controls whose presses go through: help mode's own switch and the
+  // product name.
+  void letThrough(std::initializer_list<juce::Component*> controls);
 
   bool hitTest(int x, int y) override;
   void mouseDown(const juce::MouseEvent&) override;
@@ -30,14 +38,16 @@ class HelpModeLayer : public juce::Component {
     juce::Component* control = nullptr;
     juce::String text;
   };
-  static Explanation explain(PluginEditor& editor, juce::Component& hit, juce::Point<int> position);
+  static Explanation explain(EditorServices& editor, juce::Component& hit, juce::Point<int> position);
   // Shows that in the help box; a press that finds no text changes nothing.
-  static void showHelp(PluginEditor& editor, juce::Component& hit, juce::Point<int> position);
+  static void showHelp(EditorServices& editor, juce::Component& hit, juce::Point<int> position);
 
  private:
   bool passesThrough(const juce::Component& control) const;
   void hoverOver(juce::Component* control, const juce::MouseEvent& e);
 
-  PluginEditor& editor;
+  EditorServices& editor;
+  juce::Viewport& content;
+  std::vector<juce::Component::SafePointer<juce::Component>> passing;
   juce::Component::SafePointer<juce::Component> hovered;
 };

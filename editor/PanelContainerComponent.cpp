@@ -1,27 +1,25 @@
 #include "PanelContainerComponent.h"
 
-#include "AutomatedKnob.h"
-#include "PluginEditor.h"
+#include "EditorServices.h"
 #include "editor/ColourPalette.h"
-#include "panels/synth/VeskoXYControl.h"
 
-PanelContainerComponent::PanelContainerComponent(PluginProcessor& p, PluginEditor& e) : processor(p), editor(e) {}
+PanelContainerComponent::PanelContainerComponent(PluginProcessor& p, EditorServices& e) : processor(p), editor(e) {}
 
 void PanelContainerComponent::addAndMakeAutomationComponent(juce::Component* child) {
   if (child == nullptr) return;
   addAndMakeVisible(child);
-  if (auto* knob = dynamic_cast<AutomatedKnob*>(child)) editor.automatedKnobs[knob->paramID] = knob;
-  if (auto* pad = dynamic_cast<VeskoXYControl*>(child)) editor.xyControls.push_back(pad);
+  editor.registerAutomated(*child);
 }
 
 void PanelContainerComponent::layoutBackdrop(juce::Component* noisyBackground, GradientComponent& upper,
                                              GradientComponent& lower) {
   const int W = getWidth(), H = getHeight();
-  const float s = editor.uiScale;
+  const float s = editor.scale();
   if (noisyBackground != nullptr) noisyBackground->setBounds(0, 0, W, H);
   repaint();
   // The two gradients meet half way down the band below the last knob row.
-  const int T = editor.mainSectionHeight + editor.rowHeight;
+  const auto sections = editor.sections();
+  const int T = sections.main + sections.row;
   const double half = 0.5 * static_cast<double>(H - T);
   upper.setBounds(0, T, W, static_cast<int>(half));
   lower.setBounds(0, static_cast<int>(T + half), W, static_cast<int>(half - 1.0));
@@ -30,8 +28,9 @@ void PanelContainerComponent::layoutBackdrop(juce::Component* noisyBackground, G
 }
 
 void PanelContainerComponent::computeMetrics() {
-  const int U = editor.mainSectionHeight, R = editor.rowHeight;
-  const float m = 8.0f * editor.uiScale;
+  const auto sections = editor.sections();
+  const int U = sections.main, R = sections.row;
+  const float m = 8.0f * editor.scale();
   panelInset = m;
   cellWidth = (static_cast<float>(getWidth()) - 2.0f * m) / 6.0f;
   cellHeight = (static_cast<float>(U) - 2.0f * m) / 7.0f;
@@ -48,7 +47,8 @@ void PanelContainerComponent::paintBackdrop(juce::Graphics& g) const {
   const int i = spanCount;  // the band inset, 2
   g.fillAll(colCompoDarkDarkGrey);
   g.setColour(colSynthBG1);
-  g.fillRect(0, i, W, editor.mainSectionHeight + editor.rowHeight - 2 * i);
+  const auto sections = editor.sections();
+  g.fillRect(0, i, W, sections.main + sections.row - 2 * i);
   g.setColour(juce::Colours::darkgrey);
   g.drawRect(0, 0, W, i, 1);
 }

@@ -4,7 +4,7 @@
 
 #include "Backgrounds.h"
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 
 // Base of the large parameter panels. Holds the layout metrics that a panel's
@@ -12,7 +12,7 @@ class PluginProcessor;
 // through one call that also enters it into the editor's registries.
 class PanelContainerComponent : public juce::Component {
  public:
-  PanelContainerComponent(PluginProcessor& processor, PluginEditor& editor);
+  PanelContainerComponent(PluginProcessor& processor, EditorServices& editor);
   ~PanelContainerComponent() override = default;
 
   void addAndMakeAutomationComponent(juce::Component* child);
@@ -43,5 +43,5 @@ class PanelContainerComponent : public juce::Component {
   juce::Rectangle<int> lastLayoutBounds;
 
   PluginProcessor& processor;
-  PluginEditor& editor;
+  EditorServices& editor;
 };

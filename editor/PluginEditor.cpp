@@ -73,12 +73,15 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   // The editor owns the content; the viewport only shows it.
   viewport->setViewedComponent(dragContent.get(), false);
   addAndMakeVisible(*viewport);
-  helpLayer = std::make_unique<HelpModeLayer>(*this);
+  helpLayer = std::make_unique<HelpModeLayer>(*this, *viewport);
   addAndMakeVisible(*helpLayer);
 
   header = std::make_unique<HeaderComponent>(p, *this);
+  header->setClickListener(this);
+  helpLayer->letThrough({header->helpButton.get(), header->aboutButton.get()});
   dragContent->addAndMakeVisible(*header);
   synthPanel = std::make_unique<SynthComponent>(p, *this);
+  synthPanel->setClickListener(this);
   dragContent->addAndMakeVisible(*synthPanel);
   fxPanel = std::make_unique<FXComponent>(p, *this);
   dragContent->addAndMakeVisible(*fxPanel);
@@ -94,6 +97,9 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   readFavourites(*presetManager, presetManager->getPresetPreferencesFile());
 
   presetList = std::make_unique<PresetListComponent>(p, *this, *presetManager, *header->presetsHeader);
+  presetList->pickDocument = [this] { openDocumentPicker(presetList.get()); };
+  presetList->pickUserData = [this](int engine) { openUserDataPicker(presetList.get(), engine); };
+  presetList->mpePage = [this] { return mpePage(); };
   dragContent->addChildComponent(*presetList);
   processor.setUserPresetNames(presetManager->getUserPresetNames());
   presetList->syncPresetNameFromProcessor();
@@ -263,6 +269,8 @@ juce::Font PluginEditor::getRobotoMediumFont(float height) const {
   return fontFromTypeface(robotoMedium, height * fontScale);
 }
 juce::Font PluginEditor::getAppleSymbolsFont(float height) const { return fontFromTypeface(appleSymbols, height); }
+juce::Font PluginEditor::getMaterialIconsFont(float height) const { return fontFromTypeface(materialIcons, height); }
+juce::Font PluginEditor::getIconRegularFont(float height) const { return fontFromTypeface(iconRegular, height); }
 
 // ---------------------------------------------------------------------------
 // Layout and painting
@@ -401,10 +409,7 @@ void PluginEditor::react(const juce::String& id, float value, bool fromLoad) {
 }
 
 void PluginEditor::markPresetEdited() {
-  if (presetList == nullptr || !presetList->trackEdits || presetList->isEdited) return;
-  presetList->updatePresetTitle(presetList->currentPresetName + "*", false);
-  presetList->compareButton->setToggleState(true, juce::dontSendNotification);
-  presetList->isEdited = true;
+  if (presetList != nullptr) presetList->markEdited();
 }
 
 void PluginEditor::rebindLfoAxis(int lfo, float value) {
@@ -521,6 +526,27 @@ void PluginEditor::automationPlaybackButtonStateChanged(bool playing) {
   fxPanel->modulationPad->setAutomationPlaybackState(playing);
   synthPanel->engineSelector->setAutomationPlaybackState(playing);
 }
+
+void PluginEditor::registerAutomated(juce::Component& child) {
+  if (auto* knob = dynamic_cast<AutomatedKnob*>(&child)) automatedKnobs[knob->paramID] = knob;
+  if (auto* pad = dynamic_cast<VeskoXYControl*>(&child)) xyControls.push_back(pad);
+}
+
+void PluginEditor::showRecordArm(bool armed) {
+  if (header != nullptr) header->showRecordArm(armed);
+  for (auto& [id, knob] : automatedKnobs)
+    if (knob != nullptr) knob->setAutomationRecordState(armed);
+  for (auto* pad : xyControls)
+    if (pad != nullptr) pad->setAutomationRecordState(armed);
+  if (synthPanel != nullptr && synthPanel->engineSelector != nullptr)
+    synthPanel->engineSelector->setAutomationRecordState(armed);
+}
+
+void PluginEditor::showPlayback(bool playing) {
+  if (header != nullptr) header->showPlayback(playing);
+}
+
+bool PluginEditor::playbackShown() const { return header != nullptr && header->playbackActive; }
 
 AutomationComponent* PluginEditor::recorder() const {
   return header != nullptr ? header->automationComponent.get() : nullptr;
@@ -775,6 +801,11 @@ void PluginEditor::importUserData(const juce::File& chosen) {
 void PluginEditor::setAnimationLevel(int level) {
   animationLevel = level;
   pushAnimationLevel();
+}
+
+void PluginEditor::changeAnimationSetting(int level) {
+  setAnimationLevel(level);
+  settingsManager->saveGlobalParameters();
 }
 
 // ---------------------------------------------------------------------------

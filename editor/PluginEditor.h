@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DragScrollableComponent.h"
+#include "EditorServices.h"
 #include "HelpModeLayer.h"
 #include "ParameterMailbox.h"
 #include "ShownTimer.h"
@@ -37,7 +38,8 @@ class VeskoXYControl;
 class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::Button::Listener,
                      public ShownTimer,
-                     public EditorHooks {
+                     public EditorHooks,
+                     public EditorServices {
  public:
   static constexpr int kDesignWidth = 1126;
   static constexpr int kDesignHeight = 790;
@@ -59,11 +61,13 @@ class PluginEditor : public juce::AudioProcessorEditor,
   void buttonClicked(juce::Button*) override;
   void buttonStateChanged(juce::Button*) override {}
 
-  juce::Font getRobotoRegularFont(float height) const;
-  juce::Font getRobotoMediumFont(float height) const;
-  juce::Font getAppleSymbolsFont(float height) const;
+  juce::Font getRobotoRegularFont(float height) const override;
+  juce::Font getRobotoMediumFont(float height) const override;
+  juce::Font getAppleSymbolsFont(float height) const override;
+  juce::Font getMaterialIconsFont(float height) const override;
+  juce::Font getIconRegularFont(float height) const override;
 
-  void showTooltip(juce::Component* target, const juce::String& text);
+  void showTooltip(juce::Component* target, const juce::String& text) override;
   juce::String getFmPatchName(int engine, int patch);
   void automationPlaybackButtonStateChanged(bool playing);
 
@@ -71,7 +75,7 @@ class PluginEditor : public juce::AudioProcessorEditor,
   // the widgets re-check which lanes hold data.
   void beforeLoadPreset() override;
   void afterLoadPreset() override;
-  void onPresetChanged();
+  void onPresetChanged() override;
   // A state restored on a host's thread: the MPE values the processor put
   // aside before it, then the hooks, here on the message thread.
   void finishStateRestore(const std::map<juce::String, float>& mpeSnapshot) override;
@@ -87,7 +91,7 @@ class PluginEditor : public juce::AudioProcessorEditor,
 
   // Writes the manual the plug-in carries into the settings folder and opens
   // it in the default browser, at a section when one is named.
-  void openManual(const juce::String& section);
+  void openManual(const juce::String& section) override;
   static juce::File writeManual();
   // Opens an address; tests replace it.
   static std::function<bool(const juce::URL&)>& urlOpener();
@@ -95,9 +99,25 @@ class PluginEditor : public juce::AudioProcessorEditor,
   void setAnimationLevel(int level);
 
   // The header's recorder strip, or null.
-  AutomationComponent* recorder() const;
+  AutomationComponent* recorder() const override;
   // Whether the lane of a parameter holds a recording.
-  bool laneHasData(const juce::String& parameterID) const;
+  bool laneHasData(const juce::String& parameterID) const override;
+
+  // What widgets and panels see of the window.
+  juce::Component& window() override { return *this; }
+  float scale() const override { return uiScale; }
+  int segmentGap() const override { return kSegmentGap; }
+  Sections sections() const override { return {mainSectionHeight, rowHeight}; }
+  bool inHelpMode() const override { return helpMode; }
+  ParameterMailbox* parameterMailbox() const override { return mailbox.get(); }
+  void showRecordArm(bool armed) override;
+  void showPlayback(bool playing) override;
+  bool playbackShown() const override;
+  void registerAutomated(juce::Component& child) override;
+  int animationSetting() const override { return animationLevel; }
+  void changeAnimationSetting(int level) override;
+  bool backgroundAudioSetting() const override { return backgroundAudioEnabled; }
+  juce::String version() const override { return versionText; }
 
   // ---- members, in declaration order ----
   bool helpMode = false;
@@ -109,7 +129,7 @@ class PluginEditor : public juce::AudioProcessorEditor,
   float fontScale = 1.0f;
   std::unique_ptr<VeskoLookAndFeel> lookAndFeel;
   float uiScale = 1.0f;
-  int segmentGap = 2;
+  static constexpr int kSegmentGap = 2;
   int headerHeight = 10, mainSectionHeight = 50, rowHeight = 50;
   std::map<juce::String, AutomatedKnob*> automatedKnobs;
   std::vector<VeskoXYControl*> xyControls;

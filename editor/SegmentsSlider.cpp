@@ -3,8 +3,8 @@
 
 #include "AutomationComponent.h"
 #include "EditorBinaryData.h"
+#include "EditorServices.h"
 #include "HelpModeLayer.h"
-#include "PluginEditor.h"
 #include "VeskoLookAndFeel.h"
 #include "editor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
@@ -43,14 +43,20 @@ void PresetCatFavHeartComponent::paint(juce::Graphics& g) {
   copy->drawWithin(g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
 }
 
-SegmentsSlider::SegmentsSlider(const juce::String& parameterID, PluginProcessor& p, PluginEditor& e,
+SegmentsSlider::SegmentsSlider(const juce::String& parameterID, PluginProcessor& p, EditorServices& e,
                                const juce::String& help, juce::Slider::SliderStyle style, float size)
-    : ShownTimer(static_cast<juce::Component&>(*this)), processor(&p), editor(&e), paramID(parameterID), tooltip(help), textSize(size), markerColour(colBlue) {
+    : ShownTimer(static_cast<juce::Component&>(*this)),
+      processor(&p),
+      editor(&e),
+      paramID(parameterID),
+      tooltip(help),
+      textSize(size),
+      markerColour(colBlue) {
   setSliderStyle(style);
   setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
   auto& tree = p.getValueTreeState();
   if (auto* bound = tree.getParameter(paramID))
-    attachment = std::make_unique<MailboxSliderAttachment>(e.mailbox.get(), *bound, *this);
+    attachment = std::make_unique<MailboxSliderAttachment>(e.parameterMailbox(), *bound, *this);
   addChoiceLabels(dynamic_cast<juce::AudioParameterChoice*>(tree.getParameter(paramID)));
   if (isEngineSelector()) markerColour = colSynth;
   numSegments = static_cast<int>(juce::jmax(getMaximum(), getMinimum()) - getMinimum() + 1.0);
@@ -68,10 +74,16 @@ SegmentsSlider::SegmentsSlider(const juce::String& parameterID, PluginProcessor&
   setBufferedToImage(true);
 }
 
-SegmentsSlider::SegmentsSlider(juce::AudioParameterChoice* choice, PluginEditor& e, const juce::String& help,
+SegmentsSlider::SegmentsSlider(juce::AudioParameterChoice* choice, EditorServices& e, const juce::String& help,
                                juce::Slider::SliderStyle style, float size, PresetManager* presets)
-    : ShownTimer(static_cast<juce::Component&>(*this)), editor(&e), presetManager(presets), paramID(choice != nullptr ? choice->paramID : juce::String()),
-      tooltip(help), textSize(size), markerColour(colBlue), localChoice(choice) {
+    : ShownTimer(static_cast<juce::Component&>(*this)),
+      editor(&e),
+      presetManager(presets),
+      paramID(choice != nullptr ? choice->paramID : juce::String()),
+      tooltip(help),
+      textSize(size),
+      markerColour(colBlue),
+      localChoice(choice) {
   setSliderStyle(style);
   setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
   setRange(0.0, choice != nullptr ? juce::jmax(0, choice->choices.size() - 1) : 0.0, 1.0);
@@ -101,7 +113,7 @@ void SegmentsSlider::addChoiceLabels(juce::AudioParameterChoice* choice) {
   if (choice == nullptr) return;
   for (int i = 0; i < choice->choices.size(); ++i) {
     auto label = std::make_unique<juce::Label>();
-    label->setFont(editor->getRobotoMediumFont(textSize * editor->uiScale));
+    label->setFont(editor->getRobotoMediumFont(textSize * editor->scale()));
     label->setColour(juce::Label::textColourId, colCompoWhite);
     juce::String text;
     if (paramID == kEngineID)
@@ -165,7 +177,7 @@ int SegmentsSlider::currentEngine() const {
 void SegmentsSlider::mouseDown(const juce::MouseEvent& e) {
   // Help mode explains every press, a right click on the engine strip too:
   // nothing gets selected.
-  if (editor != nullptr && editor->helpMode && (tooltip.isNotEmpty() || isEngineSelector())) {
+  if (editor != nullptr && editor->inHelpMode() && (tooltip.isNotEmpty() || isEngineSelector())) {
     menuOpen = false;
     mouseIsDown = false;
     HelpModeLayer::showHelp(*editor, *this, e.getPosition());
@@ -220,7 +232,7 @@ void SegmentsSlider::showEngineMenu() {
   menuOpen = true;
   auto* choice = choiceParameter();
   if (choice == nullptr) return;
-  const float s = editor != nullptr ? editor->uiScale : 1.0f;
+  const float s = editor != nullptr ? editor->scale() : 1.0f;
   const int itemHeight = editor != nullptr ? static_cast<int>(22.0f * s) : 22;
   auto menuLook = std::make_shared<EngineMenuLookAndFeel>(editor, 14.0f);
   const int current = currentEngine();
@@ -235,7 +247,7 @@ void SegmentsSlider::showEngineMenu() {
     menu.addItem(std::move(item));
   }
   auto options = juce::PopupMenu::Options().withTargetComponent(this).withStandardItemHeight(itemHeight);
-  if (editor != nullptr) options = options.withParentComponent(editor);
+  if (editor != nullptr) options = options.withParentComponent(&editor->window());
   menu.showMenuAsync(options, [safe = juce::Component::SafePointer<SegmentsSlider>(this), menuLook](int result) {
     auto* self = safe.getComponent();
     if (self == nullptr) return;
@@ -282,13 +294,13 @@ bool SegmentsSlider::hasFavourites() const {
 void SegmentsSlider::paint(juce::Graphics& g) {
   const int n = numSegments;
   if (n <= 0 || editor == nullptr) return;
-  const float r = 2.2f * editor->uiScale;
+  const float r = 2.2f * editor->scale();
   const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
   auto colourOf = [&](int i, juce::Colour idle) { return i == selectedIndex ? selectedColour : idle; };
 
   if (paramID == kOutputID || paramID == kSettingsID) {
     const float sw = w / static_cast<float>(n);
-    const float gap = static_cast<float>(editor->segmentGap);
+    const float gap = static_cast<float>(editor->segmentGap());
     for (int i = 0; i < n; ++i) {
       g.setColour(colourOf(i, colHeaderButtonGrey));
       const float x = static_cast<float>(i) * sw;
@@ -328,7 +340,7 @@ void SegmentsSlider::paint(juce::Graphics& g) {
 
 void SegmentsSlider::resized() {
   if (editor == nullptr) return;
-  const auto font = editor->getRobotoMediumFont(textSize * editor->uiScale);
+  const auto font = editor->getRobotoMediumFont(textSize * editor->scale());
   const int n = static_cast<int>(labels.size());
   if (getSliderStyle() == juce::Slider::LinearVertical && n > 0) {
     const float sh = static_cast<float>(getHeight()) / static_cast<float>(n);
@@ -363,10 +375,18 @@ void SegmentsSlider::resized() {
   if (heart != nullptr) heart->setVisible(false);
 }
 
-EngineMenuItem::EngineMenuItem(int i, juce::String n, bool current, PluginEditor* e)
+juce::String SegmentsSlider::helpTextAt(juce::Point<int> position) const {
+  auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter);
+  if (!isEngineSelector() || choice == nullptr) return tooltip;
+  const int index = juce::jlimit(0, choice->choices.size() - 1, segmentAt(position.toFloat()));
+  return juce::String(index + 1) + " " + choice->choices[index] +
+         ": click to play this engine. A right click lists all engines.";
+}
+
+EngineMenuItem::EngineMenuItem(int i, juce::String n, bool current, EditorServices* e)
     : juce::PopupMenu::CustomComponent(true), index(i), name(std::move(n)), isCurrent(current), editor(e) {}
 
-float EngineMenuItem::scaleFactor() const { return editor != nullptr ? editor->uiScale : 1.0f; }
+float EngineMenuItem::scaleFactor() const { return editor != nullptr ? editor->scale() : 1.0f; }
 
 juce::Font EngineMenuItem::rowFont() const {
   const float s = scaleFactor();

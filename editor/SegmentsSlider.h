@@ -5,13 +5,15 @@
 #include "MailboxAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "HelpText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 class PresetManager;
 class SegmentsSlider;
@@ -30,11 +32,18 @@ class PresetCatFavHeartComponent : public juce::Component {
 // slider and its attachment. The engine selector adds the engine pop-up menu
 // on a right click and a hover callback; the preset-category selector adds the
 // favourites heart.
-class SegmentsSlider : public juce::Slider, public AutomatedGUI, public ShownTimer, public juce::Slider::Listener {
+class SegmentsSlider : public juce::Slider,
+                       public AutomatedGUI,
+                       public ShownTimer,
+                       public juce::Slider::Listener,
+                       public HelpText {
  public:
-  SegmentsSlider(const juce::String& parameterID, PluginProcessor& processor, PluginEditor& editor,
+  // The engine strip names the engine under the press.
+  juce::String helpTextAt(juce::Point<int> position) const override;
+  bool explainsOnHover() const override { return true; }
+  SegmentsSlider(const juce::String& parameterID, PluginProcessor& processor, EditorServices& editor,
                  const juce::String& tooltip, juce::Slider::SliderStyle style, float textSize);
-  SegmentsSlider(juce::AudioParameterChoice* choice, PluginEditor& editor, const juce::String& tooltip,
+  SegmentsSlider(juce::AudioParameterChoice* choice, EditorServices& editor, const juce::String& tooltip,
                  juce::Slider::SliderStyle style, float textSize, PresetManager* presetManager);
   ~SegmentsSlider() override;
 
@@ -61,7 +70,7 @@ class SegmentsSlider : public juce::Slider, public AutomatedGUI, public ShownTim
   void showEngineMenu();
 
   PluginProcessor* processor = nullptr;
-  PluginEditor* editor = nullptr;
+  EditorServices* editor = nullptr;
   PresetManager* presetManager = nullptr;
   juce::String paramID;
   juce::String tooltip;
@@ -89,14 +98,14 @@ class SegmentsSlider : public juce::Slider, public AutomatedGUI, public ShownTim
 // One row of the engine menu: number and name, the current engine filled.
 class EngineMenuItem : public juce::PopupMenu::CustomComponent {
  public:
-  EngineMenuItem(int index, juce::String name, bool isCurrent, PluginEditor* editor);
+  EngineMenuItem(int index, juce::String name, bool isCurrent, EditorServices* editor);
   void getIdealSize(int& idealWidth, int& idealHeight) override;
   void paint(juce::Graphics&) override;
 
   int index;
   juce::String name;
   bool isCurrent;
-  PluginEditor* editor;
+  EditorServices* editor;
 
  private:
   float scaleFactor() const;

@@ -1,7 +1,7 @@
 #include "VeskoButton.h"
 
 #include "EditorFonts.h"
-#include "PluginEditor.h"
+#include "EditorServices.h"
 #include "editor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
@@ -39,22 +39,22 @@ void fillShape(juce::Graphics& g, int shape, juce::Rectangle<float> r, float rad
 }
 }  // namespace
 
-VeskoButton::VeskoButton(const juce::String& caption, PluginEditor& e, const juce::String& help, bool togglesState)
+VeskoButton::VeskoButton(const juce::String& caption, EditorServices& e, const juce::String& help, bool togglesState)
     : editor(&e), paramID(caption), tooltip(help), textColour(colDontUse), activeTextColour(colDontUse) {
   initButtonWithLabel(caption, colCompoWhite, colCompoGrey);
   setClickingTogglesState(togglesState);
 }
 
 VeskoButton::VeskoButton(const juce::String& parameterID, const juce::String& caption, PluginProcessor& p,
-                         PluginEditor& e, const juce::String& help, bool togglesState)
+                         EditorServices& e, const juce::String& help, bool togglesState)
     : VeskoButton(caption, e, help, togglesState) {
   processor = &p;
   paramID = parameterID;
   if (auto* parameter = p.getValueTreeState().getParameter(parameterID))
-    attachment = std::make_unique<MailboxButtonAttachment>(editor->mailbox.get(), *parameter, *this);
+    attachment = std::make_unique<MailboxButtonAttachment>(editor->parameterMailbox(), *parameter, *this);
 }
 
-VeskoButton::VeskoButton(const void* imageData, size_t dataSize, PluginProcessor& p, PluginEditor& e,
+VeskoButton::VeskoButton(const void* imageData, size_t dataSize, PluginProcessor& p, EditorServices& e,
                          const juce::String& help, float inset, bool togglesState, juce::Colour iconColour,
                          const juce::String& parameterID)
     : processor(&p), editor(&e), tooltip(help), textColour(colDontUse), activeTextColour(colDontUse) {
@@ -75,7 +75,7 @@ VeskoButton::VeskoButton(const void* imageData, size_t dataSize, PluginProcessor
   if (parameterID.isNotEmpty()) {
     paramID = parameterID;
     if (auto* parameter = p.getValueTreeState().getParameter(parameterID))
-      attachment = std::make_unique<MailboxButtonAttachment>(editor->mailbox.get(), *parameter, *this);
+      attachment = std::make_unique<MailboxButtonAttachment>(editor->parameterMailbox(), *parameter, *this);
   }
 }
 
@@ -133,7 +133,7 @@ void VeskoButton::bindChoice(juce::AudioParameterChoice* choice) {
   boundChoice = choice;
   choiceSubscription.reset();
   if (choice == nullptr || editor == nullptr) return;
-  choiceSubscription = editor->mailbox->subscribe(paramID, [this](float) { showChoiceName(); });
+  choiceSubscription = editor->parameterMailbox()->subscribe(paramID, [this](float) { showChoiceName(); });
   showChoiceName();
 }
 
@@ -146,7 +146,7 @@ void VeskoButton::showChoiceName() {
 }
 
 void VeskoButton::mouseDown(const juce::MouseEvent& e) {
-  if (editor != nullptr && editor->helpMode && tooltip.isNotEmpty()) {
+  if (editor != nullptr && editor->inHelpMode() && tooltip.isNotEmpty()) {
     editor->showTooltip(this, tooltip);
     return;
   }
@@ -168,7 +168,7 @@ void VeskoButton::mouseDown(const juce::MouseEvent& e) {
 
 void VeskoButton::resized() {
   if (editor == nullptr) return;
-  const float s = editor->uiScale;
+  const float s = editor->scale();
   cornerRadius = roundHalfAway(2.2f * s);
   ringThickness = roundHalfAway(1.3f * s);
   indicatorMargin = roundHalfAway(ringThickness * 3.4f);
@@ -183,8 +183,10 @@ bool VeskoButton::isActive() const {
 juce::Font VeskoButton::fontFor(ButtonFont font, float height) const {
   switch (font) {
     case AppleSymbols: return editor->getAppleSymbolsFont(height);
-    case MaterialIcons: return fontFromTypeface(editor->materialIcons, height);
-    case IconRegular: return fontFromTypeface(editor->iconRegular, height);
+    case MaterialIcons:
+      return editor->getMaterialIconsFont(height);
+    case IconRegular:
+      return editor->getIconRegularFont(height);
     case RobotoRegular: return editor->getRobotoRegularFont(height);
     case RobotoMedium:
     default: return editor->getRobotoMediumFont(height);
@@ -256,7 +258,7 @@ void VeskoButton::paint(juce::Graphics& g) {
   if (textColour != colDontUse) ink = textColour;
   if (activeTextColour != colDontUse && active) ink = activeTextColour;
   g.setColour(ink);
-  g.setFont(fontFor(buttonFont, static_cast<float>(textSize) * editor->uiScale));
+  g.setFont(fontFor(buttonFont, static_cast<float>(textSize) * editor->scale()));
 
   const int x0 = sideIndicator ? static_cast<int>(m + iw) : 0;
   const int width = getWidth() - x0;

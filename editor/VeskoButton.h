@@ -4,11 +4,13 @@
 #include "ParameterMailbox.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "HelpText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 
 // The push, toggle and icon button of every panel. Panels choose its look
@@ -17,14 +19,15 @@ class PluginProcessor;
 // In help mode a press shows the help text instead of acting. A button bound
 // to a choice (`boundChoice`) shows the current choice name and can step
 // through three choices.
-class VeskoButton : public juce::TextButton {
+class VeskoButton : public juce::TextButton, public HelpText {
  public:
+  juce::String helpTextAt(juce::Point<int>) const override { return tooltip; }
   enum ButtonFont { RobotoMedium = 0, AppleSymbols, MaterialIcons, IconRegular, RobotoRegular };
 
-  VeskoButton(const juce::String& text, PluginEditor& editor, const juce::String& tooltip, bool togglesState);
+  VeskoButton(const juce::String& text, EditorServices& editor, const juce::String& tooltip, bool togglesState);
   VeskoButton(const juce::String& parameterID, const juce::String& text, PluginProcessor& processor,
-              PluginEditor& editor, const juce::String& tooltip, bool togglesState);
-  VeskoButton(const void* imageData, size_t dataSize, PluginProcessor& processor, PluginEditor& editor,
+              EditorServices& editor, const juce::String& tooltip, bool togglesState);
+  VeskoButton(const void* imageData, size_t dataSize, PluginProcessor& processor, EditorServices& editor,
               const juce::String& tooltip, float insetFactor, bool togglesState, juce::Colour iconColour,
               const juce::String& parameterID);
   ~VeskoButton() override;
@@ -48,7 +51,7 @@ class VeskoButton : public juce::TextButton {
   juce::Font fontFor(ButtonFont font, float height) const;
 
   PluginProcessor* processor = nullptr;
-  PluginEditor* editor = nullptr;
+  EditorServices* editor = nullptr;
   juce::String paramID;
   juce::String title;
   juce::String tooltip;

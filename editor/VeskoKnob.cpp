@@ -1,7 +1,7 @@
 #include "ParameterIds.h"
 #include "VeskoKnob.h"
 
-#include "PluginEditor.h"
+#include "EditorServices.h"
 #include "editor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
@@ -17,8 +17,8 @@ bool enabledWithParents(const juce::Component& c) {
 }
 }  // namespace
 
-VeskoKnob::VeskoKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& p,
-                     PluginEditor& e, const juce::String& help)
+VeskoKnob::VeskoKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& p, EditorServices& e,
+                     const juce::String& help)
     : processor(p), editor(e), paramID(parameterID), labelText(label), tooltip(help) {
   setSliderStyle(juce::Slider::RotaryVerticalDrag);
   construct(true);
@@ -26,8 +26,8 @@ VeskoKnob::VeskoKnob(const juce::String& parameterID, const juce::String& label,
   addLabel(labelText);
 }
 
-VeskoKnob::VeskoKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& p,
-                     PluginEditor& e, const juce::String& help, juce::Slider::SliderStyle style)
+VeskoKnob::VeskoKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& p, EditorServices& e,
+                     const juce::String& help, juce::Slider::SliderStyle style)
     : processor(p), editor(e), paramID(parameterID), labelText(label), tooltip(help) {
   externalValueMode = true;
   setSliderStyle(style);
@@ -74,7 +74,7 @@ void VeskoKnob::initialize() {
   setBufferedToImage(true);
   attachment.reset();
   if (auto* parameter = processor.getValueTreeState().getParameter(paramID))
-    attachment = std::make_unique<MailboxSliderAttachment>(editor.mailbox.get(), *parameter, *this);
+    attachment = std::make_unique<MailboxSliderAttachment>(editor.parameterMailbox(), *parameter, *this);
 }
 
 void VeskoKnob::addLabel(const juce::String& text) {
@@ -132,7 +132,7 @@ void VeskoKnob::sliderValueChanged(juce::Slider*) {
 }
 
 void VeskoKnob::mouseDown(const juce::MouseEvent& e) {
-  if (editor.helpMode) {
+  if (editor.inHelpMode()) {
     editor.showTooltip(this, tooltip);
     return;
   }
@@ -152,7 +152,7 @@ void VeskoKnob::mouseUp(const juce::MouseEvent& e) {
 }
 
 void VeskoKnob::mouseDoubleClick(const juce::MouseEvent& e) {
-  if (editor.helpMode) return;  // the press explained; the value stays
+  if (editor.inHelpMode()) return;  // the press explained; the value stays
   if (onDoubleClick) {
     onDoubleClick();
     return;
@@ -170,7 +170,7 @@ void VeskoKnob::resized() {
   setMouseDragSensitivity(dragSensitivityFor(getHeight(), paramID == kBpmID));
   if (nameLabel.getParentComponent() != this) return;  // vertical sliders show no name
   nameLabel.setColour(juce::Label::textColourId, colCompoWhite);
-  nameLabel.setFont(editor.getRobotoMediumFont((keepNameCase ? 12.32f : 14.0f) * editor.uiScale));
+  nameLabel.setFont(editor.getRobotoMediumFont((keepNameCase ? 12.32f : 14.0f) * editor.scale()));
   nameLabel.setBoundsRelative(0.0f, 0.0f, 1.0f, 0.17f);
   nameLabel.setText(shownName(labelText), juce::dontSendNotification);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "HelpText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "MailboxAttachments.h"
@@ -9,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 class VeskoKnob;
 
@@ -26,12 +28,13 @@ class VeskoKnobListener {
 // help mode. The look-and-feel draws it and reads the display members below.
 // The style constructor makes the same control in another slider style (the
 // panels' vertical sliders); its value then goes to a label of the panel.
-class VeskoKnob : public juce::Slider, public juce::Slider::Listener {
+class VeskoKnob : public juce::Slider, public juce::Slider::Listener, public HelpText {
  public:
+  juce::String helpTextAt(juce::Point<int>) const override { return tooltip; }
   VeskoKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& processor,
-            PluginEditor& editor, const juce::String& tooltip);
+            EditorServices& editor, const juce::String& tooltip);
   VeskoKnob(const juce::String& parameterID, const juce::String& label, PluginProcessor& processor,
-            PluginEditor& editor, const juce::String& tooltip, juce::Slider::SliderStyle style);
+            EditorServices& editor, const juce::String& tooltip, juce::Slider::SliderStyle style);
   ~VeskoKnob() override;
 
   virtual void initialize();
@@ -58,7 +61,7 @@ class VeskoKnob : public juce::Slider, public juce::Slider::Listener {
   juce::String shownName(const juce::String& text) const { return keepNameCase ? text : text.toUpperCase(); }
 
   PluginProcessor& processor;
-  PluginEditor& editor;
+  EditorServices& editor;
   juce::String paramID;
   juce::String labelText;
   juce::String tooltip;

@@ -2,7 +2,7 @@
 
 #include "EditorBinaryData.h"
 #include "EditorFonts.h"
-#include "PluginEditor.h"
+#include "EditorServices.h"
 #include "VeskoKnob.h"
 #include "editor/ColourPalette.h"
 
@@ -172,7 +172,7 @@ void VeskoLookAndFeel::drawCallOutBoxBackground(juce::CallOutBox& box, juce::Gra
   g.strokePath(path, juce::PathStrokeType(2.0f));
 }
 
-EngineMenuLookAndFeel::EngineMenuLookAndFeel(PluginEditor* e, float size) : editor(e), fontSize(size) {
+EngineMenuLookAndFeel::EngineMenuLookAndFeel(EditorServices* e, float size) : editor(e), fontSize(size) {
   setColour(juce::PopupMenu::backgroundColourId, juce::Colours::transparentBlack);
   setColour(juce::PopupMenu::textColourId, colCompoWhite);
   setColour(juce::PopupMenu::headerTextColourId, colTextGrey);
@@ -190,6 +190,6 @@ void EngineMenuLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width
 }
 
 juce::Font EngineMenuLookAndFeel::getPopupMenuFont() {
-  if (editor != nullptr) return editor->getRobotoMediumFont(fontSize * editor->uiScale);
+  if (editor != nullptr) return editor->getRobotoMediumFont(fontSize * editor->scale());
   return juce::Font(17.0f);
 }

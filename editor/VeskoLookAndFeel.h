@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class PluginEditor;
+class EditorServices;
 
 // The editor's look-and-feel, inherited by every child without one of its
 // own: knobs, vertical sliders, text buttons, alert boxes and help boxes.
@@ -35,11 +35,11 @@ class VeskoLookAndFeel : public juce::LookAndFeel_V4 {
 // Made for each engine pop-up menu: its background and font.
 class EngineMenuLookAndFeel : public juce::LookAndFeel_V4 {
  public:
-  EngineMenuLookAndFeel(PluginEditor* editor, float fontSize);
+  EngineMenuLookAndFeel(EditorServices* editor, float fontSize);
 
   void drawPopupMenuBackground(juce::Graphics&, int width, int height) override;
   juce::Font getPopupMenuFont() override;
 
-  PluginEditor* editor;
+  EditorServices* editor;
   float fontSize;
 };

@@ -38,6 +38,10 @@ void MPECircleComponent::paint(juce::Graphics& g) {
 // ---------------------------------------------------------------------------
 // Construction
 
+juce::String CustomJuceMidiKeyboard::helpTextAt(juce::Point<int>) const {
+  return "The on-screen keyboard plays notes. With MPE Keys on, every touch plays its own MPE note.";
+}
+
 CustomJuceMidiKeyboard::CustomJuceMidiKeyboard(juce::MidiKeyboardState& state, PluginProcessor& p)
     : juce::KeyboardComponentBase(juce::KeyboardComponentBase::horizontalKeyboard),
       ShownTimer(static_cast<juce::Component&>(*this)), keyboardState(state),

@@ -2,6 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "editor/HelpText.h"
 #include "editor/ShownTimer.h"
 
 #include <array>
@@ -37,8 +38,10 @@ class MPECircleComponent : public juce::Component {
 // be driven without a touch screen; the mouse overrides forward to it.
 class CustomJuceMidiKeyboard final : public juce::KeyboardComponentBase,
                                      public juce::MidiKeyboardState::Listener,
-                                     public ShownTimer {
+                                     public ShownTimer,
+                                     public HelpText {
  public:
+  juce::String helpTextAt(juce::Point<int> position) const override;
   enum ColourIds {
     whiteKeyColourId = 0x1005000,
     blackKeyColourId = 0x1005001,

@@ -2,9 +2,9 @@
 
 #include "EditorBinaryData.h"
 #include "editor/ColourPalette.h"
+#include "editor/EditorServices.h"
 #include "editor/PanelTexts.h"
 #include "editor/ParameterIds.h"
-#include "editor/PluginEditor.h"
 #include "panels/modulation/WaveformBackgroundComponent.h"
 #include "processor/LFOConfig.h"
 #include "processor/PluginProcessor.h"
@@ -22,7 +22,7 @@ juce::String helpTextFor(size_t entry) {
 
 }  // namespace
 
-FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
+FXComponent::FXComponent(PluginProcessor& p, EditorServices& e)
     : PanelContainerComponent(p, e), upperGradient(colSynthBG3, colSynthBG4), lowerGradient(colSynthBG4, colSynthBG3) {
   setOpaque(true);
   setInterceptsMouseClicks(false, true);
@@ -33,7 +33,7 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
   lowerGradient.updateGradient(1.0f);
 
   fxSliderTrack = std::make_unique<RoundedRectangleComponent>(colSliderdarkBG.withAlpha(static_cast<juce::uint8>(0x99)),
-                                                              2.0f * 2.2f * e.uiScale);
+                                                              2.0f * 2.2f * e.scale());
   addAndMakeVisible(*fxSliderTrack);
 
   fxSelector = std::make_unique<SegmentsSlider>(
@@ -134,7 +134,7 @@ FXComponent::FXComponent(PluginProcessor& p, PluginEditor& e)
 
   lfoSelectionMarker.setText(juce::String::charToString(static_cast<juce::juce_wchar>(0x25C0)),
                              juce::dontSendNotification);
-  lfoSelectionMarker.setFont(e.getAppleSymbolsFont(15.0f * e.uiScale));
+  lfoSelectionMarker.setFont(e.getAppleSymbolsFont(15.0f * e.scale()));
   lfoSelectionMarker.setJustificationType(juce::Justification::centred);
   lfoSelectionMarker.setColour(juce::Label::textColourId, colCompoWhite);
   lfoSelectionMarker.setInterceptsMouseClicks(false, false);
@@ -319,8 +319,9 @@ void FXComponent::resized() {
   const int W = getWidth(), H = getHeight();
   if (lastLayoutBounds == juce::Rectangle<int>(0, 0, W, H)) return;
   lastLayoutBounds = {0, 0, W, H};
-  const float s = editor.uiScale;
-  const int U = editor.mainSectionHeight, R = editor.rowHeight;
+  const float s = editor.scale();
+  const auto sections = editor.sections();
+  const int U = sections.main, R = sections.row;
   using Item = juce::GridItem;
   using Margin = juce::GridItem::Margin;
 

@@ -27,7 +27,7 @@ class FXComponent : public PanelContainerComponent,
  public:
   static constexpr int kLfoPage = 5;
 
-  FXComponent(PluginProcessor& processor, PluginEditor& editor);
+  FXComponent(PluginProcessor& processor, EditorServices& editor);
   ~FXComponent() override;
 
   void paint(juce::Graphics&) override;

@@ -2,8 +2,8 @@
 
 #include "EditorBinaryData.h"
 #include "editor/ColourPalette.h"
+#include "editor/EditorServices.h"
 #include "editor/ParameterIds.h"
-#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -18,7 +18,7 @@ const juce::Colour kArrowPlate{0xFF2E2F35};
 // ---------------------------------------------------------------------------
 // Playhead
 
-PlayheadComponent::PlayheadComponent(PluginEditor& e, PluginProcessor& p) : editor(e), processor(p) {
+PlayheadComponent::PlayheadComponent(EditorServices& e, PluginProcessor& p) : editor(e), processor(p) {
   setInterceptsMouseClicks(false, false);
 }
 
@@ -33,7 +33,7 @@ void PlayheadComponent::paint(juce::Graphics& g) {
 // ---------------------------------------------------------------------------
 // Preset strip
 
-PresetsHeaderComponent::PresetsHeaderComponent(PluginEditor& e, PluginProcessor& p) : editor(e), processor(p) {
+PresetsHeaderComponent::PresetsHeaderComponent(EditorServices& e, PluginProcessor& p) : editor(e), processor(p) {
   presetsButton = std::make_unique<VeskoButton>("Presets", e, "Open Preset Saving/Loading Overlay", true);
   presetsButton->buttonFont = VeskoButton::RobotoRegular;
   presetsButton->textSize = 15;
@@ -85,8 +85,8 @@ juce::String AboutScreenComponent::creditsText(const juce::String& version) {
          "DejaVu Sans - Bitstream Vera Fonts licence (free to use, copy, modify and redistribute)";
 }
 
-AboutScreenComponent::AboutScreenComponent(PluginEditor& e) : editor(e) {
-  const float s = e.uiScale;
+AboutScreenComponent::AboutScreenComponent(EditorServices& e) : editor(e) {
+  const float s = e.scale();
   titleLabel = std::make_unique<juce::Label>();
   addAndMakeVisible(*titleLabel);
   titleLabel->setText("ABOUT", juce::dontSendNotification);
@@ -95,7 +95,7 @@ AboutScreenComponent::AboutScreenComponent(PluginEditor& e) : editor(e) {
   titleLabel->setColour(juce::Label::textColourId, colCompoDarkDarkGrey);
   textLabel = std::make_unique<juce::Label>();
   addAndMakeVisible(*textLabel);
-  textLabel->setText(creditsText(e.versionText), juce::dontSendNotification);
+  textLabel->setText(creditsText(e.version()), juce::dontSendNotification);
   textLabel->setFont(e.getRobotoRegularFont(14.0f * s));
   textLabel->setColour(juce::Label::textColourId, colCompoWhite);
   textLabel->setJustificationType(juce::Justification::topLeft);
@@ -103,7 +103,7 @@ AboutScreenComponent::AboutScreenComponent(PluginEditor& e) : editor(e) {
 
 void AboutScreenComponent::paint(juce::Graphics& g) {
   const float W = static_cast<float>(getWidth()), H = static_cast<float>(getHeight());
-  const float s = editor.uiScale;
+  const float s = editor.scale();
   g.fillAll(colOverlayDarkGrey);
   g.setColour(colCompoWhite);
   g.fillRoundedRectangle(0.05f * W, 0.072f * H, 0.88f * W, 2.2f * s, 1.1f * s);
@@ -115,7 +115,7 @@ void AboutScreenComponent::paint(juce::Graphics& g) {
 }
 
 void AboutScreenComponent::resized() {
-  const float s = editor.uiScale;
+  const float s = editor.scale();
   titleLabel->setBoundsRelative(0.05f, 0.0f, 0.4f, 0.09f);
   titleLabel->setFont(editor.getRobotoMediumFont(15.0f * s));
   titleLabel->setColour(juce::Label::textColourId, colSliderdarkBG);
@@ -127,8 +127,8 @@ void AboutScreenComponent::resized() {
 // ---------------------------------------------------------------------------
 // Header
 
-HeaderComponent::HeaderComponent(PluginProcessor& p, PluginEditor& e) : editor(e), processor(p) {
-  const float radius = 1.4f * 2.0f * e.uiScale;
+HeaderComponent::HeaderComponent(PluginProcessor& p, EditorServices& e) : editor(e), processor(p) {
+  const float radius = 1.4f * 2.0f * e.scale();
 
   background = std::make_unique<GradientComponent>(colHeaderBG2, colHeaderBG1);
   background->updateGradient(1.0f);
@@ -141,7 +141,6 @@ HeaderComponent::HeaderComponent(PluginProcessor& p, PluginEditor& e) : editor(e
   aboutButton->setColour(juce::TextButton::textColourOnId, colCompoWhite);
   aboutButton->setAlpha(0.0f);
   aboutButton->setClickingTogglesState(true);
-  aboutButton->addListener(&e);
   addAndMakeVisible(*aboutButton);
 
   productLabel.setText("Quorvex", juce::dontSendNotification);
@@ -161,8 +160,6 @@ HeaderComponent::HeaderComponent(PluginProcessor& p, PluginEditor& e) : editor(e
   addAndMakeVisible(*presetsBackdrop);
   presetsHeader = std::make_unique<PresetsHeaderComponent>(e, p);
   addAndMakeVisible(*presetsHeader);
-  for (auto* b : {presetsHeader->presetsButton.get(), presetsHeader->prevButton.get(), presetsHeader->nextButton.get()})
-    b->addListener(&e);
 
   outputBackdrop = std::make_unique<RoundedRectangleComponent>(colCompoDarkDarkGrey, radius);
   addAndMakeVisible(*outputBackdrop);
@@ -188,7 +185,6 @@ HeaderComponent::HeaderComponent(PluginProcessor& p, PluginEditor& e) : editor(e
     auto b = std::make_unique<VeskoButton>(juce::String::fromUTF8(text), e, help, true);
     b->setButtonIconText(glyph, VeskoButton::MaterialIcons, 25);
     addAndMakeVisible(*b);
-    b->addListener(&e);
     b->filledBackground = true;
     b->backgroundShape = 0;
     b->textColour = colTextGrey;
@@ -202,12 +198,22 @@ HeaderComponent::HeaderComponent(PluginProcessor& p, PluginEditor& e) : editor(e
 }
 
 HeaderComponent::~HeaderComponent() {
-  for (juce::Button* b : {static_cast<juce::Button*>(aboutButton.get()), static_cast<juce::Button*>(helpButton.get()),
-                          static_cast<juce::Button*>(settingsButton.get()),
-                          static_cast<juce::Button*>(presetsHeader->presetsButton.get()),
-                          static_cast<juce::Button*>(presetsHeader->prevButton.get()),
-                          static_cast<juce::Button*>(presetsHeader->nextButton.get())})
-    b->removeListener(&editor);
+  if (clickListener != nullptr)
+    for (auto* b : windowButtons()) b->removeListener(clickListener);
+}
+
+std::array<juce::Button*, 6> HeaderComponent::windowButtons() const {
+  return {aboutButton.get(),
+          presetsHeader->presetsButton.get(),
+          presetsHeader->prevButton.get(),
+          presetsHeader->nextButton.get(),
+          helpButton.get(),
+          settingsButton.get()};
+}
+
+void HeaderComponent::setClickListener(juce::Button::Listener* listener) {
+  clickListener = listener;
+  for (auto* b : windowButtons()) b->addListener(listener);
 }
 
 void HeaderComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colours::black); }
@@ -216,7 +222,7 @@ void HeaderComponent::resized() {
   const int w = getWidth(), h = getHeight();
   if (lastLayoutBounds == juce::Rectangle<int>(0, 0, w, h)) return;
   lastLayoutBounds = {0, 0, w, h};
-  const float s = editor.uiScale;
+  const float s = editor.scale();
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
   const int m = static_cast<int>(8.0f * s);
   const int c = w / 2;
@@ -259,6 +265,12 @@ juce::uint8 HeaderComponent::beatAlpha(float position, int bars) {
   if (a <= 0.0f) return 0;
   if (a >= 1.0f) return 255;
   return static_cast<juce::uint8>(juce::roundToInt(a * 255.0f));
+}
+
+void HeaderComponent::showPlayback(bool playing) {
+  playbackActive = playing;
+  playhead->isPlaying = playing;
+  playhead->repaint();
 }
 
 void HeaderComponent::updateProgress(float position, int bars) {

@@ -1,8 +1,8 @@
 #include "KeyboardComponent.h"
 
 #include "editor/ColourPalette.h"
+#include "editor/EditorServices.h"
 #include "editor/ParameterIds.h"
-#include "editor/PluginEditor.h"
 #include "editor/VeskoAlert.h"
 #include "processor/PluginProcessor.h"
 
@@ -40,8 +40,12 @@ void KeyboardTopEdge::paint(juce::Graphics& g) {
 }
 
 KeyboardComponent::KeyboardComponent(juce::MidiKeyboardState& state, juce::KeyboardComponentBase::Orientation,
-                                     PluginProcessor& p, PluginEditor& e)
-    : ShownTimer(static_cast<juce::Component&>(*this)), keyboard(state, p), processor(p), editor(e), keyboardState(state) {
+                                     PluginProcessor& p, EditorServices& e)
+    : ShownTimer(static_cast<juce::Component&>(*this)),
+      keyboard(state, p),
+      processor(p),
+      editor(e),
+      keyboardState(state) {
   gradientBackground = std::make_unique<GradientComponent>(colSynthGradTop, colSynthGradBottom);
   gradientBackground->updateGradient(1.0f);
   addAndMakeVisible(*gradientBackground);
@@ -72,11 +76,13 @@ KeyboardComponent::KeyboardComponent(juce::MidiKeyboardState& state, juce::Keybo
     slider.setColour(juce::Slider::rotarySliderOutlineColourId, colCompoWhite);
     slider.addListener(this);
     if (auto* parameter = p.getValueTreeState().getParameter(id))
-      attachment = std::make_unique<MailboxSliderAttachment>(e.mailbox.get(), *parameter, slider);
+      attachment = std::make_unique<MailboxSliderAttachment>(e.parameterMailbox(), *parameter, slider);
     addAndMakeVisible(slider);
   };
   rangeSlider(pitchUpSlider, pid::KeybPitchBendRangeUp, pitchUpAttachment);
   rangeSlider(pitchDownSlider, pid::KeybPitchBendRangeDown, pitchDownAttachment);
+  for (auto* range : {&pitchUpSlider, &pitchDownSlider})
+    HelpText::setHelpText(*range, "Pitch bend range in semitones, up and down.");
   setPitchUpLabelText();
   setPitchDownLabelText();
 
@@ -93,7 +99,7 @@ KeyboardComponent::KeyboardComponent(juce::MidiKeyboardState& state, juce::Keybo
   addAndMakeVisible(*pitchUpLabel);
 
   static const juce::Colour roundBGcol = colCompoDarkDarkGrey;
-  octaveBackground = std::make_unique<RoundedRectangleComponent>(roundBGcol, 1.4f * 2.0f * e.uiScale);
+  octaveBackground = std::make_unique<RoundedRectangleComponent>(roundBGcol, 1.4f * 2.0f * e.scale());
   addAndMakeVisible(*octaveBackground);
 
   auto octaveButton = [&](const char* text, const char* help, const char* glyph, int shape, juce::Colour colour) {
@@ -137,7 +143,7 @@ void KeyboardComponent::paint(juce::Graphics& g) { g.fillAll(colDarkBG); }
 
 void KeyboardComponent::resized() {
   const int W = getWidth(), H = getHeight();
-  const float s = editor.uiScale;
+  const float s = editor.scale();
   const bool tall = H >= 100;
   const float w = static_cast<float>(W), h = static_cast<float>(H);
   repaint();

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 class KeyboardTopEdge;
 
@@ -22,7 +22,7 @@ class KeyboardComponent : public juce::Component,
                           public ShownTimer {
  public:
   KeyboardComponent(juce::MidiKeyboardState& state, juce::KeyboardComponentBase::Orientation orientation,
-                    PluginProcessor& processor, PluginEditor& editor);
+                    PluginProcessor& processor, EditorServices& editor);
   ~KeyboardComponent() override;
 
   void paint(juce::Graphics&) override;
@@ -43,7 +43,7 @@ class KeyboardComponent : public juce::Component,
   bool isSpringingBack = false;
   bool modAlertShown = false;
   PluginProcessor& processor;
-  PluginEditor& editor;
+  EditorServices& editor;
   juce::MidiKeyboardState& keyboardState;
   std::unique_ptr<VeskoKnob> pitchWheel;
   std::unique_ptr<VeskoKnob> modWheel;

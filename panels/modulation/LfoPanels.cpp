@@ -4,7 +4,7 @@
 #include "VeskoXYModulation.h"
 
 #include "editor/ColourPalette.h"
-#include "editor/PluginEditor.h"
+#include "editor/EditorServices.h"
 #include "processor/LFOConfig.h"
 #include "processor/NameTables.h"
 #include "processor/PluginProcessor.h"
@@ -14,7 +14,7 @@
 // ---------------------------------------------------------------------------
 // Settings column
 
-LfoPanelLeft::LfoPanelLeft(PluginProcessor& p, PluginEditor& e) : processor(p) {
+LfoPanelLeft::LfoPanelLeft(PluginProcessor& p, EditorServices& e) : processor(p) {
   for (const auto& id : LFOConfig::getLFOEnabledNames()) enabledIDs.add(id);
   auto& tree = p.getValueTreeState();
   for (size_t i = 0; i < 4; ++i) {
@@ -54,7 +54,7 @@ LfoPanelLeft::LfoPanelLeft(PluginProcessor& p, PluginEditor& e) : processor(p) {
     widgets.push_back(std::move(set));
   }
   for (const auto& id : enabledIDs)
-    subscriptions.push_back(e.mailbox->subscribe(id, [this, id](float v) { parameterChanged(id, v); }));
+    subscriptions.push_back(e.parameterMailbox()->subscribe(id, [this, id](float v) { parameterChanged(id, v); }));
 }
 
 LfoPanelLeft::~LfoPanelLeft() {
@@ -90,7 +90,7 @@ void LfoPanelLeft::resized() {
 // ---------------------------------------------------------------------------
 // Selector column
 
-LfoPanelRight::LfoPanelRight(PluginProcessor& p, PluginEditor& e) : editor(e), processor(p) {
+LfoPanelRight::LfoPanelRight(PluginProcessor& p, EditorServices& e) : editor(e), processor(p) {
   for (size_t i = 0; i < lfoButtons.size(); ++i) {
     const int index = static_cast<int>(i);
     auto b = std::make_unique<VeskoButton>(getLFOButtonText(index), e,
@@ -151,7 +151,7 @@ void LfoPanelRight::buttonClicked(juce::Button* b) {
 // ---------------------------------------------------------------------------
 // Amount row
 
-LfoPanelBottom::LfoPanelBottom(PluginProcessor& p, PluginEditor& e) : PanelContainerComponent(p, e) {
+LfoPanelBottom::LfoPanelBottom(PluginProcessor& p, EditorServices& e) : PanelContainerComponent(p, e) {
   struct Row {
     const char* label;
     const char* help;
@@ -186,7 +186,7 @@ LfoPanelBottom::LfoPanelBottom(PluginProcessor& p, PluginEditor& e) : PanelConta
   for (const auto& id : LFOConfig::getXParamNames()) listened.add(id);
   for (const auto& id : LFOConfig::getYParamNames()) listened.add(id);
   for (const auto& id : listened)
-    subscriptions.push_back(e.mailbox->subscribe(id, [this, id](float v) { parameterChanged(id, v); }));
+    subscriptions.push_back(e.parameterMailbox()->subscribe(id, [this, id](float v) { parameterChanged(id, v); }));
   for (const auto& names : {LFOConfig::getXParamNames(), LFOConfig::getYParamNames()})
     for (const auto& id : names)
       if (auto* value = tree.getRawParameterValue(id)) parameterChanged(id, value->load());

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 
 // The LFO page's left column: sync, fade-in, start phase and retrigger of
@@ -32,7 +32,7 @@ class LfoPanelLeft : public juce::Component {
     }
   };
 
-  LfoPanelLeft(PluginProcessor& processor, PluginEditor& editor);
+  LfoPanelLeft(PluginProcessor& processor, EditorServices& editor);
   ~LfoPanelLeft() override;
 
   void paint(juce::Graphics&) override {}
@@ -64,7 +64,7 @@ class LfoPanelRight : public juce::Component, public juce::Button::Listener {
     virtual void selectedLFOChanged(int lfoIndex) = 0;
   };
 
-  LfoPanelRight(PluginProcessor& processor, PluginEditor& editor);
+  LfoPanelRight(PluginProcessor& processor, EditorServices& editor);
   ~LfoPanelRight() override;
 
   void paint(juce::Graphics&) override;
@@ -76,7 +76,7 @@ class LfoPanelRight : public juce::Component, public juce::Button::Listener {
   void addListener(Listener* l) { listeners.add(l); }
   void removeListener(Listener* l) { listeners.remove(l); }
 
-  PluginEditor& editor;
+  EditorServices& editor;
   PluginProcessor& processor;
   std::array<std::unique_ptr<VeskoButton>, 4> lfoButtons;
   std::unique_ptr<VeskoButton> mixButton;
@@ -99,7 +99,7 @@ class LfoPanelBottom : public PanelContainerComponent, public VeskoKnobListener 
   };
   using ParamWidgets = std::array<std::unique_ptr<AutomatedKnob>, 6>;
 
-  LfoPanelBottom(PluginProcessor& processor, PluginEditor& editor);
+  LfoPanelBottom(PluginProcessor& processor, EditorServices& editor);
   ~LfoPanelBottom() override;
 
   void resized() override;

@@ -3,8 +3,8 @@
 #include "LfoIcons.h"
 #include "ModulationManager.h"
 #include "editor/ColourPalette.h"
+#include "editor/EditorServices.h"
 #include "editor/HelpModeLayer.h"
-#include "editor/PluginEditor.h"
 #include "editor/VeskoButton.h"
 #include "processor/LFOConfig.h"
 #include "processor/NameTables.h"
@@ -96,7 +96,12 @@ void VeskoXYModulationDragger::paint(juce::Graphics& g) {
 // ---------------------------------------------------------------------------
 // Pad
 
-VeskoXYModulation::VeskoXYModulation(PluginProcessor& p, PluginEditor& e, juce::Colour c)
+juce::String VeskoXYModulation::helpTextAt(juce::Point<int>) const {
+  return "Each handle is a modulation destination: the nearer it lies to an LFO's corner, the more that LFO "
+         "modulates it. The corner buttons switch the LFOs on and off.";
+}
+
+VeskoXYModulation::VeskoXYModulation(PluginProcessor& p, EditorServices& e, juce::Colour c)
     : ShownTimer(static_cast<juce::Component&>(*this)), processor(p), editor(e), colour(c) {
   descriptionLabel.setText({}, juce::dontSendNotification);
   addAndMakeVisible(descriptionLabel);
@@ -159,7 +164,7 @@ VeskoXYModulation::VeskoXYModulation(PluginProcessor& p, PluginEditor& e, juce::
   for (const auto& id : LFOConfig::getYParamNames()) listenedIDs.add(id);
   // Changes reach the pad through the editor's mailbox, on the message thread.
   for (const auto& id : listenedIDs)
-    subscriptions.push_back(e.mailbox->subscribe(id, [this, id](float v) { parameterChanged(id, v); }));
+    subscriptions.push_back(e.parameterMailbox()->subscribe(id, [this, id](float v) { parameterChanged(id, v); }));
   for (const auto& id : listenedIDs)
     if (!id.startsWith(kAut))
       if (auto* value = tree.getRawParameterValue(id)) parameterChanged(id, value->load());
@@ -219,7 +224,7 @@ void VeskoXYModulation::resized() {
   if (getLocalBounds() == lastLayoutBounds) return;
   lastLayoutBounds = getLocalBounds();
   padHeight = H;
-  scaleFactor = editor.uiScale;
+  scaleFactor = editor.scale();
   const float s = scaleFactor;
   margin = static_cast<int>(10.0f * s);
   stripHeight = static_cast<int>(20.0f * s);
@@ -270,7 +275,7 @@ void VeskoXYModulation::resized() {
 }
 
 void VeskoXYModulation::paint(juce::Graphics& g) {
-  paintPadFrame(g, getLocalBounds(), editor.uiScale);
+  paintPadFrame(g, getLocalBounds(), editor.scale());
   const float W = static_cast<float>(getWidth());
   const int mm = static_cast<int>(0.1f * W);
   const int iw = juce::jmax(getWidth() - 2 * mm, 0), ih = juce::jmax(getHeight() - 2 * mm, 0);
@@ -283,7 +288,7 @@ void VeskoXYModulation::paint(juce::Graphics& g) {
 
 void VeskoXYModulation::mouseDown(const juce::MouseEvent& e) {
   // Help mode picks up no handle; the corner buttons explain themselves.
-  if (editor.helpMode) {
+  if (editor.inHelpMode()) {
     if (e.eventComponent == this) HelpModeLayer::showHelp(editor, *this, e.getPosition());
     return;
   }

@@ -7,12 +7,14 @@
 #include "panels/synth/VeskoXYControl.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "editor/HelpText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <memory>
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 class VeskoButton;
 class VeskoXYModulation;
@@ -71,8 +73,10 @@ class VeskoXYModulationDragger : public juce::Component, public juce::ComponentD
 class VeskoXYModulation : public juce::Component,
                           public AutomatedGUI,
                           public ShownTimer,
-                          public VeskoXYModulationDragger::Listener {
+                          public VeskoXYModulationDragger::Listener,
+                          public HelpText {
  public:
+  juce::String helpTextAt(juce::Point<int> position) const override;
   class Listener {
    public:
     virtual ~Listener() = default;
@@ -80,7 +84,7 @@ class VeskoXYModulation : public juce::Component,
     virtual void lfoParamTargetChangedFromMix(int destination) = 0;
   };
 
-  VeskoXYModulation(PluginProcessor& processor, PluginEditor& editor, juce::Colour colour);
+  VeskoXYModulation(PluginProcessor& processor, EditorServices& editor, juce::Colour colour);
   ~VeskoXYModulation() override;
 
   void mouseDown(const juce::MouseEvent&) override;
@@ -117,7 +121,7 @@ class VeskoXYModulation : public juce::Component,
 
   juce::Label bottomLabel, topLabel;
   PluginProcessor& processor;
-  PluginEditor& editor;
+  EditorServices& editor;
   std::array<std::unique_ptr<VeskoButton>, 4> enableButtons;
   std::array<std::unique_ptr<juce::Label>, 4> statusLabels;
   HelpTextLabel descriptionLabel;

@@ -1,8 +1,8 @@
 #include "MPESettingsComponent.h"
 
 #include "editor/ColourPalette.h"
+#include "editor/EditorServices.h"
 #include "editor/ParameterIds.h"
-#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
 const juce::StringArray mpeParamIds{
@@ -50,7 +50,7 @@ const Destination kDestinations[] = {
 // ---------------------------------------------------------------------------
 // Source header cell
 
-SourceHeaderCell::SourceHeaderCell(PluginEditor& e, const juce::String& title, const juce::String& sub,
+SourceHeaderCell::SourceHeaderCell(EditorServices& e, const juce::String& title, const juce::String& sub,
                                    const juce::String& help)
     : editor(e), subtitle(sub), tooltip(help) {
   titleLabel.setText(title, juce::dontSendNotification);
@@ -61,18 +61,18 @@ SourceHeaderCell::SourceHeaderCell(PluginEditor& e, const juce::String& title, c
 }
 
 void SourceHeaderCell::mouseEnter(const juce::MouseEvent&) {
-  if (editor.helpMode) editor.showTooltip(this, tooltip);
+  if (editor.inHelpMode()) editor.showTooltip(this, tooltip);
 }
 
 void SourceHeaderCell::resized() {
   const int r = juce::roundToInt(static_cast<float>(getHeight()) * 0.48f);
   subtitleArea = {0, r, getWidth(), juce::jmax(0, juce::jmax(0, getHeight() - r) - 2)};
   titleLabel.setBoundsRelative(0.0f, 0.08f, 1.0f, 0.4f);
-  titleLabel.setFont(editor.getRobotoMediumFont(14.0f * editor.uiScale));
+  titleLabel.setFont(editor.getRobotoMediumFont(14.0f * editor.scale()));
 }
 
 void SourceHeaderCell::paint(juce::Graphics& g) {
-  const auto font = editor.getRobotoRegularFont(9.6f * editor.uiScale);
+  const auto font = editor.getRobotoRegularFont(9.6f * editor.scale());
   const auto colour = colTextGrey.withAlpha(static_cast<juce::uint8>(0xB2));
   auto lines = juce::StringArray::fromLines(subtitle);
   for (int i = lines.size(); --i >= 0;)
@@ -85,7 +85,7 @@ void SourceHeaderCell::paint(juce::Graphics& g) {
     const auto x = static_cast<float>(subtitleArea.getX()), y = static_cast<float>(subtitleArea.getY());
     const auto w = static_cast<float>(subtitleArea.getWidth());
     g.drawText(lines[0], juce::Rectangle<float>(x, y, w, fh), juce::Justification::centred, true);
-    g.drawText(lines[1], juce::Rectangle<float>(x, y + fh + 0.5f * editor.uiScale + 0.12f * fh, w, fh),
+    g.drawText(lines[1], juce::Rectangle<float>(x, y + fh + 0.5f * editor.scale() + 0.12f * fh, w, fh),
                juce::Justification::centred, true);
     return;
   }
@@ -102,7 +102,7 @@ void SourceHeaderCell::paint(juce::Graphics& g) {
 // ---------------------------------------------------------------------------
 // The page
 
-MPESettingsComponent::MPESettingsComponent(PluginEditor& e, PluginProcessor& p) : editor(e), processor(p) {
+MPESettingsComponent::MPESettingsComponent(EditorServices& e, PluginProcessor& p) : editor(e), processor(p) {
   defaultButton = std::make_unique<VeskoButton>("Default", e, "Resets all modulation amounts to a default setting", false);
   defaultButton->offColour = colCompoGrey;
   defaultButton->onColour = colCompoWhite;
@@ -143,7 +143,7 @@ void MPESettingsComponent::createModKnobs() {
   using Track = juce::Grid::TrackInfo;
   modGrid.templateColumns.add(Track(juce::Grid::Px(100)));
   for (size_t s = 0; s < std::size(kSources); ++s) modGrid.templateColumns.add(Track(juce::Grid::Fr(1)));
-  headerRowHeight = 35.0f * editor.uiScale * 1.38f;
+  headerRowHeight = 35.0f * editor.scale() * 1.38f;
   modGrid.templateRows.add(Track(juce::Grid::Px(headerRowHeight)));
   for (size_t d = 0; d < std::size(kDestinations); ++d) modGrid.templateRows.add(Track(juce::Grid::Fr(1)));
   modGrid.columnGap = juce::Grid::Px(0);
@@ -158,7 +158,7 @@ void MPESettingsComponent::createModKnobs() {
   for (const auto& destination : kDestinations) {
     auto label = std::make_unique<juce::Label>();
     label->setText(destination.label, juce::dontSendNotification);
-    label->setFont(editor.getRobotoMediumFont(14.0f * editor.uiScale));
+    label->setFont(editor.getRobotoMediumFont(14.0f * editor.scale()));
     label->setColour(juce::Label::textColourId, colCompoWhite);
     label->setJustificationType(juce::Justification::centred);
     addAndMakeVisible(*label);
@@ -214,7 +214,7 @@ void MPESettingsComponent::buttonClicked(juce::Button* button) {
 
 void MPESettingsComponent::resized() {
   const int W = getWidth();
-  const float s = editor.uiScale;
+  const float s = editor.scale();
   auto area = getLocalBounds().withTrimmedBottom(20);
   auto buttonRow = area.removeFromBottom(juce::jmin(area.getHeight(), static_cast<int>(area.getHeight() / 12.4)));
   area.removeFromBottom(juce::jmin(area.getHeight(), 14));

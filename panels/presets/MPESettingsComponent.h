@@ -3,13 +3,15 @@
 #include "VeskoHSlider.h"
 #include "editor/VeskoButton.h"
 
+#include "editor/HelpText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
 #include <memory>
 #include <vector>
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 
 // "MPE Keys" and the 24 routing depths, in the parameter layout's order:
@@ -18,16 +20,18 @@ extern const juce::StringArray mpeParamIds;
 
 // A column head of the routing table: the source's title and a two-line
 // subtitle; in help mode, hovering shows the source's help text.
-class SourceHeaderCell : public juce::Component {
+class SourceHeaderCell : public juce::Component, public HelpText {
  public:
-  SourceHeaderCell(PluginEditor& editor, const juce::String& title, const juce::String& subtitle,
+  juce::String helpTextAt(juce::Point<int>) const override { return tooltip; }
+  bool explainsOnHover() const override { return true; }
+  SourceHeaderCell(EditorServices& editor, const juce::String& title, const juce::String& subtitle,
                    const juce::String& tooltip);
   ~SourceHeaderCell() override = default;
   void mouseEnter(const juce::MouseEvent&) override;
   void paint(juce::Graphics&) override;
   void resized() override;
 
-  PluginEditor& editor;
+  EditorServices& editor;
   juce::Label titleLabel;
   juce::String subtitle;
   juce::String tooltip;
@@ -39,7 +43,7 @@ class SourceHeaderCell : public juce::Component {
 // MPE settings across preset loads and host state restores.
 class MPESettingsComponent : public juce::Component, public juce::Button::Listener, public juce::Slider::Listener {
  public:
-  MPESettingsComponent(PluginEditor& editor, PluginProcessor& processor);
+  MPESettingsComponent(EditorServices& editor, PluginProcessor& processor);
   ~MPESettingsComponent() override;
 
   void paint(juce::Graphics&) override;
@@ -54,7 +58,7 @@ class MPESettingsComponent : public juce::Component, public juce::Button::Listen
   void setModDefault(const juce::String& parameterID, float value);
   void resetRouting();
 
-  PluginEditor& editor;
+  EditorServices& editor;
   PluginProcessor& processor;
   juce::Grid modGrid;
   std::vector<float> columnEdges;

@@ -4,8 +4,8 @@
 #include "MPESettingsComponent.h"
 #include "SettingsComponent.h"
 #include "editor/ColourPalette.h"
+#include "editor/EditorServices.h"
 #include "editor/ParameterIds.h"
-#include "editor/PluginEditor.h"
 #include "editor/VeskoAlert.h"
 #include "panels/lower/HeaderComponent.h"
 #include "processor/NameTables.h"
@@ -39,6 +39,10 @@ std::unique_ptr<juce::Drawable> heartIcon(const char* data, int size, juce::Colo
 
 PresetListComponent::HeartOverlay::HeartOverlay(PresetListComponent& o) : owner(&o) {}
 
+juce::String PresetListComponent::HeartOverlay::helpTextAt(juce::Point<int>) const {
+  return "Marks the preset as a favourite; the heart category lists all favourites.";
+}
+
 bool PresetListComponent::HeartOverlay::hitTest(int x, int) { return x >= getWidth() - hitWidth; }
 
 void PresetListComponent::HeartOverlay::mouseDown(const juce::MouseEvent&) { owner->toggleFavourite(row); }
@@ -46,9 +50,9 @@ void PresetListComponent::HeartOverlay::mouseDown(const juce::MouseEvent&) { own
 // ---------------------------------------------------------------------------
 // Construction
 
-PresetListComponent::PresetListComponent(PluginProcessor& p, PluginEditor& e, PresetManager& presets,
+PresetListComponent::PresetListComponent(PluginProcessor& p, EditorServices& e, PresetManager& presets,
                                          PresetsHeaderComponent& header)
-    : ShownTimer(static_cast<juce::Component&>(e)), presetManager(presets), processor(p), editor(e), presetsHeader(header) {
+    : ShownTimer(e.window()), presetManager(presets), processor(p), editor(e), presetsHeader(header) {
   saveWithNameLabel = std::make_unique<juce::Label>();
   editPresetLabel = std::make_unique<juce::Label>();
   layoutTextLabel(saveWithNameLabel.get(), "Save with name");
@@ -98,11 +102,14 @@ PresetListComponent::PresetListComponent(PluginProcessor& p, PluginEditor& e, Pr
     if (action != nullptr)
       button->onClick = [this, action] { (this->*action)(); };
     else
-      button->onClick = [this] { editor.openDocumentPicker(this); };
+      button->onClick = [this] {
+        if (pickDocument) pickDocument();
+      };
     button->setClickingTogglesState(def.toggles);
   }
 
   presetNameEditor = std::make_unique<juce::TextEditor>("presetNameEditor");
+  HelpText::setHelpText(*presetNameEditor, "The name the preset is saved under.");
   presetNameEditor->setJustification(juce::Justification::centredLeft);
   presetNameEditor->setMultiLine(false, false);
   presetNameEditor->setReturnKeyStartsNewLine(false);
@@ -127,6 +134,7 @@ PresetListComponent::PresetListComponent(PluginProcessor& p, PluginEditor& e, Pr
   addAndMakeVisible(*categoryMarker);
 
   presetList.setModel(this);
+  HelpText::setHelpText(presetList, "Click a preset to load it. The heart at its right marks it as a favourite.");
   presetList.setRowHeight(baseListRowHeight);
   presetList.setColour(juce::ListBox::backgroundColourId, colOverlayDarkGrey);
   presetList.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, colCompoLightGrey);
@@ -156,7 +164,7 @@ PresetListComponent::~PresetListComponent() {
   categorySelector.reset();
 }
 
-float PresetListComponent::scale() const { return editor.uiScale; }
+float PresetListComponent::scale() const { return editor.scale(); }
 
 void PresetListComponent::layoutTextLabel(juce::Label* label, const juce::String& text) {
   label->setText(text, juce::dontSendNotification);
@@ -689,6 +697,13 @@ void PresetListComponent::deleteSelectedPreset() {
       "No", "Yes", "");
 }
 
+void PresetListComponent::markEdited() {
+  if (!trackEdits || isEdited) return;
+  updatePresetTitle(currentPresetName + "*", false);
+  compareButton->setToggleState(true, juce::dontSendNotification);
+  isEdited = true;
+}
+
 void PresetListComponent::initPreset() {
   trackEdits = false;
   isEdited = false;
@@ -702,7 +717,7 @@ void PresetListComponent::initPreset() {
     if (auto* parameter = processor.parameters.getParameter(id))
       setParameterQuietly(*parameter, parameter->getDefaultValue());
 
-  if (auto* page = editor.mpePage()) {
+  if (auto* page = mpePage ? mpePage() : nullptr) {
     page->mpeLocked = false;
     page->lockButton->setToggleState(false, juce::dontSendNotification);
     page->setToDefaultValues();
@@ -715,7 +730,7 @@ void PresetListComponent::initPreset() {
 }
 
 void PresetListComponent::randomizePreset() {
-  const auto* page = editor.mpePage();
+  const auto* page = mpePage ? mpePage() : nullptr;
   const bool locked = page != nullptr && page->mpeLocked;
   for (const auto& id : parameterNames) {
     bool skip = false;
@@ -803,7 +818,7 @@ void PresetListComponent::openUserDataPicker() {
         "Load Wavetable", "Open Wavetable Editor", "Cancel", [safe, engine](int choice) {
           auto* self = safe.getComponent();
           if (self == nullptr) return;
-          if (choice == 0) self->editor.openUserDataPicker(self, engine);
+          if (choice == 0 && self->pickUserData) self->pickUserData(engine);
           if (choice == 1) self->editor.openManual("wavetables");
         },
         2);
@@ -817,7 +832,7 @@ void PresetListComponent::openUserDataPicker() {
       "Load DX7 Bank", "DX7 Bank Generator", "Cancel", [safe, engine](int choice) {
         auto* self = safe.getComponent();
         if (self == nullptr) return;
-        if (choice == 0) self->editor.openUserDataPicker(self, engine);
+        if (choice == 0 && self->pickUserData) self->pickUserData(engine);
         if (choice == 1) self->editor.openManual("dx7");
       },
       2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/Backgrounds.h"
+#include "editor/HelpText.h"
 #include "editor/SegmentsSlider.h"
 #include "editor/ShownTimer.h"
 #include "editor/VeskoButton.h"
@@ -8,10 +9,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
-class PluginEditor;
+class EditorServices;
+class MPESettingsComponent;
 class PluginProcessor;
 class PresetManager;
 class PresetsHeaderComponent;
@@ -30,8 +33,9 @@ class PresetListComponent : public juce::Component,
                             public ShownTimer {
  public:
   // The clickable heart strip at the right end of a row.
-  class HeartOverlay : public juce::Component {
+  class HeartOverlay : public juce::Component, public HelpText {
    public:
+    juce::String helpTextAt(juce::Point<int> position) const override;
     explicit HeartOverlay(PresetListComponent& owner);
     ~HeartOverlay() override = default;
     void mouseDown(const juce::MouseEvent&) override;
@@ -43,7 +47,7 @@ class PresetListComponent : public juce::Component,
     PresetListComponent* owner;
   };
 
-  PresetListComponent(PluginProcessor& processor, PluginEditor& editor, PresetManager& presetManager,
+  PresetListComponent(PluginProcessor& processor, EditorServices& editor, PresetManager& presetManager,
                       PresetsHeaderComponent& presetsHeader);
   ~PresetListComponent() override;
 
@@ -74,6 +78,9 @@ class PresetListComponent : public juce::Component,
   // A state or preset is about to replace the sound: its own parameter
   // changes are no edits, and its snapshot follows the hooks.
   void loadStarting();
+  // A live parameter change while edits are tracked: the title gains its
+  // "*" and compare lights, once.
+  void markEdited();
   void applyPresetNameEditorFont();
   void layoutTextLabel(juce::Label* label, const juce::String& text);
   bool loadPresetWithNumber(int row);
@@ -106,13 +113,19 @@ class PresetListComponent : public juce::Component,
   // Export, import, user data.
   void shareSelectedPreset();
   void openUserDataPicker();
+  // What the window does for the browser, wired by the editor that builds
+  // it: its file pickers (the browser learns of an import when it is done)
+  // and the settings overlay's MPE page, which may not exist (null).
+  std::function<void()> pickDocument;
+  std::function<void(int engine)> pickUserData;
+  std::function<MPESettingsComponent*()> mpePage;
 
   // Shared with the other preset actions and the editor.
   bool trackEdits = false;
   bool isEdited = false;
   PresetManager& presetManager;
   PluginProcessor& processor;
-  PluginEditor& editor;
+  EditorServices& editor;
   std::unique_ptr<SegmentsSlider> categorySelector;
   std::unique_ptr<juce::AudioParameterChoice> categoryParameter;
   std::unique_ptr<RoundedRectangleComponent> categoryBackdrop;

@@ -1,9 +1,8 @@
 #include "SettingsComponent.h"
 
 #include "editor/ColourPalette.h"
+#include "editor/EditorServices.h"
 #include "editor/ParameterIds.h"
-#include "editor/PluginEditor.h"
-#include "editor/SettingsManager.h"
 #include "editor/VeskoAlert.h"
 #include "processor/PluginProcessor.h"
 
@@ -21,16 +20,16 @@ const juce::Colour colKnobBG{0xFF292A2E};
 // Opens the manual the editor carries, written out when asked for.
 class ManualLink : public juce::HyperlinkButton {
  public:
-  explicit ManualLink(PluginEditor& e) : juce::HyperlinkButton("Manual", juce::URL()), editor(e) {}
+  explicit ManualLink(EditorServices& e) : juce::HyperlinkButton("Manual", juce::URL()), editor(e) {}
   void clicked() override { editor.openManual({}); }
 
  private:
-  PluginEditor& editor;
+  EditorServices& editor;
 };
 
 }  // namespace
 
-SettingsComponent::SettingsComponent(PluginEditor& e, PluginProcessor& p) : editor(e), processor(p) {
+SettingsComponent::SettingsComponent(EditorServices& e, PluginProcessor& p) : editor(e), processor(p) {
   settingsPage = std::make_unique<juce::Component>();
   addAndMakeVisible(*settingsPage);
 
@@ -65,8 +64,8 @@ SettingsComponent::SettingsComponent(PluginEditor& e, PluginProcessor& p) : edit
   animationLevelKnob->addListener(this);
 
   versionLabel = std::make_unique<juce::Label>();
-  versionLabel->setText("Version: " + e.versionText, juce::dontSendNotification);
-  versionLabel->setFont(e.getRobotoRegularFont(14.0f * e.uiScale));
+  versionLabel->setText("Version: " + e.version(), juce::dontSendNotification);
+  versionLabel->setFont(e.getRobotoRegularFont(14.0f * e.scale()));
   versionLabel->setColour(juce::Label::textColourId, colCompoWhite);
   versionLabel->setJustificationType(juce::Justification::right);
   settingsPage->addAndMakeVisible(*versionLabel);
@@ -118,7 +117,7 @@ SettingsComponent::~SettingsComponent() {
 
 void SettingsComponent::layoutHyperlinkButton(juce::HyperlinkButton* link) {
   link->setColour(juce::HyperlinkButton::textColourId, colCompoWhite);
-  link->setFont(juce::Font(14.0f * editor.uiScale, juce::Font::underlined), false, juce::Justification::left);
+  link->setFont(juce::Font(14.0f * editor.scale(), juce::Font::underlined), false, juce::Justification::left);
   settingsPage->addAndMakeVisible(*link);
 }
 
@@ -143,8 +142,7 @@ void SettingsComponent::sliderValueChanged(juce::Slider* slider) {
     mpeSettingsPage->setVisible(page == 1);
   }
   if (slider == animationLevelKnob.get()) {
-    editor.setAnimationLevel(static_cast<int>(animationLevelKnob->getValue()));
-    editor.settingsManager->saveGlobalParameters();
+    editor.changeAnimationSetting(static_cast<int>(animationLevelKnob->getValue()));
   }
 }
 
@@ -154,7 +152,7 @@ void SettingsComponent::resized() {
   lastLayoutBounds = {0, 0, W, H};
   repaint();
 
-  const float s = editor.uiScale;
+  const float s = editor.scale();
   const auto g = static_cast<float>(0.03 * W);
   pageSelector->setBoundsRelative(contentX, 0.0155f, contentWidth, 0.061f);
   settingsPage->setBoundsRelative(0.0f, 0.0f, 1.0f, 1.0f);
@@ -190,8 +188,8 @@ void SettingsComponent::resized() {
   }
   versionLabel->setBoundsRelative(contentX, 0.92f, contentWidth, 0.05f);
   versionLabel->setFont(editor.getRobotoMediumFont(14.0f * s));
-  backgroundAudioButton->setToggleState(editor.backgroundAudioEnabled, juce::dontSendNotification);
-  animationLevelKnob->setValue(editor.animationLevel, juce::dontSendNotification);
+  backgroundAudioButton->setToggleState(editor.backgroundAudioSetting(), juce::dontSendNotification);
+  animationLevelKnob->setValue(editor.animationSetting(), juce::dontSendNotification);
 }
 
 void SettingsComponent::paint(juce::Graphics& g) {

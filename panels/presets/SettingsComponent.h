@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 
 // The settings overlay: a page selector over the Settings page (velocity
@@ -17,7 +17,7 @@ class PluginProcessor;
 // standalone application, the version line and the links) and the MPE page.
 class SettingsComponent : public juce::Component, public juce::Button::Listener, public juce::Slider::Listener {
  public:
-  SettingsComponent(PluginEditor& editor, PluginProcessor& processor);
+  SettingsComponent(EditorServices& editor, PluginProcessor& processor);
   ~SettingsComponent() override;
 
   void paint(juce::Graphics&) override;
@@ -26,7 +26,7 @@ class SettingsComponent : public juce::Component, public juce::Button::Listener,
   void buttonClicked(juce::Button* button) override;
 
   std::unique_ptr<MPESettingsComponent> mpeSettingsPage;
-  PluginEditor& editor;
+  EditorServices& editor;
   PluginProcessor& processor;
   std::unique_ptr<juce::Component> settingsPage;
   std::unique_ptr<VeskoKnob> bpmKnob, automationLengthKnob, rampTimeKnob, animationLevelKnob, velocityLpgKnob,

@@ -1,14 +1,19 @@
 #include "VeskoHSlider.h"
 
 #include "editor/ColourPalette.h"
-#include "editor/PluginEditor.h"
+#include "editor/EditorServices.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
 
 VeskoHSlider::VeskoHSlider(const juce::String& parameterID, const juce::String& name, PluginProcessor& p,
-                           PluginEditor& e, const juce::String& help)
-    : processor(p), editor(e), paramID(parameterID), shortName(name), tooltip(help), barColour(colBlue),
+                           EditorServices& e, const juce::String& help)
+    : processor(p),
+      editor(e),
+      paramID(parameterID),
+      shortName(name),
+      tooltip(help),
+      barColour(colBlue),
       trackColour(colSliderdarkBG) {
   setWantsKeyboardFocus(false);
   slider.setSliderStyle(juce::Slider::LinearHorizontal);
@@ -24,7 +29,7 @@ VeskoHSlider::VeskoHSlider(const juce::String& parameterID, const juce::String& 
     }
   }
   if (auto* param = parameter())
-    attachment = std::make_unique<MailboxSliderAttachment>(editor.mailbox.get(), *param, slider);
+    attachment = std::make_unique<MailboxSliderAttachment>(editor.parameterMailbox(), *param, slider);
 
   valueLabel.setText(valueText(), juce::dontSendNotification);
   valueLabel.setJustificationType(juce::Justification::centred);
@@ -91,7 +96,7 @@ void VeskoHSlider::setValueFromPointer(float x) {
 }
 
 void VeskoHSlider::mouseDown(const juce::MouseEvent& e) {
-  if (editor.helpMode) {
+  if (editor.inHelpMode()) {
     editor.showTooltip(this, tooltip);
     return;
   }
@@ -116,7 +121,7 @@ void VeskoHSlider::mouseUp(const juce::MouseEvent&) {
 }
 
 void VeskoHSlider::mouseDoubleClick(const juce::MouseEvent&) {
-  if (editor.helpMode) return;
+  if (editor.inHelpMode()) return;
   setValueWithGesture(middleOfRange());
 }
 
@@ -155,5 +160,5 @@ void VeskoHSlider::resized() {
   const int top = juce::jmax(0, static_cast<int>(y0 - 20.0f));
   const int height = static_cast<int>(y0) - top;
   valueLabel.setBounds(0, top, static_cast<int>(W), height > 0 ? height : 20);
-  valueLabel.setFont(editor.getRobotoMediumFont(12.0f * editor.uiScale));
+  valueLabel.setFont(editor.getRobotoMediumFont(12.0f * editor.scale()));
 }

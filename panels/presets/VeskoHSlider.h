@@ -1,23 +1,26 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "editor/HelpText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/MailboxAttachments.h"
 
 #include <memory>
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 
 // The centre-anchored horizontal depth control of the MPE routing page. A
 // hidden slider bound to the parameter is the value model; the component
 // draws the track, the centre mark and a bar from the centre to the value,
 // and maps the pointer to the value directly.
-class VeskoHSlider : public juce::Component, public juce::Slider::Listener {
+class VeskoHSlider : public juce::Component, public juce::Slider::Listener, public HelpText {
  public:
+  juce::String helpTextAt(juce::Point<int>) const override { return tooltip; }
   VeskoHSlider(const juce::String& parameterID, const juce::String& shortName, PluginProcessor& processor,
-               PluginEditor& editor, const juce::String& tooltip);
+               EditorServices& editor, const juce::String& tooltip);
   ~VeskoHSlider() override;
 
   void setBarColour(juce::Colour colour);
@@ -36,7 +39,7 @@ class VeskoHSlider : public juce::Component, public juce::Slider::Listener {
   juce::String valueText() const;
 
   PluginProcessor& processor;
-  PluginEditor& editor;
+  EditorServices& editor;
   juce::String paramID;
   juce::String shortName;
   juce::String tooltip;

@@ -3,8 +3,8 @@
 
 #include "EditorBinaryData.h"
 #include "editor/ColourPalette.h"
+#include "editor/EditorServices.h"
 #include "editor/PanelTexts.h"
-#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
 #include <array>
@@ -21,13 +21,13 @@ std::vector<juce::String> oneLine(const std::vector<juce::String>& names) {
 
 }  // namespace
 
-SynthComponent::SynthComponent(PluginProcessor& p, PluginEditor& e) : PanelContainerComponent(p, e) {
+SynthComponent::SynthComponent(PluginProcessor& p, EditorServices& e) : PanelContainerComponent(p, e) {
   setOpaque(true);
   setInterceptsMouseClicks(false, true);
   harmonicsAxisNames = oneLine(harmonicsNames);
   timbreAxisNames = oneLine(timbreNames);
   morphAxisNames = oneLine(morphNames);
-  const float s = e.uiScale;  // 1.0 while the editor builds its panels
+  const float s = e.scale();  // 1.0 while the editor builds its panels
 
   noisyBackground = std::make_unique<NoisyBgComponent>();
   upperGradient = std::make_unique<GradientComponent>(colSynthBG3, colSynthBG4);
@@ -102,7 +102,6 @@ SynthComponent::SynthComponent(PluginProcessor& p, PluginEditor& e) : PanelConta
     b->onColour = colSynth;
     b->ledState = 2;  // both states are choices: lit either way
     addAndMakeVisible(*b);
-    b->addListener(&e);
     return b;
   };
   yAxisButton = axisButton("Freq", "Select Frequency / Timbre as Y Parameter for the XY pad. Or as slider control.");
@@ -159,9 +158,14 @@ SynthComponent::SynthComponent(PluginProcessor& p, PluginEditor& e) : PanelConta
 }
 
 SynthComponent::~SynthComponent() {
-  yAxisButton->removeListener(&editor);
-  xAxisButton->removeListener(&editor);
+  if (clickListener != nullptr)
+    for (auto* b : {yAxisButton.get(), xAxisButton.get()}) b->removeListener(clickListener);
   engineSelector->onHover = nullptr;
+}
+
+void SynthComponent::setClickListener(juce::Button::Listener* listener) {
+  clickListener = listener;
+  for (auto* b : {yAxisButton.get(), xAxisButton.get()}) b->addListener(listener);
 }
 
 void SynthComponent::setADSREnable(bool enabled) {
@@ -231,8 +235,9 @@ void SynthComponent::resized() {
   if (lastLayoutBounds == local) return;
   lastLayoutBounds = local;
   const int W = getWidth();
-  const float s = editor.uiScale;
-  const int U = editor.mainSectionHeight, R = editor.rowHeight;
+  const float s = editor.scale();
+  const auto sections = editor.sections();
+  const int U = sections.main, R = sections.row;
   const int T = U + R;
 
   layoutBackdrop(noisyBackground.get(), *upperGradient, *lowerGradient);

@@ -16,7 +16,7 @@
 // The editor drives the axis buttons and the engine reactions.
 class SynthComponent : public PanelContainerComponent {
  public:
-  SynthComponent(PluginProcessor& processor, PluginEditor& editor);
+  SynthComponent(PluginProcessor& processor, EditorServices& editor);
   ~SynthComponent() override;
 
   void paint(juce::Graphics&) override;
@@ -25,6 +25,8 @@ class SynthComponent : public PanelContainerComponent {
   // Everything on the pad that depends on the engine (or the one under the mouse).
   void setEngineLabels(int engine);
   void setADSREnable(bool enabled);
+  // The axis buttons report their clicks to this listener (the window's).
+  void setClickListener(juce::Button::Listener* listener);
 
   std::unique_ptr<NoisyBgComponent> noisyBackground;
   std::unique_ptr<GradientComponent> upperGradient;
@@ -45,4 +47,5 @@ class SynthComponent : public PanelContainerComponent {
 
  private:
   void setEngineIconByIndex(int engine);
+  juce::Button::Listener* clickListener = nullptr;
 };

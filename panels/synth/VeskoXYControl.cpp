@@ -3,8 +3,8 @@
 #include "EditorBinaryData.h"
 #include "editor/AutomationComponent.h"
 #include "editor/ColourPalette.h"
+#include "editor/EditorServices.h"
 #include "editor/HelpModeLayer.h"
-#include "editor/PluginEditor.h"
 #include "editor/VeskoButton.h"
 #include "processor/PluginProcessor.h"
 
@@ -38,7 +38,7 @@ void VeskoXYDragger::readPosition() {
 
 void VeskoXYDragger::mouseDown(const juce::MouseEvent& e) {
   auto& pad = *owner;
-  if (pad.editor.helpMode) {
+  if (pad.editor.inHelpMode()) {
     HelpModeLayer::showHelp(pad.editor, pad, pad.getLocalPoint(this, e.getPosition()));
     return;
   }
@@ -119,7 +119,14 @@ void StartPositionComponent::paint(juce::Graphics& g) {
 // ---------------------------------------------------------------------------
 // Pad
 
-VeskoXYControl::VeskoXYControl(PluginProcessor& p, PluginEditor& e, juce::Colour c)
+juce::String VeskoXYControl::helpTextAt(juce::Point<int>) const {
+  const bool bound = xParameter != nullptr && yParameter != nullptr;
+  if (!bound) return {};
+  return "X: " + xParaGUIName + ", Y: " + yParaGUIName +
+         ". Drag the handle, or press anywhere on the pad, to set both.";
+}
+
+VeskoXYControl::VeskoXYControl(PluginProcessor& p, EditorServices& e, juce::Colour c)
     : ShownTimer(static_cast<juce::Component&>(*this)), processor(p), editor(e), colour(c) {
   engineIcon = juce::Drawable::createFromImageData(EditorData::m01_svg, static_cast<size_t>(EditorData::m01_svgSize));
   engineIconData = EditorData::m01_svg;
@@ -170,9 +177,9 @@ VeskoXYControl::~VeskoXYControl() {
 }
 
 ParameterMailbox::Subscription VeskoXYControl::subscribe(const juce::String& id) {
-  if (editor.mailbox == nullptr) return {};
+  if (editor.parameterMailbox() == nullptr) return {};
   // The mailbox calls back on the message thread only.
-  return editor.mailbox->subscribe(id, [this, id](float value) { parameterChanged(id, value); });
+  return editor.parameterMailbox()->subscribe(id, [this, id](float value) { parameterChanged(id, value); });
 }
 
 void VeskoXYControl::setXParameter(const juce::String& id, const juce::String& caption) {
@@ -278,7 +285,7 @@ void VeskoXYControl::timerCallback() {
       shownValue = x;
       lastYAutomationValue = y;
     }
-    if (editor.animationLevel == 2 && hasAutomationData) {
+    if (editor.animationSetting() == 2 && hasAutomationData) {
       followStars();
       if (!starHandler->sparkling) starHandler->startSparkling();
     }
@@ -364,7 +371,7 @@ void VeskoXYControl::updateHost(float x, float y, dragMode mode) {
 
 void VeskoXYControl::mouseDown(const juce::MouseEvent& e) {
   // Help mode explains the pad; the handle and the parameters stay.
-  if (editor.helpMode) {
+  if (editor.inHelpMode()) {
     HelpModeLayer::showHelp(editor, *this, e.getPosition());
     return;
   }
@@ -387,7 +394,7 @@ void VeskoXYControl::mouseUp(const juce::MouseEvent& e) {
 }
 
 void VeskoXYControl::paint(juce::Graphics& g) {
-  paintPadFrame(g, getLocalBounds(), editor.uiScale);
+  paintPadFrame(g, getLocalBounds(), editor.scale());
   if (engineIcon == nullptr || backgroundComponent != nullptr || getLocalBounds().isEmpty()) return;
   const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
   if (engineIconImage.isNull() || engineIconImageBounds != getLocalBounds() || engineIconImageScale != scale) {
@@ -410,7 +417,7 @@ void VeskoXYControl::resized() {
   if (getLocalBounds() == lastLocalBounds) return;
   lastLocalBounds = getLocalBounds();
   repaint();
-  const float s = editor.uiScale;
+  const float s = editor.scale();
   const int W = getWidth(), H = getHeight();
   starHandler->setBounds(0, 0, W, H);
 

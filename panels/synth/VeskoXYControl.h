@@ -6,12 +6,14 @@
 #include "editor/ParameterMailbox.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "editor/HelpText.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
 #include <memory>
 
-class PluginEditor;
+class EditorServices;
 class PluginProcessor;
 class VeskoButton;
 class VeskoXYControl;
@@ -60,9 +62,11 @@ class StartPositionComponent : public juce::Component {
 // position, Y from its vertical one (top = 1). Any two parameters of the tree
 // can be bound. A drag records both as one entry while the recorder is armed,
 // and the handle follows the "Aut-" twins while automation plays back.
-class VeskoXYControl : public juce::Component, public AutomatedGUI, public ShownTimer {
+class VeskoXYControl : public juce::Component, public AutomatedGUI, public ShownTimer, public HelpText {
  public:
-  VeskoXYControl(PluginProcessor& processor, PluginEditor& editor, juce::Colour colour);
+  // Names the two parameters the pad plays, once both are bound.
+  juce::String helpTextAt(juce::Point<int> position) const override;
+  VeskoXYControl(PluginProcessor& processor, EditorServices& editor, juce::Colour colour);
   ~VeskoXYControl() override;
 
   void mouseDown(const juce::MouseEvent&) override;
@@ -98,7 +102,7 @@ class VeskoXYControl : public juce::Component, public AutomatedGUI, public Shown
   juce::RangedAudioParameter* xParameter = nullptr;
   juce::RangedAudioParameter* yParameter = nullptr;
   PluginProcessor& processor;
-  PluginEditor& editor;
+  EditorServices& editor;
   HelpTextLabel descriptionLabel;
   std::unique_ptr<StarHandler> starHandler;
   int animationLevel = 0;
