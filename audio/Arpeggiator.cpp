@@ -1,4 +1,4 @@
-#include "audio/Arpeggiator.h"
+#include "Arpeggiator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "audio/ChannelPostProcessor.h"
+#include "ChannelPostProcessor.h"
 
-#include "audio/SameBits.h"
-#include "engines/dsplib/Float4.h"
-#include "engines/dsplib/Float8.h"
-#include "engines/dsplib/StateVariableFilter.h"
+#include "SameBits.h"
+#include "dsplib/Float4.h"
+#include "dsplib/Float8.h"
+#include "dsplib/StateVariableFilter.h"
 
 namespace tevra {
 

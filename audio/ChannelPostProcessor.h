@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "engines/dsplib/StateVariableFilter.h"
+#include "dsplib/StateVariableFilter.h"
 
 namespace tevra {
 

@@ -1,6 +1,6 @@
-#include "audio/CustomJuceADSR.h"
+#include "CustomJuceADSR.h"
 
-#include "audio/ActiveVoiceList.h"
+#include "ActiveVoiceList.h"
 
 CustomJuceADSR::CustomJuceADSR() {
   attackRate = rateFor(parameters.attack);

@@ -1,4 +1,4 @@
-#include "audio/CustomJuceLimiter.h"
+#include "CustomJuceLimiter.h"
 
 #include <cmath>
 

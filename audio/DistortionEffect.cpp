@@ -1,4 +1,4 @@
-#include "audio/DistortionEffect.h"
+#include "DistortionEffect.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "audio/EffectsChain.h"
+#include "EffectsChain.h"
 
 #include <cmath>
 #include <limits>
 
-#include "audio/EffectMath.h"
+#include "EffectMath.h"
 
 EffectsChain::EffectsChain() { reverb.init(reverbMemory.data()); }
 

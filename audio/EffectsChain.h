@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "audio/DistortionEffect.h"
-#include "audio/JuceChorus.h"
-#include "audio/JucePhaser.h"
-#include "audio/PingPongDelay.h"
-#include "audio/PlateReverb.h"
-#include "audio/StereoLimiter.h"
+#include "DistortionEffect.h"
+#include "JuceChorus.h"
+#include "JucePhaser.h"
+#include "PingPongDelay.h"
+#include "PlateReverb.h"
+#include "StereoLimiter.h"
 
 // The output stage of a host block: distortion, chorus or phaser, ping-pong
 // delay and reverb, each only while its mix is above zero, then the smoothed

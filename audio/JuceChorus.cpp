@@ -1,4 +1,4 @@
-#include "audio/JuceChorus.h"
+#include "JuceChorus.h"
 
 #include <algorithm>
 #include <cmath>

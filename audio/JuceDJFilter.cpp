@@ -1,10 +1,10 @@
-#include "audio/JuceDJFilter.h"
+#include "JuceDJFilter.h"
 
 #include <algorithm>
 
-#include "audio/SameBits.h"
-#include "engines/dsplib/Float4.h"
-#include "engines/dsplib/Float8.h"
+#include "SameBits.h"
+#include "dsplib/Float4.h"
+#include "dsplib/Float8.h"
 
 JuceDJFilter::JuceDJFilter() {
   for (auto* section : {&lowPass, &highPass}) {

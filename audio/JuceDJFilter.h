@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "audio/EffectMath.h"
-#include "audio/StateVariableSection.h"
+#include "EffectMath.h"
+#include "StateVariableSection.h"
 
 // A voice's one-knob DJ filter: positions 0..0.5 sweep a resonant low-pass
 // from 20 Hz to 20 kHz, 0.5..1 a resonant high-pass from 20 Hz to 20 kHz,

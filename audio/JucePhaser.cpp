@@ -1,6 +1,6 @@
-#include "audio/JucePhaser.h"
+#include "JucePhaser.h"
 
-#include "audio/EffectMath.h"
+#include "EffectMath.h"
 
 void JucePhaser::prepare(const juce::dsp::ProcessSpec& setup) {
   phaser.prepare(setup);

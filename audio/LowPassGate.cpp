@@ -1,7 +1,7 @@
-#include "audio/LowPassGate.h"
+#include "LowPassGate.h"
 
-#include "engines/dsplib/BaseRate.h"
-#include "engines/dsplib/Pitch.h"
+#include "dsplib/BaseRate.h"
+#include "dsplib/Pitch.h"
 
 namespace tevra {
 

@@ -1,4 +1,4 @@
-#include "audio/MPEManager.h"
+#include "MPEManager.h"
 
 #include <cmath>
 

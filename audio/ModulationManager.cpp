@@ -1,10 +1,10 @@
-#include "audio/ModulationManager.h"
+#include "ModulationManager.h"
 
 #include <cmath>
 
-#include "audio/SameBits.h"
+#include "SameBits.h"
 
-#include "engines/dsplib/Float4.h"
+#include "dsplib/Float4.h"
 
 namespace tevra::modulation {
 

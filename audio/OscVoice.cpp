@@ -1,9 +1,9 @@
-#include "audio/OscVoice.h"
+#include "OscVoice.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "engines/dsplib/Float4.h"
+#include "dsplib/Float4.h"
 
 namespace tevra {
 

@@ -6,17 +6,17 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "audio/ChannelPostProcessor.h"
-#include "audio/CustomJuceADSR.h"
-#include "audio/EngineSlotTypes.h"
-#include "audio/LowPassGate.h"
-#include "audio/StickyQuantizer.h"
-#include "audio/VoiceDisplayState.h"
-#include "audio/VoiceModulation.h"
-#include "audio/VoiceParamId.h"
-#include "engines/Engine.h"
-#include "engines/EngineSlots.h"
-#include "engines/dsplib/BufferAllocator.h"
+#include "ChannelPostProcessor.h"
+#include "CustomJuceADSR.h"
+#include "Engine.h"
+#include "EngineSlotTypes.h"
+#include "EngineSlots.h"
+#include "LowPassGate.h"
+#include "StickyQuantizer.h"
+#include "VoiceDisplayState.h"
+#include "VoiceModulation.h"
+#include "VoiceParamId.h"
+#include "dsplib/BufferAllocator.h"
 
 namespace tevra {
 

@@ -1,11 +1,11 @@
-#include "audio/PingPongDelay.h"
+#include "PingPongDelay.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "audio/EffectMath.h"
+#include "EffectMath.h"
 
-#include "engines/dsplib/Float4.h"
+#include "dsplib/Float4.h"
 
 #if defined(DSPLIB_FLOAT4_SSE2)
 #define PING_PONG_DELAY_SSE2 1

@@ -1,8 +1,8 @@
-#include "audio/PlateReverb.h"
+#include "PlateReverb.h"
 
 #include <cstring>
 
-#include "engines/dsplib/Float4.h"
+#include "dsplib/Float4.h"
 
 #if defined(DSPLIB_FLOAT4_SSE2)
 #define PLATE_REVERB_SSE2 1

@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "PluginProcessor.h"
 
 // ---------------------------------------------------------------------------
 // MIDI dispatch and voice allocation

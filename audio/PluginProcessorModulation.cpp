@@ -1,6 +1,6 @@
-#include "processor/PluginProcessor.h"
+#include "PluginProcessor.h"
 
-#include "audio/OscVoice.h"
+#include "OscVoice.h"
 
 // The render's modulation stages: the XY mix of the LFOs, the arpeggiator's
 // step, the LFO advance and each voice's modulation record.

@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "PluginProcessor.h"
 
 #include "AutomationPlayback.h"
 

@@ -1,8 +1,8 @@
-#include "processor/PluginProcessor.h"
+#include "PluginProcessor.h"
 
 #include <cstring>
 
-#include "audio/OscVoice.h"
+#include "OscVoice.h"
 
 namespace tevra {
 

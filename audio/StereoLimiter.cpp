@@ -1,4 +1,4 @@
-#include "audio/StereoLimiter.h"
+#include "StereoLimiter.h"
 
 StereoLimiter::StereoLimiter() {
   left.setCompressorThreshold(-1.0f);

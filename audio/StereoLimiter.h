@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "audio/CustomJuceLimiter.h"
+#include "CustomJuceLimiter.h"
 
 // The last stage of the output: one limiter per channel, not linked, so a
 // loud left channel never ducks the right one.

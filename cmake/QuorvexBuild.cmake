@@ -63,7 +63,8 @@ endfunction()
 # benchmarks, fuzzers, the stress test): its include folders and definitions,
 # and our warning set.
 function(quorvex_on_shared_code target scope)
-  target_include_directories(${target} ${scope} $<TARGET_PROPERTY:Quorvex,INCLUDE_DIRECTORIES>)
+  target_include_directories(${target} ${scope} $<TARGET_PROPERTY:Quorvex,INCLUDE_DIRECTORIES>
+    ${PROJECT_SOURCE_DIR} ${QUORVEX_CORE_INCLUDES} $<TARGET_PROPERTY:QuorvexEditorData,INTERFACE_INCLUDE_DIRECTORIES>)
   target_compile_definitions(${target} ${scope} $<TARGET_PROPERTY:Quorvex,INTERFACE_COMPILE_DEFINITIONS>)
   target_link_libraries(${target} ${scope} Quorvex)
   quorvex_own_target(${target})

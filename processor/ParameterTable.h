@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "audio/VoiceParamId.h"
-#include "engines/EngineSlots.h"
+#include "EngineSlots.h"
+#include "VoiceParamId.h"
 
 namespace quorvex::params {
 

@@ -13,14 +13,14 @@
 
 #include "AutomationManager.h"
 #include "DelaySyncStateMigration.h"
+#include "KeyboardDisplayState.h"
 #include "LFOConfig.h"
 #include "NameTables.h"
 #include "ParameterLookup.h"
 #include "ParameterTable.h"
+#include "RenderMembers.h"
 #include "UserDataHandOver.h"
 #include "UserDataManager.h"
-#include "audio/KeyboardDisplayState.h"
-#include "audio/RenderMembers.h"
 
 class EditorHooks;
 

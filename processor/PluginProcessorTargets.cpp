@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "OscVoice.h"
 #include "ParameterValues.h"
-#include "audio/OscVoice.h"
-#include "engines/sixop/FmPatchesTable.h"
+#include "sixop/FmPatchesTable.h"
 
 // ---- voices ----
 // The dispatch may run on any thread: releases go through the voices'

@@ -1,6 +1,6 @@
 #include "UserDataManager.h"
 
-#include "engines/EngineSlots.h"
+#include "EngineSlots.h"
 
 UserDataManager::UserDataManager(juce::AudioProcessorValueTreeState& parameters,
                                  const std::array<const uint8_t*, kNumBanks>& factoryBanks)
