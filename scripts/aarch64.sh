@@ -33,7 +33,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${flags[@]}
 cmake --build "$build" -j "$jobs" --target engine_tests
 echo "build: $(( $(date +%s) - start )) s"
 
-echo "== Engine tests on arm64 (qemu-user)"
+echo "== Engine tests on arm64 (qemu-user), one shard per core"
 start=$(date +%s)
-timeout -k 10 900 qemu-aarch64 -L /usr/aarch64-linux-gnu "$build/tests/engine_tests" --gtest_brief=1 "$@"
+logs=$(mktemp -d)
+status=0
+for ((shard = 0; shard < jobs; shard++)); do
+  GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard timeout -k 10 900 \
+    qemu-aarch64 -L /usr/aarch64-linux-gnu "$build/tests/engine_tests" --gtest_brief=1 "$@" > "$logs/$shard" 2>&1 &
+done
+for ((shard = 0; shard < jobs; shard++)); do wait -n || status=$?; done
+for ((shard = 0; shard < jobs; shard++)); do cat "$logs/$shard"; done
+rm -rf "$logs"
 echo "run: $(( $(date +%s) - start )) s"
+exit "$status"

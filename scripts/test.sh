@@ -6,8 +6,9 @@
 # UndefinedBehaviorSanitizer in the fuzzers' clang build, the fuzzers, and the
 # ThreadSanitizer stress and host scenarios. The golden renders run on the
 # kernels each platform ships: GCC's eight lanes in Release, clang's four in
-# the fuzzers' build, the plain forms in the ThreadSanitizer build (arm64's
-# NEON: scripts/aarch64.sh). Build folders are reused.
+# the fuzzers' build, the plain forms in the ThreadSanitizer build; the engine tests
+# (which compare every lane with the plain form) also run on arm64's NEON
+# kernels under qemu-user. Build folders are reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -96,6 +97,12 @@ count_gtest "$test_home/clang-engines.log" "four-lane SSE2"
 run_sharded 900 build/fuzz/tests/golden/golden_tests "$test_home/clang-golden.log"
 count_gtest "$test_home/clang-golden.log" "four-lane SSE2"
 unset ASAN_OPTIONS UBSAN_OPTIONS
+
+# What Apple silicon runs: the engines built for arm64, their tests under
+# qemu-user (the engines alone; a fixed budget for build and run).
+stage "Engine tests on arm64's four-lane NEON kernels (cross-built, under qemu-user)"
+QUORVEX_JOBS=$jobs timeout -k 10 1200 bash scripts/aarch64.sh | tee "$test_home/arm64.log"
+count_gtest "$test_home/arm64.log" "four-lane NEON"
 
 stage "Fuzzers (about a minute each)"
 bash scripts/fuzz.sh 60
