@@ -33,11 +33,14 @@ constexpr int kBlock = 480;
 constexpr juce::int64 kBar = 96000;
 
 // The host's audio thread: blocks on a playing transport, about twice as fast
-// as real time, until finished. The message thread goes on meanwhile.
+// as real time, while the message thread goes on. It plays only as far as
+// play() asks, so a message thread starved on a loaded machine cannot let it
+// run through a whole drag between two of the drag's steps.
 struct RenderThread {
   PluginProcessor& p;
   quorvextest::PlayingTransport head{kRate};
   std::atomic<bool> stop{false};
+  std::atomic<juce::int64> playUntil{0};
   std::thread thread;
 
   explicit RenderThread(PluginProcessor& processor) : p(processor) {
@@ -47,6 +50,10 @@ struct RenderThread {
       juce::AudioBuffer<float> buffer(2, kBlock);
       juce::MidiBuffer midi;
       while (!stop.load()) {
+        if (head.samples.load() >= playUntil.load()) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
+        }
         buffer.clear();
         p.processBlock(buffer, midi);
         head.samples += kBlock;
@@ -65,6 +72,7 @@ struct RenderThread {
   // Runs the message loop while the render plays this many samples.
   bool play(juce::int64 samples, const std::function<void()>& meanwhile = {}) {
     const auto target = head.samples.load() + samples;
+    playUntil = target;
     return guitest::pumpUntil(
         [&] {
           if (meanwhile) meanwhile();
