@@ -213,13 +213,15 @@ TEST(SynthPanel, SixOperatorEnginesShowThePatchNameUntilTheNextLabels) {
     s.e.settle(40);
     const int patch = engine - 13;  // a new value for every engine
     s.e.set("Osc Harmonics", (static_cast<float>(patch) + 0.5f) / 31.999f);
-    s.e.settle(40);
     const auto name = s.e.processor->userDataManager.getPatchName(engine - 18, patch);
     ASSERT_TRUE(name.isNotEmpty());
+    // The mailbox's timer brings the change; a loaded machine may delay it.
+    guitest::pumpUntil([&] { return s.pad().engineLabel.getText() == name.toUpperCase(); }, 5000);
     EXPECT_EQ(s.pad().engineLabel.getText(), name.toUpperCase());
     s.panel().xAxisButton->triggerClick();
-    s.e.settle(40);
-    EXPECT_EQ(s.pad().engineLabel.getText(), juce::String("6 OP FM ") + juce::String(engine - 17));
+    const auto label = juce::String("6 OP FM ") + juce::String(engine - 17);
+    guitest::pumpUntil([&] { return s.pad().engineLabel.getText() == label; }, 5000);
+    EXPECT_EQ(s.pad().engineLabel.getText(), label);
   }
 }
 
