@@ -32,7 +32,8 @@ class OscVoice;
 // The eight voices, in one heap block made and freed with the processor
 // (never on the audio thread), so that the processor's header, and with it
 // the editor, needs no engine header. A template only so that indexing and
-// iterating compile where the voice is complete; OscVoice.cpp makes the block.
+// iterating compile where the voice is complete; PluginProcessorVoices.cpp
+// makes the block.
 template <typename Voice>
 class VoiceArray {
  public:
