@@ -135,10 +135,6 @@ void ParameterMailbox::tick() {
   const int handed = handOver(tickLimit);
   const bool changes = handed != 0;
   if (tickWork) tickWork();
-  // The repaint the hand-over caused is part of its cost: done now, it is
-  // measured, and what the window's next frame finds is nothing.
-  if (changes && shown != nullptr)
-    if (auto* peer = shown->getPeer()) peer->performAnyPendingRepaintsNow();
   const auto took = juce::roundToInt(juce::Time::getMillisecondCounterHiRes() - started);
   if (handed == 0)
     tickLimit = kEverything;

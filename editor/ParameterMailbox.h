@@ -22,21 +22,21 @@
 // while the editor shows; hidden, the raised bits wait (a parameter changed
 // many times is one bit) and are handed over the moment it shows again.
 // While nothing changes for a while it looks five times less often. When a
-// hand-over and the repaint it causes take more than a quarter of the
-// interval (a storm of automation, a slow machine), the interval stretches
-// to four times that, up to a fifth of a second, so the message thread, and
-// a host that runs the plug-in's queue on its own, always get most of their
-// time back; changes made meanwhile coalesce into the next hand-over. When
-// one tick takes longer than two intervals (a repaint of nearly the whole
-// window on a slow or instrumented build), the next ones hand over half as
-// many parameters each, going on where the last stopped, so no single turn
-// of the loop holds the host's thread for long; the rest stay raised for
-// the ticks after. A tick that finds nothing raised hands over everything
-// again.
+// hand-over takes more than a quarter of the interval (a storm of
+// automation, a slow machine), the interval stretches to four times that, up
+// to a fifth of a second, so the message thread, and a host that runs the
+// plug-in's queue on its own, always get most of their time back; changes
+// made meanwhile coalesce into the next hand-over. When one tick takes
+// longer than two intervals (a slow or instrumented build), the next ones
+// hand over half as many parameters each, going on where the last stopped,
+// so no single turn of the loop holds the host's thread for long; the rest
+// stay raised for the ticks after. A tick that finds nothing raised hands
+// over everything again. The repaints a hand-over causes are the window's
+// to pace (RepaintPacer).
 //
 // A widget that must follow a parameter subscribes once and keeps the token:
 //
-//   valueSubscription = editor.mailbox->subscribe(pid::ArpMode, [this](float v) { ... });
+//   valueSubscription = editor.parameterMailbox()->subscribe(pid::ArpMode, [this](float v) { ... });
 //
 // The callback runs on the message thread only; destroying the token (with
 // the widget) ends the subscription. Changes made while a state or preset is

@@ -58,6 +58,7 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   mailbox->setExternalLoadFlag(&p.loadsInProgress);
 
   setOpaque(false);
+  pacer = std::make_unique<RepaintPacer>(*this);
   setWantsKeyboardFocus(true);
   setMouseClickGrabsKeyboardFocus(true);
   loadTypefaces();
@@ -168,6 +169,7 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
 }
 
 PluginEditor::~PluginEditor() {
+  pacer.reset();
   stopTimer();
   mailbox->stop();
   covers.clear();

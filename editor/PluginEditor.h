@@ -4,6 +4,7 @@
 #include "EditorServices.h"
 #include "HelpModeLayer.h"
 #include "ParameterMailbox.h"
+#include "RepaintPacer.h"
 #include "ShownTimer.h"
 #include "ToolTipBox.h"
 #include "VeskoLookAndFeel.h"
@@ -135,6 +136,9 @@ class PluginEditor : public juce::AudioProcessorEditor,
   std::vector<VeskoXYControl*> xyControls;
   // Declared before the panels, so it outlives every widget subscribed to it.
   std::unique_ptr<ParameterMailbox> mailbox;
+  // Holds the window's repaints back while painting would take the host's
+  // thread; made first and removed first.
+  std::unique_ptr<RepaintPacer> pacer;
   std::unique_ptr<HeaderComponent> header;
   std::unique_ptr<SettingsManager> settingsManager;
   bool backgroundAudioEnabled = true;

@@ -5,6 +5,7 @@
 #include "EditorBinaryData.h"
 #include "EditorServices.h"
 #include "HelpModeLayer.h"
+#include "PixelAlignedImage.h"
 #include "VeskoLookAndFeel.h"
 #include "editor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
@@ -71,7 +72,7 @@ SegmentsSlider::SegmentsSlider(const juce::String& parameterID, PluginProcessor&
   automationParameter = tree.getParameter("Aut-" + paramID);
   if (automationParameter != nullptr && parameter != nullptr)
     processSelectedSegmentChange(static_cast<int>(parameter->convertFrom0to1(parameter->getValue())));
-  setBufferedToImage(true);
+  PixelAlignedCache::attachTo(*this);
 }
 
 SegmentsSlider::SegmentsSlider(juce::AudioParameterChoice* choice, EditorServices& e, const juce::String& help,
@@ -91,7 +92,7 @@ SegmentsSlider::SegmentsSlider(juce::AudioParameterChoice* choice, EditorService
   numSegments = static_cast<int>(juce::jmax(getMaximum(), getMinimum()) - getMinimum() + 1.0);
   setWantsKeyboardFocus(false);
   processSelectedSegmentChange(static_cast<int>(getValue()));
-  setBufferedToImage(true);
+  PixelAlignedCache::attachTo(*this);
 }
 
 SegmentsSlider::~SegmentsSlider() {

@@ -2,6 +2,7 @@
 #include "VeskoKnob.h"
 
 #include "EditorServices.h"
+#include "PixelAlignedImage.h"
 #include "editor/ColourPalette.h"
 #include "processor/PluginProcessor.h"
 
@@ -71,7 +72,7 @@ void VeskoKnob::initialize() {
   addListener(this);
   nameFontHeight = 15.0f;
   setWantsKeyboardFocus(false);
-  setBufferedToImage(true);
+  PixelAlignedCache::attachTo(*this);
   attachment.reset();
   if (auto* parameter = processor.getValueTreeState().getParameter(paramID))
     attachment = std::make_unique<MailboxSliderAttachment>(editor.parameterMailbox(), *parameter, *this);

@@ -128,8 +128,7 @@ juce::String VeskoXYControl::helpTextAt(juce::Point<int>) const {
 
 VeskoXYControl::VeskoXYControl(PluginProcessor& p, EditorServices& e, juce::Colour c)
     : ShownTimer(static_cast<juce::Component&>(*this)), processor(p), editor(e), colour(c) {
-  engineIcon = juce::Drawable::createFromImageData(EditorData::m01_svg, static_cast<size_t>(EditorData::m01_svgSize));
-  engineIconData = EditorData::m01_svg;
+  setEngineIcon(EditorData::m01_svg, static_cast<size_t>(EditorData::m01_svgSize));
 
   starHandler = std::make_unique<StarHandler>(colour);
   addAndMakeVisible(*starHandler);
@@ -230,12 +229,13 @@ void VeskoXYControl::setEngineName(const juce::String& name, juce::Colour c) {
 }
 
 void VeskoXYControl::setEngineIcon(const void* data, size_t size) {
+  if (data == engineIconData && engineIcon != nullptr) return;
   auto& parsed = parsedIcons[data];
   if (parsed == nullptr) parsed = juce::Drawable::createFromImageData(data, size);
   if (parsed == nullptr) return;
-  engineIcon = parsed->createCopy();
+  engineIcon = parsed.get();
   engineIconData = data;
-  engineIconImage = {};
+  engineIconImage.release();
   repaint();
 }
 
@@ -396,21 +396,11 @@ void VeskoXYControl::mouseUp(const juce::MouseEvent& e) {
 void VeskoXYControl::paint(juce::Graphics& g) {
   paintPadFrame(g, getLocalBounds(), editor.scale());
   if (engineIcon == nullptr || backgroundComponent != nullptr || getLocalBounds().isEmpty()) return;
-  const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-  if (engineIconImage.isNull() || engineIconImageBounds != getLocalBounds() || engineIconImageScale != scale) {
-    engineIconImage = juce::Image(juce::Image::ARGB, juce::jmax(1, juce::roundToInt(static_cast<float>(getWidth()) * scale)),
-                                  juce::jmax(1, juce::roundToInt(static_cast<float>(getHeight()) * scale)), true);
-    juce::Graphics ig(engineIconImage);
-    ig.addTransform(juce::AffineTransform::scale(scale));
-    engineIcon->drawWithin(ig, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
-    engineIconImageBounds = getLocalBounds();
-    engineIconImageScale = scale;
-  }
   // Laid on at the icon's opacity the way a drawable lays on its
   // transparency layer, so the pad looks as when the icon was drawn directly.
-  const juce::Graphics::ScopedSaveState state(g);
-  g.setOpacity(0.35f);
-  g.drawImageTransformed(engineIconImage, juce::AffineTransform::scale(1.0f / scale));
+  engineIconImage.draw(g, *this, getLocalBounds(), 0.35f, [this](juce::Graphics& ig) {
+    engineIcon->drawWithin(ig, getLocalBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
+  });
 }
 
 void VeskoXYControl::resized() {

@@ -4,6 +4,7 @@
 #include "editor/AutomatedGUI.h"
 #include "editor/HelpTextLabel.h"
 #include "editor/ParameterMailbox.h"
+#include "editor/PixelAlignedImage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "editor/HelpText.h"
@@ -113,17 +114,15 @@ class VeskoXYControl : public juce::Component, public AutomatedGUI, public Shown
   std::unique_ptr<VeskoXYDragger> dragger;
   std::unique_ptr<juce::Component> backgroundComponent;
   std::unique_ptr<StartPositionComponent> startPositionComponent;
-  std::unique_ptr<juce::Drawable> engineIcon;
-  const void* engineIconData = nullptr;  // the image data the icon was made from
   // Icons parsed so far, by their image data: a lane or a host playing
   // "Osc Engine" switches them often, and parsing the SVG is the cost.
   std::map<const void*, std::unique_ptr<juce::Drawable>> parsedIcons;
-  // The icon as drawn at the pad's size and the screen's pixel scale: filling
-  // its paths again on every repaint of the pad was most of what a parameter
-  // storm cost the message thread. Empty until painted, and after a change.
-  juce::Image engineIconImage;
-  juce::Rectangle<int> engineIconImageBounds;
-  float engineIconImageScale = 0.0f;
+  const juce::Drawable* engineIcon = nullptr;  // one of the parsed icons
+  const void* engineIconData = nullptr;        // the image data the icon was made from
+  // The icon as drawn in the window's own pixels: filling its paths again on
+  // every repaint of the pad was most of what a parameter storm cost the
+  // message thread. Empty until painted, and after a change.
+  PixelAlignedImage engineIconImage;
   std::unique_ptr<VeskoButton> enableButton;
   int margin = 10, labelHeight = 20;
   juce::Label xLabel, yLabel, engineLabel;

@@ -21,12 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "HostSupport.h"
 #include "MessagePump.h"
 #include "PlayingTransport.h"
 
 // After JUCE: Xlib's macros (Bool, None, Status) would clash with its names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 using namespace quorvexhost;
@@ -67,15 +70,21 @@ bool haveDisplay() {
 
 void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
-// Milliseconds the calling thread has spent ready to run but waiting for a
-// core (the kernel's scheduler statistics); 0 where they are not kept.
-long queuedMsOfThisThread() {
-  long long running = 0, queued = 0;
-  if (FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
-    if (std::fscanf(f, "%lld %lld", &running, &queued) != 2) queued = 0;
-    std::fclose(f);
-  }
-  return static_cast<long>(queued / 1000000);
+// The calling thread's CPU time: what it ran, not what it waited for.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
+struct Percentiles {
+  double p50 = 0, p99 = 0, max = 0;
+};
+Percentiles percentiles(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  const auto at = [&v](double q) { return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))]; };
+  return {at(0.5), at(0.99), v.back()};
 }
 
 // Runs the message loop until `done` holds or `limitMs` has passed; a fixed
@@ -128,7 +137,8 @@ class AudioThread {
     for (long n = 0; !stopping.load(); ++n) {
       midi.clear();
       if (n % 24 == 0)
-        for (int note : {48, 55, 64}) midi.addEvent(juce::MidiMessage::noteOn(1, note + static_cast<int>(n / 24 % 5), 0.8f), 5);
+        for (int note : {48, 55, 64})
+          midi.addEvent(juce::MidiMessage::noteOn(1, note + static_cast<int>(n / 24 % 5), 0.8f), 5);
       if (n % 24 == 18) midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
       const int changesNow = calm.load(std::memory_order_relaxed) ? 0 : changes;
       for (int c = 0; c < changesNow; ++c) {
@@ -243,6 +253,19 @@ class XUser {
     pumpFor(20);
   }
 
+  // A fingerprint of what the screen shows in `area`.
+  uint64_t pictureOf(juce::Rectangle<int> area) {
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), area.getX(), area.getY(), static_cast<unsigned>(area.getWidth()),
+                  static_cast<unsigned>(area.getHeight()), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < area.getHeight(); ++y)
+      for (int x = 0; x < area.getWidth(); ++x) hash = (hash ^ XGetPixel(image, x, y)) * 1099511628211ull;
+    XDestroyImage(image);
+    return hash;
+  }
+
   // Windows mapped directly on the root: the host's and any top-level window
   // the plug-in opens (pop-up menus, message boxes).
   int topLevelWindows() {
@@ -285,7 +308,8 @@ struct UserPresets {
                  .getChildFile("Quorvex")
                  .getChildFile("Presets");
     folder.createDirectory();
-    auto base = juce::XmlDocument::parse(juce::File(QUORVEX_SOURCE_DIR).getChildFile("resources/presets/Airy Lead.demo"));
+    auto base =
+        juce::XmlDocument::parse(juce::File(QUORVEX_SOURCE_DIR).getChildFile("resources/presets/Airy Lead.demo"));
     if (base == nullptr) {
       ADD_FAILURE() << "no factory preset to start from";
       return;
@@ -557,53 +581,61 @@ TEST_F(HostEditorScenarios, ClosingWithTheHelpBoxTheEngineMenuOrAMessageBoxOpen)
 // host thread and eight per block inside process. JUCE's Linux message loop
 // runs the plug-in's queue on the host's thread until it is empty, so an
 // editor whose reactions and repaints cannot keep up never hands that thread
-// back, or hands it back late. The host's own timer must keep ticking: a
-// long wait fails the cycle, and should it stall, a guard thread calms the
-// storm (so the run ends instead of hanging).
+// back, or hands it back late. What is measured is the plug-in's own work:
+// the CPU time the host's message thread spent between two ticks of the
+// host's 20 ms timer (its thread clock: time the thread waited for a core or
+// for the X server is no part of it; the host's own share of a turn is a
+// timer callback). The wall clock only checks what load cannot fake: the
+// host's timer never stands still for seconds. Every window size the editor
+// tests use, smallest to largest.
 TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
-#if QUORVEX_HOST_SANITIZED
-  // Instrumented, repaints still hold the host's thread for up to about
-  // 600 ms at this rate, now and then past the rule: not yet passing there.
-  // QUORVEX_FULL_STORM=1 runs it anyway.
-  if (std::getenv("QUORVEX_FULL_STORM") == nullptr) GTEST_SKIP() << "the full storm is not yet met under the sanitizers";
-#endif
-  constexpr int kStormCycles = 3;
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{765, 537}, {1126, 790}, {1294, 908}, {2252, 1580}};
   constexpr auto kStormLength = std::chrono::seconds(3);
-  // The host's 20 ms timer must never wait half a second; past five the
-  // guard gives up on it.
-  constexpr long kLongestHostWait = 500;
+#if QUORVEX_HOST_SANITIZED
+  // The same work instrumented runs two to three times slower (a full frame
+  // at the largest size took up to 230 ms of CPU under ASan, 330 ms under
+  // TSan): three times the room.
+  constexpr double kLongestTurnMs = 750.0;
+#else
+  constexpr double kLongestTurnMs = 250.0;
+#endif
   constexpr auto kGiveUpAfter = std::chrono::seconds(5);
   using Clock = std::chrono::steady_clock;
   auto& p = *plugin;
-  for (int cycle = 0; cycle < kStormCycles; ++cycle) {
-    SCOPED_TRACE(cycle);
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(juce::String(size.w) + "x" + juce::String(size.h));
     window.open(p);
-    pumpFor(100);
+    window.editor->setSize(size.w, size.h);
+    pumpFor(300);
+    EXPECT_NEAR(window.editor->getWidth(), size.w, 2);
+    EXPECT_NEAR(window.editor->getHeight(), size.h, 2);
+    XUser user;
+    ASSERT_TRUE(user.ready());
+    const auto shownBefore = user.pictureOf(window.editor->getScreenBounds());
     std::atomic<Clock::rep> lastTick{Clock::now().time_since_epoch().count()};
     struct HostTimer : juce::Timer {
       std::function<void()> tick;
       void timerCallback() override { tick(); }
     } hostTimer;
-    // The host's wait is what the plug-in kept of its thread: time the thread
-    // stood ready while other processes had the cores (a busy CI machine) is
-    // no part of it. On two shared cores the waits reached a second while the
-    // plug-in held the thread for under 250 ms.
-    std::atomic<long> maxGapMs{0}, maxHeldMs{0};
-    long lastQueuedMs = queuedMsOfThisThread();
-    hostTimer.tick = [&lastTick, &maxGapMs, &maxHeldMs, &lastQueuedMs] {
+    std::vector<double> cpuMs, wallMs;
+    cpuMs.reserve(4096);
+    wallMs.reserve(4096);
+    double lastCpu = threadCpuMs();
+    hostTimer.tick = [&] {
       const auto now = Clock::now().time_since_epoch().count();
-      const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(now - lastTick.load()));
-      const long queuedMs = queuedMsOfThisThread();
-      const long held = static_cast<long>(gap.count()) - (queuedMs - lastQueuedMs);
-      lastQueuedMs = queuedMs;
-      maxGapMs = std::max(maxGapMs.load(), static_cast<long>(gap.count()));
-      maxHeldMs = std::max(maxHeldMs.load(), held);
+      const double cpu = threadCpuMs();
+      cpuMs.push_back(cpu - lastCpu);
+      wallMs.push_back(std::chrono::duration<double, std::milli>(Clock::duration(now - lastTick.load())).count());
+      lastCpu = cpu;
       lastTick = now;
     };
     hostTimer.startTimer(20);
     {
-      AudioThread audio(p, true, 10u + static_cast<unsigned>(cycle), kFullChangesPerBlock);
-      ParameterStorm storm(p, 20u + static_cast<unsigned>(cycle), kFullHostChangesPerMs);
+      AudioThread audio(p, true, 10u + static_cast<unsigned>(size.w), kFullChangesPerBlock);
+      ParameterStorm storm(p, 20u + static_cast<unsigned>(size.w), kFullHostChangesPerMs);
       std::atomic<bool> stormOver{false}, stalled{false};
       std::thread guard([&] {
         while (!stormOver.load()) {
@@ -621,19 +653,25 @@ TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
       while (Clock::now() < end && !stalled.load()) pumpFor(50);
       stormOver = true;
       guard.join();
+      hostTimer.stopTimer();
       EXPECT_FALSE(stalled.load()) << "the host's timer stood still for more than "
                                    << std::chrono::duration_cast<std::chrono::seconds>(kGiveUpAfter).count()
                                    << " s: the plug-in's queue kept the host's thread";
       storm.stop();
       audio.stop();
-      std::printf("storm cycle %d: the host's timer waited at most %ld ms, %ld ms of it held by the plug-in\n", cycle,
-                  maxGapMs.load(), maxHeldMs.load());
-      EXPECT_LT(maxHeldMs.load(), kLongestHostWait) << "the plug-in held the host's thread for " << maxHeldMs.load()
-                                                    << " ms (the timer waited " << maxGapMs.load() << " ms)";
+      const auto cpu = percentiles(cpuMs), wall = percentiles(wallMs);
+      std::printf(
+          "storm at %dx%d: %zu host ticks; plug-in CPU per tick p50 %.1f p99 %.1f max %.1f ms; "
+          "wall p50 %.1f p99 %.1f max %.1f ms\n",
+          window.editor->getWidth(), window.editor->getHeight(), cpuMs.size(), cpu.p50, cpu.p99, cpu.max, wall.p50,
+          wall.p99, wall.max);
+      EXPECT_LT(cpu.max, kLongestTurnMs) << "the plug-in's callbacks held the host's message thread for " << cpu.max
+                                         << " ms of CPU in one turn";
+      EXPECT_GT(cpuMs.size(), 10u) << "the host's timer hardly ticked";
+      EXPECT_NE(user.pictureOf(window.editor->getScreenBounds()), shownBefore) << "the editor showed none of it";
       EXPECT_GT(audio.changesMade(), 0);
       EXPECT_TRUE(audio.check.finite);
     }
-    hostTimer.stopTimer();
     pumpFor(50);
     window.close();
     pumpFor(20);
