@@ -52,7 +52,7 @@ case $status in
 esac
 
 echo "== The host's editor scenarios under ThreadSanitizer (Xvfb)"
-host="$build/tests/host/quorvex_host_tests_artefacts/RelWithDebInfo/quorvex_host_tests"
+host="$build/tests/host/quorvex_host_tests"
 status=0
 timeout -k 10 600 bash scripts/xvfb-run.sh "$host" --gtest_filter='HostEditorScenarios.*' || status=$?
 case $status in

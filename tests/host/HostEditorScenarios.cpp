@@ -21,8 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include <time.h>
-
+#include "HostStorm.h"
 #include "HostSupport.h"
 #include "MessagePump.h"
 #include "PlayingTransport.h"
@@ -48,17 +47,13 @@ using namespace quorvexhost;
 namespace {
 
 constexpr int kCycles = 20;
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 256;
+constexpr double kRate = kStormRate;
+constexpr int kBlock = kStormBlock;
 // The open/close storms' rates: about 1,000 changes a second from a host
 // thread and two per block inside process, so twenty cycles stay short under
 // the sanitizers; FullStormLeavesTheHostItsMessageLoop runs ten times that.
 constexpr int kChangesPerBlock = 2;
 constexpr int kHostChangesPerMs = 1;
-// The full storm: ten thousand a second from the host's thread, eight per
-// block inside process.
-constexpr int kFullChangesPerBlock = 8;
-constexpr int kFullHostChangesPerMs = 10;
 
 bool haveDisplay() {
   const char* display = std::getenv("DISPLAY");
@@ -69,23 +64,6 @@ bool haveDisplay() {
   if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)"
 
 void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
-
-// The calling thread's CPU time: what it ran, not what it waited for.
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
-}
-
-struct Percentiles {
-  double p50 = 0, p99 = 0, max = 0;
-};
-Percentiles percentiles(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  const auto at = [&v](double q) { return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))]; };
-  return {at(0.5), at(0.99), v.back()};
-}
 
 // Runs the message loop until `done` holds or `limitMs` has passed; a fixed
 // wait is too short under the sanitizers on a busy machine.
@@ -98,102 +76,6 @@ bool pumpUntil(Done done, int limitMs) {
   }
   return true;
 }
-
-// A host's audio callback on its own thread: chords coming and going and,
-// when asked, random values for random parameters set right before each
-// block, which the VST3 hosting hands to the plug-in as parameter changes
-// inside process.
-class AudioThread {
- public:
-  AudioThread(juce::AudioPluginInstance& plugin, bool parameterChanges, unsigned seed,
-              int changesPerBlock = kChangesPerBlock)
-      : p(plugin), changes(parameterChanges ? changesPerBlock : 0), random(seed) {
-    p.setPlayHead(&transport);
-    p.prepareToPlay(kRate, kBlock);
-    parameters = ourParameters(p);
-    thread = std::thread([this] { run(); });
-  }
-  ~AudioThread() { stop(); }
-
-  void stop() {
-    if (!thread.joinable()) return;
-    stopping = true;
-    thread.join();
-    p.releaseResources();
-    p.setPlayHead(nullptr);
-  }
-
-  long changesMade() const { return changeCount.load(); }
-  // No more parameter changes; audio goes on (any thread).
-  void calmDown() { calm = true; }
-  RenderCheck check;
-  std::atomic<long> blocks{0};
-
- private:
-  void run() {
-    juce::AudioBuffer<float> buffer(2, kBlock);
-    juce::MidiBuffer midi;
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (long n = 0; !stopping.load(); ++n) {
-      midi.clear();
-      if (n % 24 == 0)
-        for (int note : {48, 55, 64})
-          midi.addEvent(juce::MidiMessage::noteOn(1, note + static_cast<int>(n / 24 % 5), 0.8f), 5);
-      if (n % 24 == 18) midi.addEvent(juce::MidiMessage::allNotesOff(1), 0);
-      const int changesNow = calm.load(std::memory_order_relaxed) ? 0 : changes;
-      for (int c = 0; c < changesNow; ++c) {
-        auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
-        parameter->setValue(unit(random));
-        changeCount.fetch_add(1, std::memory_order_relaxed);
-      }
-      buffer.clear();
-      p.processBlock(buffer, midi);
-      check.scan(buffer);
-      transport.samples += kBlock;
-      blocks.fetch_add(1, std::memory_order_relaxed);
-      // Near real time: the message thread gets its share on two cores.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-
-  juce::AudioPluginInstance& p;
-  const int changes;
-  std::minstd_rand random;
-  quorvextest::PlayingTransport transport{kRate};
-  juce::Array<juce::AudioProcessorParameter*> parameters;
-  std::atomic<bool> stopping{false}, calm{false};
-  std::atomic<long> changeCount{0};
-  std::thread thread;
-};
-
-// Host automation from a thread of the host's own.
-class ParameterStorm {
- public:
-  ParameterStorm(juce::AudioPluginInstance& p, unsigned seed, int changesPerMs = kHostChangesPerMs)
-      : parameters(ourParameters(p)), random(seed) {
-    thread = std::thread([this, changesPerMs] {
-      std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-      while (!stopping.load()) {
-        for (int c = 0; c < changesPerMs; ++c) {
-          auto* parameter = parameters[static_cast<int>(random() % static_cast<unsigned>(parameters.size()))];
-          parameter->setValueNotifyingHost(unit(random));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-  }
-  ~ParameterStorm() { stop(); }
-  void stop() {
-    stopping = true;
-    if (thread.joinable()) thread.join();
-  }
-
- private:
-  juce::Array<juce::AudioProcessorParameter*> parameters;
-  std::minstd_rand random;
-  std::atomic<bool> stopping{false};
-  std::thread thread;
-};
 
 // The host's window around the plug-in's view.
 struct HostWindow {
@@ -440,7 +322,7 @@ TEST_F(HostEditorScenarios, AudioWithLanePlaybackAndRecording) {
     loaded = loads(0, "Automation___Osc_Timbre");
   }
   ASSERT_TRUE(loaded) << "program 0 did not load";
-  AudioThread audio(p, false, 1);
+  AudioThread audio(p, false, 1, kChangesPerBlock);
   XUser user;
   ASSERT_TRUE(user.ready());
   for (int cycle = 0; cycle < kCycles; ++cycle) {
@@ -476,8 +358,8 @@ TEST_F(HostEditorScenarios, ParameterStormsProgramsAndStates) {
   ASSERT_GE(p.getNumPrograms(), 2);
   juce::MemoryBlock saved;
   p.getStateInformation(saved);
-  AudioThread audio(p, true, 2);
-  ParameterStorm storm(p, 3);
+  AudioThread audio(p, true, 2, kChangesPerBlock);
+  ParameterStorm storm(p, 3, kHostChangesPerMs);
   std::minstd_rand random(4);
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SCOPED_TRACE(cycle);
@@ -502,7 +384,7 @@ TEST_F(HostEditorScenarios, ParameterStormsProgramsAndStates) {
 // Opened and closed at once and after short waits, while audio renders.
 TEST_F(HostEditorScenarios, QuickOpenAndClose) {
   auto& p = *plugin;
-  AudioThread audio(p, true, 5);
+  AudioThread audio(p, true, 5, kChangesPerBlock);
   const int waits[] = {0, 1, 5, 20, 90};
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     window.open(p);
@@ -519,7 +401,7 @@ TEST_F(HostEditorScenarios, QuickOpenAndClose) {
 TEST_F(HostEditorScenarios, ClosingInsideTheSnapshotTimerAfterAPresetLoad) {
   auto& p = *plugin;
   ASSERT_GE(p.getNumPrograms(), 2);
-  AudioThread audio(p, false, 6);
+  AudioThread audio(p, false, 6, kChangesPerBlock);
   const int waits[] = {0, 20, 150};
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     SCOPED_TRACE(cycle);
@@ -542,7 +424,7 @@ TEST_F(HostEditorScenarios, ClosingInsideTheSnapshotTimerAfterAPresetLoad) {
 // opened by clicking, the way a user opens it.
 TEST_F(HostEditorScenarios, ClosingWithTheHelpBoxTheEngineMenuOrAMessageBoxOpen) {
   auto& p = *plugin;
-  AudioThread audio(p, false, 7);
+  AudioThread audio(p, false, 7, kChangesPerBlock);
   XUser user;
   ASSERT_TRUE(user.ready());
   struct Case {
@@ -615,32 +497,14 @@ TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
     XUser user;
     ASSERT_TRUE(user.ready());
     const auto shownBefore = user.pictureOf(window.editor->getScreenBounds());
-    std::atomic<Clock::rep> lastTick{Clock::now().time_since_epoch().count()};
-    struct HostTimer : juce::Timer {
-      std::function<void()> tick;
-      void timerCallback() override { tick(); }
-    } hostTimer;
-    std::vector<double> cpuMs, wallMs;
-    cpuMs.reserve(4096);
-    wallMs.reserve(4096);
-    double lastCpu = threadCpuMs();
-    hostTimer.tick = [&] {
-      const auto now = Clock::now().time_since_epoch().count();
-      const double cpu = threadCpuMs();
-      cpuMs.push_back(cpu - lastCpu);
-      wallMs.push_back(std::chrono::duration<double, std::milli>(Clock::duration(now - lastTick.load())).count());
-      lastCpu = cpu;
-      lastTick = now;
-    };
-    hostTimer.startTimer(20);
+    HostTurns turns;
     {
       AudioThread audio(p, true, 10u + static_cast<unsigned>(size.w), kFullChangesPerBlock);
       ParameterStorm storm(p, 20u + static_cast<unsigned>(size.w), kFullHostChangesPerMs);
       std::atomic<bool> stormOver{false}, stalled{false};
       std::thread guard([&] {
         while (!stormOver.load()) {
-          const auto since = Clock::now() - Clock::time_point(Clock::duration(lastTick.load()));
-          if (since > kGiveUpAfter) {
+          if (turns.sinceLastTick() > kGiveUpAfter) {
             stalled = true;
             audio.calmDown();
             storm.stop();
@@ -653,21 +517,21 @@ TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
       while (Clock::now() < end && !stalled.load()) pumpFor(50);
       stormOver = true;
       guard.join();
-      hostTimer.stopTimer();
+      turns.stop();
       EXPECT_FALSE(stalled.load()) << "the host's timer stood still for more than "
                                    << std::chrono::duration_cast<std::chrono::seconds>(kGiveUpAfter).count()
                                    << " s: the plug-in's queue kept the host's thread";
       storm.stop();
       audio.stop();
-      const auto cpu = percentiles(cpuMs), wall = percentiles(wallMs);
+      const auto cpu = percentiles(turns.cpuMs), wall = percentiles(turns.wallMs);
       std::printf(
           "storm at %dx%d: %zu host ticks; plug-in CPU per tick p50 %.1f p99 %.1f max %.1f ms; "
           "wall p50 %.1f p99 %.1f max %.1f ms\n",
-          window.editor->getWidth(), window.editor->getHeight(), cpuMs.size(), cpu.p50, cpu.p99, cpu.max, wall.p50,
-          wall.p99, wall.max);
+          window.editor->getWidth(), window.editor->getHeight(), turns.cpuMs.size(), cpu.p50, cpu.p99, cpu.max,
+          wall.p50, wall.p99, wall.max);
       EXPECT_LT(cpu.max, kLongestTurnMs) << "the plug-in's callbacks held the host's message thread for " << cpu.max
                                          << " ms of CPU in one turn";
-      EXPECT_GT(cpuMs.size(), 10u) << "the host's timer hardly ticked";
+      EXPECT_GT(turns.cpuMs.size(), 10u) << "the host's timer hardly ticked";
       EXPECT_NE(user.pictureOf(window.editor->getScreenBounds()), shownBefore) << "the editor showed none of it";
       EXPECT_GT(audio.changesMade(), 0);
       EXPECT_TRUE(audio.check.finite);
