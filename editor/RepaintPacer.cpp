@@ -1,12 +1,22 @@
 #include "RepaintPacer.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace {
 
 // However long a paint took, the window is held back at most this long
 // after it, so a very slow machine still sees the editor move.
 constexpr double kLongestRestMs = 250.0;
+// What one frame may paint, judged by what the last large ones cost per
+// pixel: a storm that changes everything on a large window is painted in
+// bands, so no turn of the message loop grows with the window's size.
+constexpr double kFrameBudgetMs = 12.0;
+// Paints smaller than this say more about fixed costs than about pixels.
+constexpr double kMeasuredArea = 64.0 * 1024.0;
+// A band is never thinner than this: every frame makes progress.
+constexpr int kThinnestBand = 8;
+
+double areaOf(juce::Rectangle<int> r) { return static_cast<double>(r.getWidth()) * static_cast<double>(r.getHeight()); }
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -58,27 +68,65 @@ void RepaintPacer::hold(juce::Rectangle<int> area) {
     held[heldCount++] = area;
     return;
   }
-  for (size_t i = 0; i < heldCount; ++i) area = area.getUnion(held[i]);
-  held[0] = area;
-  heldCount = 1;
+  // Full: joins the area whose rectangle grows least, keeping its place in
+  // the queue.
+  size_t best = 0;
+  double growth = 0.0;
+  for (size_t i = 0; i < heldCount; ++i) {
+    const double g = areaOf(held[i].getUnion(area)) - areaOf(held[i]);
+    if (i == 0 || g < growth) {
+      best = i;
+      growth = g;
+    }
+  }
+  held[best] = held[best].getUnion(area);
 }
 
 void RepaintPacer::onFrame() {
   if (heldCount == 0 || nowMs() < restUntil) return;
-  release();
+  releaseWithin(pixelCostMs > 0.0 ? kFrameBudgetMs / pixelCostMs : -1.0);
 }
 
-void RepaintPacer::release() {
+void RepaintPacer::release() { releaseWithin(-1.0); }
+
+void RepaintPacer::releaseWithin(double pixels) {
   if (heldCount == 0) return;
-  const auto areas = held;
-  const size_t count = std::exchange(heldCount, 0);
+  // Oldest first: whole areas while they fit, then a band off the top of
+  // the next; the rest waits for the following frames.
+  std::array<juce::Rectangle<int>, 17> out;
+  size_t count = 0, taken = 0;
+  for (; taken < heldCount; ++taken) {
+    const double a = areaOf(held[taken]);
+    if (pixels < 0.0 || a <= pixels) {
+      out[count++] = held[taken];
+      if (pixels >= 0.0) pixels -= a;
+      continue;
+    }
+    auto& next = held[taken];
+    int rows = static_cast<int>(pixels / static_cast<double>(next.getWidth()));
+    if (count == 0) rows = juce::jmax(rows, kThinnestBand);
+    if (rows > 0) out[count++] = next.removeFromTop(rows);
+    if (next.isEmpty()) ++taken;
+    break;
+  }
+  std::copy(held.begin() + static_cast<std::ptrdiff_t>(taken), held.begin() + static_cast<std::ptrdiff_t>(heldCount),
+            held.begin());
+  heldCount -= taken;
   const juce::ScopedValueSetter<bool> through(passing, true);
-  for (size_t i = 0; i < count; ++i) content.repaint(areas[i]);
+  for (size_t i = 0; i < count; ++i) {
+    releasedArea += areaOf(out[i]);
+    content.repaint(out[i]);
+  }
   ++frames;
 }
 
 void RepaintPacer::painted(double startMs, double endMs) {
   lastPaintCost = endMs - startMs;
+  if (releasedArea >= kMeasuredArea) {
+    const double cost = lastPaintCost / releasedArea;
+    pixelCostMs = pixelCostMs > 0.0 ? 0.5 * (pixelCostMs + cost) : cost;
+  }
+  releasedArea = 0.0;
   restUntil = endMs + juce::jmin(lastPaintCost, kLongestRestMs);
   ++paints;
 }

@@ -16,8 +16,10 @@
 // gets its thread back. So the repaints the component and its children ask
 // for are held here and handed to the window at a frame, and only once the
 // window has rested as long as the last paint took: painting takes at most
-// half of the thread, and the host gets its turns in between. A paint that
-// takes less than a frame is never held back.
+// half of the thread, and the host gets its turns in between. A frame paints
+// at most about 12 ms' worth of pixels (at what the last large paints cost),
+// so a whole large window changing at once is painted in bands over a few
+// frames. A paint that takes less than a frame is never held back.
 //
 // Message thread only. Installed on construction, removed on destruction;
 // the component must outlive the pacer.
@@ -41,6 +43,8 @@ class RepaintPacer {
 
   void hold(juce::Rectangle<int> area);
   void onFrame();
+  // Hands over the oldest areas held, about `pixels` of them (all: < 0).
+  void releaseWithin(double pixels);
   void painted(double startMs, double endMs);
 
   juce::Component& content;
@@ -52,6 +56,8 @@ class RepaintPacer {
   size_t heldCount = 0;
   bool passing = false;
   double restUntil = 0.0, lastPaintCost = 0.0;
+  double pixelCostMs = 0.0;   // what a pixel of the content costs to paint
+  double releasedArea = 0.0;  // handed over since the last paint
   uint64_t frames = 0, paints = 0;
   juce::VBlankAttachment frame;
 

@@ -62,8 +62,11 @@ void BM_HostStorm(benchmark::State& state) {
     {
       AudioThread audio(*plugin, true, 10, kFullChangesPerBlock);
       ParameterStorm storm(*plugin, 20, kFullHostChangesPerMs);
+      StormGuard guard(turns, audio, storm, std::chrono::seconds(5));
       juce::MessageManager::getInstance()->runDispatchLoopUntil(kMeasureMs);
+      guard.stop();
       turns.stop();
+      state.counters["stalled"] = guard.hasStalled() ? 1.0 : 0.0;
     }
     report(state, "wait", turns.wallMs);
     report(state, "cpu", turns.cpuMs);

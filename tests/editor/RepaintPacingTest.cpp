@@ -127,14 +127,20 @@ namespace {
 // `paintMs`, and the times each paint started and ended.
 struct PacedWindow {
   struct SlowDial : Dial {
+    struct Span {
+      double start, end;
+      uint64_t frames;  // released by the pacer so far
+    };
     int paintMs = 0;
-    std::vector<std::pair<double, double>> spans;
+    const RepaintPacer* pacer = nullptr;
+    std::vector<Span> spans;
     void paint(juce::Graphics& g) override {
       const double start = juce::Time::getMillisecondCounterHiRes();
       Dial::paint(g);
       while (juce::Time::getMillisecondCounterHiRes() - start < paintMs) {
       }
-      spans.emplace_back(start, juce::Time::getMillisecondCounterHiRes());
+      spans.push_back(
+          {start, juce::Time::getMillisecondCounterHiRes(), pacer != nullptr ? pacer->framesReleased() : 0});
     }
   };
   struct Content : juce::Component {
@@ -153,6 +159,7 @@ struct PacedWindow {
     window.addAndMakeVisible(content);
     content.setBounds(window.getLocalBounds());
     pacer = std::make_unique<RepaintPacer>(content);
+    content.dial.pacer = pacer.get();
     window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
     window.setVisible(true);
     // The window's first paints come from the X server (it was mapped), not
@@ -209,11 +216,65 @@ TEST(RealWindowPacing, ASlowPaintRestsTheWindowAsLongAsItTook) {
   ASSERT_GE(dial.spans.size(), 12u);
   for (size_t i = 1; i < dial.spans.size(); ++i) {
     SCOPED_TRACE(i);
-    const double start = dial.spans[i - 1].first, end = dial.spans[i - 1].second;
-    const double nextStart = dial.spans[i].first;
-    EXPECT_GE(nextStart - end, end - start) << "rested less than the paint took";
+    const auto& last = dial.spans[i - 1];
+    const auto& next = dial.spans[i];
+    // The X server may have the window painted on its own (it was mapped,
+    // uncovered): only a paint the pacer let through keeps its pace.
+    if (next.frames > last.frames) {
+      EXPECT_GE(next.start - last.end, last.end - last.start) << "rested less than the paint took";
+    }
     const bool tickedBetween =
-        std::any_of(asker.ticks.begin(), asker.ticks.end(), [&](double t) { return t > end && t < nextStart; });
+        std::any_of(asker.ticks.begin(), asker.ticks.end(), [&](double t) { return t > last.end && t < next.start; });
     EXPECT_TRUE(tickedBetween) << "no other timer ran between two paints";
   }
+}
+
+// A whole large window changing at once, on a machine where painting it
+// takes 60 ms: it is painted in bands over several frames, top to bottom,
+// until every row has been painted.
+TEST(RealWindowPacing, ALargeRepaintIsPaintedInBandsOverSeveralFrames) {
+  if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)";
+  // Painting costs 60 ms for the whole area, in proportion to what is painted.
+  struct Slow : juce::Component {
+    std::vector<juce::Rectangle<int>> painted;
+    void paint(juce::Graphics& g) override {
+      const auto clip = g.getClipBounds();
+      painted.push_back(clip);
+      const double ms = 60.0 * static_cast<double>(clip.getWidth() * clip.getHeight()) /
+                        static_cast<double>(getWidth() * getHeight());
+      const double start = juce::Time::getMillisecondCounterHiRes();
+      while (juce::Time::getMillisecondCounterHiRes() - start < ms) {
+      }
+      g.fillAll(juce::Colours::darkgrey);
+    }
+  };
+  juce::Component window;
+  Slow content;
+  window.setSize(1000, 700);
+  window.addAndMakeVisible(content);
+  content.setBounds(window.getLocalBounds());
+  RepaintPacer pacer(content);
+  window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+  window.setVisible(true);
+  // The first paints (the window mapped) teach the pacer what a pixel costs.
+  for (int round = 0; round < 2; ++round) {
+    content.repaint();
+    ASSERT_TRUE(guitest::pumpUntil([&] { return !pacer.isHolding(); }, 10000));
+    guitest::pump(100);
+  }
+  content.painted.clear();
+  const auto frames = pacer.framesReleased();
+  content.repaint();
+  ASSERT_TRUE(guitest::pumpUntil([&] { return !pacer.isHolding(); }, 10000));
+  guitest::pump(100);
+  window.removeFromDesktop();
+
+  EXPECT_GE(pacer.framesReleased() - frames, 3u) << "painted in too few frames";
+  int next = 0;  // the first row not painted yet
+  for (const auto& r : content.painted) {
+    EXPECT_EQ(r.getWidth(), 1000) << "a band spans the window";
+    EXPECT_LE(r.getY(), next) << "rows left out";
+    next = juce::jmax(next, r.getBottom());
+  }
+  EXPECT_EQ(next, 700) << "not every row was painted";
 }

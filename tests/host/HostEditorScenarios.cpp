@@ -501,26 +501,14 @@ TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
     {
       AudioThread audio(p, true, 10u + static_cast<unsigned>(size.w), kFullChangesPerBlock);
       ParameterStorm storm(p, 20u + static_cast<unsigned>(size.w), kFullHostChangesPerMs);
-      std::atomic<bool> stormOver{false}, stalled{false};
-      std::thread guard([&] {
-        while (!stormOver.load()) {
-          if (turns.sinceLastTick() > kGiveUpAfter) {
-            stalled = true;
-            audio.calmDown();
-            storm.stop();
-            return;
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-      });
+      StormGuard guard(turns, audio, storm, kGiveUpAfter);
       const auto end = Clock::now() + kStormLength;
-      while (Clock::now() < end && !stalled.load()) pumpFor(50);
-      stormOver = true;
-      guard.join();
+      while (Clock::now() < end && !guard.hasStalled()) pumpFor(50);
+      guard.stop();
       turns.stop();
-      EXPECT_FALSE(stalled.load()) << "the host's timer stood still for more than "
-                                   << std::chrono::duration_cast<std::chrono::seconds>(kGiveUpAfter).count()
-                                   << " s: the plug-in's queue kept the host's thread";
+      EXPECT_FALSE(guard.hasStalled()) << "the host's timer stood still for more than "
+                                       << std::chrono::duration_cast<std::chrono::seconds>(kGiveUpAfter).count()
+                                       << " s: the plug-in's queue kept the host's thread";
       storm.stop();
       audio.stop();
       const auto cpu = percentiles(turns.cpuMs), wall = percentiles(turns.wallMs);

@@ -177,4 +177,34 @@ class HostTurns : private juce::Timer {
   double lastCpu = 0.0;
 };
 
+// Watches the host's timer from a thread of its own while a storm runs: if it
+// stands still longer than `limit` (the plug-in's queue keeps the host's
+// thread), the storm calms down, so the run ends instead of hanging.
+class StormGuard {
+ public:
+  StormGuard(const HostTurns& turns, AudioThread& audio, ParameterStorm& storm, std::chrono::milliseconds limit) {
+    thread = std::thread([this, &turns, &audio, &storm, limit] {
+      while (!over.load()) {
+        if (turns.sinceLastTick() > limit) {
+          stalled = true;
+          audio.calmDown();
+          storm.stop();
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  ~StormGuard() { stop(); }
+  void stop() {
+    over = true;
+    if (thread.joinable()) thread.join();
+  }
+  bool hasStalled() const { return stalled.load(); }
+
+ private:
+  std::atomic<bool> over{false}, stalled{false};
+  std::thread thread;
+};
+
 }  // namespace quorvexhost
