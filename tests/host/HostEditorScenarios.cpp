@@ -477,9 +477,9 @@ TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
   const Size sizes[] = {{765, 537}, {1126, 790}, {1294, 908}, {2252, 1580}};
   constexpr auto kStormLength = std::chrono::seconds(3);
 #if QUORVEX_HOST_SANITIZED
-  // The same work instrumented runs two to three times slower (a full frame
-  // at the largest size took up to 230 ms of CPU under ASan, 330 ms under
-  // TSan): three times the room.
+  // The same work instrumented runs two to five times slower (the longest
+  // turns measured were about 200 ms under ASan and under TSan, where a new
+  // engine's icon is parsed): three times the room.
   constexpr double kLongestTurnMs = 750.0;
 #else
   constexpr double kLongestTurnMs = 250.0;
@@ -491,7 +491,16 @@ TEST_F(HostEditorScenarios, FullStormLeavesTheHostItsMessageLoop) {
     SCOPED_TRACE(juce::String(size.w) + "x" + juce::String(size.h));
     window.open(p);
     window.editor->setSize(size.w, size.h);
-    pumpFor(300);
+    // The window's first paints at its new size (the X server asks for them,
+    // not the storm) are over before the storm starts.
+    {
+      HostTurns settling;
+      const auto quiet = [&settling] {
+        const auto& cpu = settling.cpuMs;
+        return cpu.size() >= 10 && std::all_of(cpu.end() - 10, cpu.end(), [](double ms) { return ms < 30.0; });
+      };
+      pumpUntil(quiet, 10000);
+    }
     EXPECT_NEAR(window.editor->getWidth(), size.w, 2);
     EXPECT_NEAR(window.editor->getHeight(), size.h, 2);
     XUser user;
