@@ -27,7 +27,7 @@
 
 #include <pthread.h>
 
-#include "HostSupport.h"
+#include "HostRounds.h"
 #include "PlayingTransport.h"
 
 using namespace quorvexhost;
@@ -43,64 +43,6 @@ constexpr int kRoundLimitSeconds = 60;
 int envInt(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != 0 ? std::atoi(value) : fallback;
-}
-
-bool haveDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != 0;
-}
-
-void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
-
-// Stops a run that makes no progress, naming the round and its step, so a
-// hang ends with a message instead of at the ctest timeout.
-class Watchdog {
- public:
-  explicit Watchdog(int seconds) {
-    thread = std::thread([this, seconds] {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (!done) {
-        const int seen = progress.load();
-        if (woken.wait_for(lock, std::chrono::seconds(seconds), [&] { return done || progress.load() != seen; }))
-          continue;
-        std::fprintf(stderr, "HostValidatorRounds: round %d hung in \"%s\" for %d s\n", round.load(), step.load(),
-                     seconds);
-        std::fflush(stderr);
-        std::abort();
-      }
-    });
-  }
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-    }
-    woken.notify_all();
-    thread.join();
-  }
-  void at(int r, const char* s) {
-    round = r;
-    step = s;
-    progress.fetch_add(1);
-  }
-
- private:
-  std::atomic<int> round{-1};
-  std::atomic<const char*> step{""};
-  std::atomic<int> progress{0};
-  std::mutex mutex;
-  std::condition_variable woken;
-  bool done = false;
-  std::thread thread;
-};
-
-std::unique_ptr<juce::AudioPluginInstance> loadDescribed(const juce::PluginDescription& description) {
-  juce::AudioPluginFormatManager manager;
-  manager.addFormat(new juce::VST3PluginFormat());
-  juce::String error;
-  auto instance = manager.createPluginInstance(description, kRate, kBlock, error);
-  EXPECT_TRUE(instance != nullptr) << error;
-  return instance;
 }
 
 // Runs `work` on a thread of the validator's own while the UI thread goes
@@ -266,7 +208,7 @@ void fuzzParameters(juce::AudioPluginInstance& p, std::minstd_rand& random, bool
 
 TEST(HostValidatorRounds, FuzzParametersOnAFreshInstanceRightAfterEachCheck) {
   if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)";
-  Watchdog watchdog(kRoundLimitSeconds);
+  RoundWatchdog watchdog("HostValidatorRounds", kRoundLimitSeconds);
   const auto description = describe();
   ASSERT_TRUE(description.name.isNotEmpty()) << "no plug-in in " << QUORVEX_VST3_BUNDLE;
   const int rounds = envInt("QUORVEX_VALIDATOR_ROUNDS", kDefaultRounds);
@@ -281,12 +223,12 @@ TEST(HostValidatorRounds, FuzzParametersOnAFreshInstanceRightAfterEachCheck) {
     std::minstd_rand random(0x1248u + static_cast<unsigned>(round));
     {
       watchdog.at(round, nameOf(check));
-      auto plugin = loadDescribed(description);
+      auto plugin = loadDescribed(description, kRate, kBlock);
       ASSERT_NE(plugin, nullptr);
       runCheck(check, *plugin, random);
     }
     watchdog.at(round, "Fuzz parameters");
-    auto plugin = loadDescribed(description);
+    auto plugin = loadDescribed(description, kRate, kBlock);
     ASSERT_NE(plugin, nullptr);
     onValidatorThread([&] { fuzzParameters(*plugin, random, textsOnUiThread); });
     plugin.reset();
