@@ -86,6 +86,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   | tee "$test_home/asan-editor.log"
 count_ctest "$test_home/asan-editor.log"
 
+# A validator's checks back to back, then its parameter fuzzing from its own
+# thread, on one core, for a fixed time under the same sanitizers.
+stage "Validator rounds under ASan + UBSan (the fuzzers' build), 60 s"
+QUORVEX_VALIDATOR_SECONDS=60 QUORVEX_VALIDATOR_ROUNDS=100000 \
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/fuzz -R '^host_validator_rounds$' --output-on-failure --timeout 600 \
+  | tee "$test_home/asan-validator.log"
+count_ctest "$test_home/asan-validator.log"
+
 # The engine tests under the sanitizers (every engine at every rate, low
 # rates and user data among them), on what macOS ships: clang builds no
 # eight-lane kernels. The golden renders give the GCC build's fingerprints,
@@ -112,7 +121,7 @@ passed=$((passed + 4))
 # renders check that the plain forms give the same bits.
 stage "ThreadSanitizer: the stress and the host's editor scenarios (real windows under Xvfb); golden renders on the plain kernels"
 bash scripts/tsan.sh 30 | tee "$test_home/tsan.log"
-passed=$((passed + 3))
+passed=$((passed + 4))
 if ! grep -qxF "kernels: scalar (forced)" "$test_home/tsan.log"; then
   echo "!! expected the golden renders on the plain kernels"; exit 1
 fi

@@ -7,8 +7,10 @@
 # built here loaded by the test host in a real window while its audio thread
 # renders (the host's JUCE outside juce_core and juce_events is not
 # instrumented: only the plug-in is under test), and its lifecycle scenario
-# (fifty loads and unloads in one process). Fails on any data race not
-# listed in tests/tsan/suppressions.txt, on a failed scenario, and on a hang:
+# (fifty loads and unloads in one process), and a validator's checks back to
+# back with its parameter fuzzing, for a fixed time on one core. Fails on any
+# data race not listed in tests/tsan/suppressions.txt, on a failed scenario,
+# and on a hang:
 # the stress gives up two minutes after its time, and each run is killed
 # three minutes after its budget.
 #
@@ -74,7 +76,21 @@ case $status in
   66) echo "Host lifecycle under ThreadSanitizer: data races reported above"; exit 1 ;;
   *) echo "Host lifecycle under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
 esac
-echo "ThreadSanitizer: 3 passed, 0 failed"
+# A validator's checks back to back, then its parameter fuzzing from its own
+# thread, pinned to one core as the validator ran, for a fixed time.
+validator_seconds=${QUORVEX_TSAN_VALIDATOR_SECONDS:-60}
+echo "== Validator rounds under ThreadSanitizer (Xvfb, one core): ${validator_seconds} s"
+core=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
+status=0
+QUORVEX_VALIDATOR_SECONDS=$validator_seconds QUORVEX_VALIDATOR_ROUNDS=100000 timeout -k 10 $((validator_seconds + 240)) \
+  taskset -c "$core" bash scripts/xvfb-run.sh "$host" --gtest_filter='HostValidatorRounds.*' || status=$?
+case $status in
+  0) ;;
+  124 | 137) echo "Validator rounds under ThreadSanitizer: HUNG, killed"; exit 1 ;;
+  66) echo "Validator rounds under ThreadSanitizer: data races reported above"; exit 1 ;;
+  *) echo "Validator rounds under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
+esac
+echo "ThreadSanitizer: 4 passed, 0 failed"
 
 # The goldens in two shards side by side: under the sanitizer one process
 # would leave a core idle for minutes.

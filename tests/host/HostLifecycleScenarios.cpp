@@ -39,7 +39,7 @@
 
 #include <poll.h>
 
-#include "HostSupport.h"
+#include "HostRounds.h"
 #include "PlayingTransport.h"
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -67,58 +67,6 @@ int lifecycleCount() {
   const char* asked = std::getenv("QUORVEX_LIFECYCLES");
   return asked != nullptr && *asked != 0 ? juce::jlimit(10, kLifecycles, std::atoi(asked)) : kLifecycles;
 }
-
-// Loads from a description taken once: describing the bundle builds an
-// instance of its own, which would double every cycle's cost.
-std::unique_ptr<juce::AudioPluginInstance> loadDescribed(const juce::PluginDescription& description) {
-  juce::AudioPluginFormatManager manager;
-  manager.addFormat(new juce::VST3PluginFormat());
-  juce::String error;
-  auto instance = manager.createPluginInstance(description, kRate, kBlock, error);
-  EXPECT_TRUE(instance != nullptr) << error;
-  return instance;
-}
-
-bool haveDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != 0;
-}
-
-void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
-
-// Stops a run that no longer makes progress, naming the cycle, so a hang
-// shows where every thread stood instead of running into the ctest timeout.
-class Watchdog {
- public:
-  explicit Watchdog(int seconds) {
-    thread = std::thread([this, seconds] {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (!done) {
-        const int seen = cycle.load();
-        if (woken.wait_for(lock, std::chrono::seconds(seconds), [&] { return done || cycle.load() != seen; }))
-          continue;
-        std::fprintf(stderr, "HostLifecycle: cycle %d did not finish within %d s\n", seen, seconds);
-        std::fflush(stderr);
-        std::abort();
-      }
-    });
-  }
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-    }
-    woken.notify_all();
-    thread.join();
-  }
-  std::atomic<int> cycle{-1};
-
- private:
-  std::mutex mutex;
-  std::condition_variable woken;
-  bool done = false;
-  std::thread thread;
-};
 
 // The host's audio thread: chords, and random values for random parameters
 // before each block, which the hosting hands to the plug-in inside process,
@@ -229,7 +177,7 @@ Cycle cycleKind(int cycle) {
 
 TEST(HostLifecycle, LoadOpenFuzzAndUnloadFiftyTimesInOneProcess) {
   if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)";
-  Watchdog watchdog(kCycleLimitSeconds);
+  RoundWatchdog watchdog("HostLifecycle", kCycleLimitSeconds);
   const auto description = describe();
   ASSERT_TRUE(description.name.isNotEmpty()) << "no plug-in in " << QUORVEX_VST3_BUNDLE;
   std::unique_ptr<juce::AudioPluginInstance> previous;
@@ -245,9 +193,9 @@ TEST(HostLifecycle, LoadOpenFuzzAndUnloadFiftyTimesInOneProcess) {
   };
   for (int cycle = 0; cycle < cycles; ++cycle) {
     SCOPED_TRACE(cycle);
-    watchdog.cycle = cycle;
+    watchdog.at(cycle, "load, edit, fuzz and unload");
     const auto kind = cycleKind(cycle);
-    auto plugin = loadDescribed(description);
+    auto plugin = loadDescribed(description, kRate, kBlock);
     ASSERT_NE(plugin, nullptr);
     auto& p = *plugin;
     p.prepareToPlay(kRate, kBlock);
@@ -364,7 +312,7 @@ TEST(HostLifecycle, DISABLED_JuceHostingFreesItsRunLoopInsideATurn) {
   if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)";
   const auto description = describe();
   for (int attempt = 0; attempt < 5; ++attempt) {
-    auto plugin = loadDescribed(description);
+    auto plugin = loadDescribed(description, kRate, kBlock);
     ASSERT_NE(plugin, nullptr);
     const auto watchedBefore = hostWatchedDescriptors();
     std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
