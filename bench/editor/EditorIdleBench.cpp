@@ -159,24 +159,3 @@ BENCHMARK(BM_EditorIdle)
     ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // The editor reads and writes its settings: a folder of this run only.
-  const auto home = juce::File::createTempFile("quorvex-bench-home");
-  home.createDirectory();
-  setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-  setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
-  int result = 0;
-  {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-      result = 1;
-    } else {
-      benchmark::RunSpecifiedBenchmarks();
-      benchmark::Shutdown();
-    }
-  }
-  home.deleteRecursively();
-  return result;
-}

@@ -266,12 +266,3 @@ void BM_FullPatch(benchmark::State& state) {
 BENCHMARK(BM_FullPatch)->DenseRange(0, 23)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  juce::ScopedJuceInitialiser_GUI juce;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostRounds.h"
 #include "HostStorm.h"
 #include "HostSupport.h"
 #include "MessagePump.h"
@@ -55,15 +56,9 @@ constexpr int kBlock = kStormBlock;
 constexpr int kChangesPerBlock = 2;
 constexpr int kHostChangesPerMs = 1;
 
-bool haveDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display != nullptr && *display != 0;
-}
-
 #define NEEDS_DISPLAY() \
   if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)"
 
-void pumpFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
 // Runs the message loop until `done` holds or `limitMs` has passed; a fixed
 // wait is too short under the sanitizers on a busy machine.
@@ -235,39 +230,9 @@ juce::String pluginStateText(juce::AudioPluginInstance& p) {
 constexpr int kDrainLimit = 10000;
 int drain() { return quorvextest::drainMessages(kDrainLimit); }
 
-// A scenario that stops making progress fails with its name instead of
-// hanging the run: past the limit the watchdog reports and aborts, so a
-// debugger or the sanitizer's report shows where every thread stood.
-class Watchdog {
- public:
-  explicit Watchdog(int seconds) {
-    thread = std::thread([this, seconds] {
-      std::unique_lock<std::mutex> lock(mutex);
-      if (!woken.wait_for(lock, std::chrono::seconds(seconds), [this] { return done; })) {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::fprintf(stderr, "HostEditorScenarios: %s did not finish within %d s\n",
-                     test != nullptr ? test->name() : "?", seconds);
-        std::fflush(stderr);
-        std::abort();
-      }
-    });
-  }
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-    }
-    woken.notify_all();
-    thread.join();
-  }
-
- private:
-  std::mutex mutex;
-  std::condition_variable woken;
-  bool done = false;
-  std::thread thread;
-};
-
+// A scenario that does not finish in time fails with its name instead of
+// hanging the run: the watchdog reports and aborts, so a debugger or the
+// sanitizer's report shows where every thread stood.
 constexpr int kScenarioLimitSeconds = 240;
 
 class HostEditorScenarios : public ::testing::Test {
@@ -290,7 +255,7 @@ class HostEditorScenarios : public ::testing::Test {
     presets.reset();
   }
 
-  Watchdog watchdog{kScenarioLimitSeconds};
+  RoundWatchdog watchdog{"HostEditorScenarios", kScenarioLimitSeconds};
   std::unique_ptr<UserPresets> presets;
   std::unique_ptr<juce::AudioPluginInstance> plugin;
   HostWindow window;
