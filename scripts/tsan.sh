@@ -43,53 +43,44 @@ echo "build: $(( $(date +%s) - start )) s"
 
 echo "== Stress under ThreadSanitizer: ${seconds} s, the editor in a real window (Xvfb)"
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan/suppressions.txt halt_on_error=0 exitcode=66 second_deadlock_stack=1 report_signal_unsafe=0"
-limit=$(( ${seconds%.*} + 180 ))
-status=0
-timeout -k 10 "$limit" bash scripts/xvfb-run.sh "$build/tests/tsan/processor_stress" "$seconds" || status=$?
-case $status in
-  0) ;;
-  124 | 137) echo "ThreadSanitizer stress: HUNG, killed after $limit s"; exit 1 ;;
-  66) echo "ThreadSanitizer stress: data races reported above"; exit 1 ;;
-  *) echo "ThreadSanitizer stress failed (exit status $status)"; exit 1 ;;
-esac
+
+# check NAME LIMIT COMMAND...: runs the command for at most LIMIT seconds and
+# stops the script, naming the run, on a hang, a data race or a failure.
+check() {
+  local name=$1 limit=$2 status=0
+  shift 2
+  timeout -k 10 "$limit" "$@" || status=$?
+  case $status in
+    0) ;;
+    124 | 137) echo "$name: HUNG, killed after $limit s"; exit 1 ;;
+    66) echo "$name: data races reported above"; exit 1 ;;
+    *) echo "$name failed (exit status $status)"; exit 1 ;;
+  esac
+}
+
+check "ThreadSanitizer stress" $(( ${seconds%.*} + 180 )) \
+  bash scripts/xvfb-run.sh "$build/tests/tsan/processor_stress" "$seconds"
 
 echo "== The host's editor scenarios under ThreadSanitizer (Xvfb)"
 host="$build/tests/host/quorvex_host_tests"
-status=0
-timeout -k 10 600 bash scripts/xvfb-run.sh "$host" --gtest_filter='HostEditorScenarios.*' || status=$?
-case $status in
-  0) ;;
-  124 | 137) echo "Host scenarios under ThreadSanitizer: HUNG, killed after 600 s"; exit 1 ;;
-  66) echo "Host scenarios under ThreadSanitizer: data races reported above"; exit 1 ;;
-  *) echo "Host scenarios under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
-esac
+check "Host scenarios under ThreadSanitizer" 600 \
+  bash scripts/xvfb-run.sh "$host" --gtest_filter='HostEditorScenarios.*'
 
 # All fifty cycles, as in Release and ASan; a run that hangs is stopped
 # after its fixed time.
 lifecycles=${QUORVEX_TSAN_LIFECYCLES:-50}
 echo "== The plug-in loaded, edited, fuzzed and unloaded $lifecycles times under ThreadSanitizer (Xvfb)"
-status=0
-QUORVEX_LIFECYCLES=$lifecycles timeout -k 10 480 bash scripts/xvfb-run.sh "$host" --gtest_filter='HostLifecycle.*' || status=$?
-case $status in
-  0) ;;
-  124 | 137) echo "Host lifecycle under ThreadSanitizer: HUNG, killed after 480 s"; exit 1 ;;
-  66) echo "Host lifecycle under ThreadSanitizer: data races reported above"; exit 1 ;;
-  *) echo "Host lifecycle under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
-esac
+check "Host lifecycle under ThreadSanitizer" 480 \
+  env QUORVEX_LIFECYCLES="$lifecycles" bash scripts/xvfb-run.sh "$host" --gtest_filter='HostLifecycle.*'
+
 # A validator's checks back to back, then its parameter fuzzing from its own
 # thread, pinned to one core as the validator ran, for a fixed time.
 validator_seconds=${QUORVEX_TSAN_VALIDATOR_SECONDS:-60}
 echo "== Validator rounds under ThreadSanitizer (Xvfb, one core): ${validator_seconds} s"
 core=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
-status=0
-QUORVEX_VALIDATOR_SECONDS=$validator_seconds QUORVEX_VALIDATOR_ROUNDS=100000 timeout -k 10 $((validator_seconds + 240)) \
-  taskset -c "$core" bash scripts/xvfb-run.sh "$host" --gtest_filter='HostValidatorRounds.*' || status=$?
-case $status in
-  0) ;;
-  124 | 137) echo "Validator rounds under ThreadSanitizer: HUNG, killed"; exit 1 ;;
-  66) echo "Validator rounds under ThreadSanitizer: data races reported above"; exit 1 ;;
-  *) echo "Validator rounds under ThreadSanitizer failed (exit status $status)"; exit 1 ;;
-esac
+check "Validator rounds under ThreadSanitizer" $((validator_seconds + 240)) \
+  env QUORVEX_VALIDATOR_SECONDS="$validator_seconds" QUORVEX_VALIDATOR_ROUNDS=100000 \
+  taskset -c "$core" bash scripts/xvfb-run.sh "$host" --gtest_filter='HostValidatorRounds.*'
 echo "ThreadSanitizer: 4 passed, 0 failed"
 
 # The goldens in two shards side by side: under the sanitizer one process

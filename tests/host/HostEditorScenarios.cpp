@@ -56,8 +56,6 @@ constexpr int kBlock = kStormBlock;
 constexpr int kChangesPerBlock = 2;
 constexpr int kHostChangesPerMs = 1;
 
-#define NEEDS_DISPLAY() \
-  if (!haveDisplay()) GTEST_SKIP() << "needs a display (scripts/xvfb-run.sh)"
 
 
 // Runs the message loop until `done` holds or `limitMs` has passed; a fixed
