@@ -645,7 +645,11 @@ void PresetListComponent::writeFavourites() {
 // ---------------------------------------------------------------------------
 // Compare, delete, init, randomize
 
-void PresetListComponent::setTree(const juce::ValueTree& state) { processor.parameters.replaceState(state.createCopy()); }
+// The voices play the user data of the side shown, not the one they had.
+void PresetListComponent::setTree(const juce::ValueTree& state) {
+  processor.parameters.replaceState(state.createCopy());
+  processor.playUserDataOfState();
+}
 
 void PresetListComponent::setParameterQuietly(juce::RangedAudioParameter& parameter, float normalised) {
   parameter.setValue(normalised);
