@@ -691,9 +691,14 @@ void PresetListComponent::deleteSelectedPreset() {
       [safe, fileName](bool yes) {
         auto* self = safe.getComponent();
         if (self == nullptr || !yes) return;
+        // Only the file the sound came from takes the sound with it; any
+        // other file goes alone, and the sound, its title, its "*" and its
+        // snapshot stay.
+        const bool playing = fileName == self->processor.getCurrentPresetFile();
         const auto file = self->presetManager.getUserPresetFile(fileName);
         if (file.existsAsFile()) file.deleteFile();
         self->updatePresetList();
+        if (!playing) return;
         self->presetList.deselectAllRows();
         self->selectedRow = -1;
         self->initPreset();
