@@ -703,6 +703,19 @@ void PluginEditor::importPresetFile(PresetListComponent* browser, const juce::Fi
     VeskoAlert::showInfoDialog(*this, "Import failed", "File not found.");
     return;
   }
+  // Checked as the browser checks a preset before it loads one: what would
+  // only ever list as "(not a preset)" is refused, and nothing is copied.
+  auto contents = PresetManager::readPresetFile(chosen);
+  if (contents.document == nullptr || !processor.isStateDocument(*contents.document)) {
+    const bool damaged = contents.readable && contents.document == nullptr && PresetManager::looksLikePreset(chosen);
+    const juce::String why = !contents.readable ? "it is unreadable."
+                             : damaged          ? "it is unreadable: a preset cut short or damaged."
+                                                : "it is not a preset of this instrument.";
+    VeskoAlert::showInfoDialog(
+        *this, "Import failed",
+        ("\"" + chosen.getFileName() + "\" was not imported: " + why + " Nothing was copied.").toRawUTF8());
+    return;
+  }
   const auto& folder = presetManager->getPresetFolder();
   if (!folder.isDirectory()) folder.createDirectory();
   const auto target = presetManager->getUserPresetFile(chosen.getFileName());
@@ -728,10 +741,13 @@ void PluginEditor::importPresetFile(PresetListComponent* browser, const juce::Fi
     finish();
     return;
   }
-  auto copy = [chosen, target, finish, safe = safeThis] {
+  // What is copied is what was checked, whatever the file holds by now.
+  auto copy = [bytes = std::make_shared<juce::MemoryBlock>(std::move(contents.bytes)), target, finish,
+               safe = safeThis] {
     // The copy lands beside the target and replaces it only when complete.
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    if (!chosen.copyFileTo(temporary.getFile()) || !temporary.overwriteTargetFileWithTemporary()) {
+    if (!temporary.getFile().appendData(bytes->getData(), bytes->getSize()) ||
+        !temporary.overwriteTargetFileWithTemporary()) {
       if (auto* self = safe.getComponent())
         VeskoAlert::showInfoDialog(*self, "Import failed", "Could not copy preset file.");
       return;
