@@ -790,8 +790,13 @@ void PluginEditor::importUserData(const juce::File& chosen) {
     return;
   }
   juce::MemoryBlock bytes;
-  if (!chosen.loadFileAsData(bytes) || bytes.getSize() == 0) return;
+  if (!chosen.loadFileAsData(bytes)) {
+    VeskoAlert::showInfoDialog(
+        *this, "Error", ("Could not read \"" + chosen.getFileName() + "\". Expected 4104 or 4096 bytes.").toRawUTF8());
+    return;
+  }
   const size_t offset = bytes.getSize() == 4104 ? 6 : 0;
+  // An empty file is one more wrong size.
   if (bytes.getSize() != 4104 && bytes.getSize() != 4096) {
     VeskoAlert::showInfoDialog(*this, "Error", "Invalid file size. Expected 4104 or 4096 bytes.");
     return;
