@@ -813,6 +813,8 @@ void PluginEditor::importUserData(const juce::File& chosen) {
   std::array<uint8_t, 4096> block{};
   std::memcpy(block.data(), static_cast<const uint8_t*>(bytes.getData()) + offset, block.size());
   processor.updateOscUserData(block);
+  // The sound now differs from the preset named: an edit, as a moved knob is.
+  markPresetEdited();
   if (osc::TakesWavetable(engine))
     VeskoAlert::showInfoDialog(*this, "Import success", "Wavetable import complete.");
   else
