@@ -5,6 +5,7 @@
 #include "AutomationComponent.h"
 #include "EditorBinaryData.h"
 #include "EditorFonts.h"
+#include "LinkOpener.h"
 #include "VeskoAlert.h"
 #include "editor/ColourPalette.h"
 #include "editor/SettingsManager.h"
@@ -643,11 +644,23 @@ void PluginEditor::loadUserPresetByProgramIndex(int index) {
 // ---------------------------------------------------------------------------
 // Imports and the manual
 
-std::function<bool(const juce::URL&)>& PluginEditor::urlOpener() {
-  static std::function<bool(const juce::URL&)> opener = [](const juce::URL& url) {
-    return url.launchInDefaultBrowser();
+PluginEditor::UrlOpener& PluginEditor::urlOpener() {
+  static UrlOpener opener = [](const juce::URL& url, LinkOpener::Done done) {
+    LinkOpener::getInstance()->open(url, std::move(done));
   };
   return opener;
+}
+
+void PluginEditor::openAddress(const juce::URL& url, const juce::String& title, const juce::String& ifNotOpened) {
+  // The answer may come after this window has closed: then nobody is told.
+  urlOpener()(url, [safe = safeThis, title, ifNotOpened](bool opened) {
+    if (auto* self = safe.getComponent(); self != nullptr && !opened)
+      VeskoAlert::showInfoDialog(*self, title.toRawUTF8(), ifNotOpened.toRawUTF8());
+  });
+}
+
+void PluginEditor::openWebPage(const juce::URL& url, const juce::String& title) {
+  openAddress(url, title, "No browser opened the page. Its address is " + url.toString(true));
 }
 
 juce::File PluginEditor::writeManual() {
@@ -677,9 +690,7 @@ void PluginEditor::openManual(const juce::String& section) {
   auto url = juce::URL(page);
   if (section.isNotEmpty()) url = url.withAnchor(section);
   // Without a browser the page is still there: say where, so it can be opened by hand.
-  if (!urlOpener()(url))
-    VeskoAlert::showInfoDialog(*this, "Manual", ("No browser opened the manual. It is at " + page.getFullPathName() + ".")
-                                             .toRawUTF8());
+  openAddress(url, "Manual", "No browser opened the manual. It is at " + page.getFullPathName() + ".");
 }
 
 void PluginEditor::openDocumentPicker(PresetListComponent* browser) {
