@@ -17,6 +17,8 @@ class LinkOpener : private juce::Timer, public juce::DeletedAtShutdown {
 
   ~LinkOpener() override;
   void open(const juce::URL& url, Done done);
+  // Whether an opener it started is still to be answered or reaped.
+  bool busy() const { return !running.empty(); }
 
   // An opener still running after this long has found its browser: some
   // wait until the browser closes.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <typeinfo>
 
+#include "editor/LinkOpener.h"
 #include "editor/ParameterIds.h"
 #include "editor/SettingsManager.h"
 #include "panels/lower/FXComponent.h"
@@ -419,10 +420,12 @@ TEST(RealWindowFirstHour, CompareSwitchesTheBankTheVoicesPlay) {
 namespace {
 
 // An xdg-open of our own first on the PATH: it notes the address it was
-// given, waits, and exits with the status it is told.
+// given and exits with the status it is told, at once or once the test
+// opens its gate.
 struct FakeOpener {
   juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("quorvex-fake-opener");
   juce::File log = folder.getChildFile("opened.txt");
+  juce::File gate = folder.getChildFile("gate");
   juce::String oldPath;
   FakeOpener() {
     folder.deleteRecursively();
@@ -431,19 +434,29 @@ struct FakeOpener {
     setenv("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
   }
   ~FakeOpener() {
+    openGate();
     setenv("PATH", oldPath.toRawUTF8(), 1);
     folder.deleteRecursively();
   }
-  void behave(int exitStatus, double seconds = 0.0) {
+  void behave(int exitStatus, bool waitsAtTheGate = false) {
+    gate.deleteFile();
+    juce::String text = "#!/bin/sh\necho \"$1\" >> '" + log.getFullPathName() + "'\n";
+    if (waitsAtTheGate) text << "while [ ! -e '" << gate.getFullPathName() << "' ]; do sleep 0.02; done\n";
+    text << "exit " << exitStatus << "\n";
     const auto script = folder.getChildFile("xdg-open");
-    script.replaceWithText("#!/bin/sh\necho \"$1\" >> '" + log.getFullPathName() + "'\nsleep " + juce::String(seconds) +
-                               "\nexit " + juce::String(exitStatus) + "\n",
-                           false, false, "\n");
+    script.replaceWithText(text, false, false, "\n");
     script.setExecutePermission(true);
     log.deleteFile();
   }
-  juce::String opened() const { return log.loadFileAsString().trim(); }
+  void openGate() { gate.create(); }
+  juce::StringArray opened() const { return juce::StringArray::fromLines(log.loadFileAsString().trim()); }
 };
+
+// Whether every opener the editors started has exited and been answered.
+bool openersDone() {
+  auto* links = LinkOpener::getInstanceWithoutCreating();
+  return links == nullptr || !links->busy();
+}
 
 constexpr const char* kWebsite = "https://quorvex.invalid/";
 
@@ -504,31 +517,49 @@ TEST(RealWindowFirstHour, ALinkNoBrowserOpensShowsItsAddress) {
       opener.behave(status);
       Window w;
       link.click(user, w);
-      ASSERT_TRUE(guitest::pumpUntil([&] { return opener.opened().isNotEmpty(); })) << "the opener never ran";
-      EXPECT_TRUE(opener.opened().startsWith(link.opened)) << opener.opened();
+      ASSERT_TRUE(guitest::pumpUntil([&] { return opener.opened().size() == 1; })) << "the opener never ran";
+      EXPECT_TRUE(opener.opened()[0].startsWith(link.opened)) << opener.opened()[0];
       if (status != 0) {
         expectBox(user, link.boxTitle, link.shows);
       } else {
-        guitest::pump(300);
+        ASSERT_TRUE(guitest::pumpUntil(openersDone));
         EXPECT_EQ(frontBox(), nullptr) << "a browser opened it: nothing to say";
       }
       w.reopen();
-      guitest::pump(150);
       EXPECT_EQ(frontBox(), nullptr);
     }
   }
 
-  // The window closes while the opener still runs: its answer finds nobody
-  // to tell, in this window or the next.
-  opener.behave(3, 0.5);
-  Window w;
-  w.list().setVisible(false);
-  w.e->settingsPage->setVisible(true);
-  w.e.settle(40);
-  user.click(*w.e->settingsPage->manualLink);
-  ASSERT_TRUE(guitest::pumpUntil([&] { return opener.opened().isNotEmpty(); }));
-  w.reopen();
-  guitest::pump(1000);
+  // Two instances. A's opener is still running when B's fails: only B is
+  // told. A's window then closes, and A's opener fails after it: nobody is
+  // told, in A's next window or in B.
+  auto showManualLink = [&](Window& w) {
+    w.list().setVisible(false);
+    w.e->settingsPage->setVisible(true);
+    w.e.settle(40);
+    user.click(*w.e->settingsPage->manualLink);
+  };
+  opener.behave(3, true);
+  Window a, b;
+  // Side by side, as two plug-in windows on one screen.
+  a.e->setTopLeftPosition(0, 0);
+  b.e->setTopLeftPosition(a.e->getScreenBounds().getRight() + 10, 0);
+  showManualLink(a);
+  ASSERT_TRUE(guitest::pumpUntil([&] { return opener.opened().size() == 1; }));
+  showManualLink(b);
+  ASSERT_TRUE(guitest::pumpUntil([&] { return opener.opened().size() == 2; }));
+  a.reopen();
+  opener.openGate();
+  ASSERT_TRUE(guitest::pumpUntil(openersDone));
+  juce::Component::SafePointer<juce::AlertWindow> box(waitForBox(user));
+  ASSERT_NE(box, nullptr) << "B is told";
+  int boxes = 0;
+  for (int i = 0; i < juce::ModalComponentManager::getInstance()->getNumModalComponents(); ++i)
+    if (dynamic_cast<juce::AlertWindow*>(juce::ModalComponentManager::getInstance()->getModalComponent(i))) ++boxes;
+  EXPECT_EQ(boxes, 1) << "A's answer found a window";
+  // The box is B's: it closes with B's window.
+  b.reopen();
+  EXPECT_EQ(box, nullptr);
   EXPECT_EQ(frontBox(), nullptr);
 }
 
