@@ -107,10 +107,13 @@ void loadByClick(User& user, Window& w, const juce::String& fileName) {
   ASSERT_TRUE(guitest::pumpUntil([&] { return w.list().trackEdits; })) << "no snapshot of " << fileName;
 }
 
-// Presses "OK" on the box in front, after checking its title and text.
-void expectBox(User& user, const juce::String& boxTitle, const juce::String& textPart) {
+// Presses "OK" on the box in front, after checking its title and text (and
+// writing its picture when named).
+void expectBox(User& user, const juce::String& boxTitle, const juce::String& textPart,
+               const juce::String& picture = {}) {
   auto* box = waitForBox(user);
   ASSERT_NE(box, nullptr) << "no box \"" << boxTitle << "\"";
+  if (picture.isNotEmpty()) guitest::snapshot(*box, picture);
   EXPECT_EQ(box->getName(), boxTitle);
   const auto message = messageOf(*box);
   EXPECT_TRUE(message.contains(textPart)) << "\"" << message << "\" lacks \"" << textPart << "\"";
@@ -520,7 +523,8 @@ TEST(RealWindowFirstHour, ALinkNoBrowserOpensShowsItsAddress) {
       ASSERT_TRUE(guitest::pumpUntil([&] { return opener.opened().size() == 1; })) << "the opener never ran";
       EXPECT_TRUE(opener.opened()[0].startsWith(link.opened)) << opener.opened()[0];
       if (status != 0) {
-        expectBox(user, link.boxTitle, link.shows);
+        expectBox(user, link.boxTitle, link.shows,
+                  "first_hour_no_browser_" + juce::String(link.what).replaceCharacter(' ', '_'));
       } else {
         ASSERT_TRUE(guitest::pumpUntil(openersDone));
         EXPECT_EQ(frontBox(), nullptr) << "a browser opened it: nothing to say";
@@ -704,6 +708,8 @@ TEST(RealWindowFirstHour, APadsHelpTextIsDrawnOverItsHandles) {
       ASSERT_TRUE(text.isShowing());
       EXPECT_EQ(drawnOverTheText(pad, text), "");
       EXPECT_GT(textPixelsOverTheHandle(pad, text, handle), 0) << "the text shows on the handle";
+      if (opening == 0)
+        guitest::snapshot(pad, "first_hour_help_over_" + juce::String(p.what).replaceCharacter(' ', '_'));
       user.click(*e.header->helpButton);
       ASSERT_FALSE(e.helpMode);
       if (p.mixView) e.fxPanel->showMixMenu(false);
