@@ -30,8 +30,10 @@ using namespace realwindow;
 namespace {
 
 juce::File presetFolder() { return PresetManager::getProductFolder().getChildFile("Presets"); }
+// Under this run's own HOME (see GuiTestMain): other runs on the machine
+// have folders of their own.
 juce::File outsideFolder() {
-  return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("quorvex-first-hour-outside");
+  return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("first-hour-outside");
 }
 
 // The first six operator engine, "6 OP FM 1".
@@ -205,7 +207,7 @@ TEST(RealWindowFirstHour, ImportRefusesWhatIsNoPresetAndSaysWhy) {
   User user;
   ASSERT_TRUE(user.ready());
   const auto presetText = [] {
-    const auto file = outsideFolder().getSiblingFile("quorvex-first-hour-preset.qvex");
+    const auto file = outsideFolder().getSiblingFile("first-hour-preset.qvex");
     writePreset(file, 0.8f);
     const auto text = file.loadFileAsString();
     file.deleteFile();
@@ -426,7 +428,7 @@ namespace {
 // given and exits with the status it is told, at once or once the test
 // opens its gate.
 struct FakeOpener {
-  juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("quorvex-fake-opener");
+  juce::File folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("fake-opener");
   juce::File log = folder.getChildFile("opened.txt");
   juce::File gate = folder.getChildFile("gate");
   juce::String oldPath;
