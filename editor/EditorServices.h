@@ -64,4 +64,6 @@ class EditorServices {
 
   // Opens the manual the plug-in carries, at a section when one is named.
   virtual void openManual(const juce::String& section) = 0;
+  // Opens a web page; when no browser takes it, the user is given its address.
+  virtual void openWebPage(const juce::URL& url, const juce::String& title) = 0;
 };

@@ -36,7 +36,16 @@ bool HelpModeLayer::passesThrough(const juce::Component& control) const {
 bool HelpModeLayer::hitTest(int x, int y) {
   if (!editor.inHelpMode()) return false;
   auto* control = controlAt({x, y});
-  return control == nullptr || !passesThrough(*control);
+  return control == nullptr || !(passesThrough(*control) || hasNothingToSay(*control, {x, y}));
+}
+
+// The widget a press lands on, or holding what it lands on, has an empty
+// help text: it acts as it does outside help mode.
+bool HelpModeLayer::hasNothingToSay(juce::Component& hit, juce::Point<int> position) const {
+  for (auto* c = &hit; c != nullptr && c != &editor.window(); c = c->getParentComponent())
+    if (const auto* widget = dynamic_cast<const HelpText*>(c))
+      return widget->helpTextAt(c->getLocalPoint(this, position)).isEmpty();
+  return false;
 }
 
 void HelpModeLayer::mouseDown(const juce::MouseEvent& e) {

@@ -10,8 +10,10 @@ class EditorServices;
 // Help mode's glass over the whole window. While help mode is on it takes
 // every press, explains the control under it and passes nothing on: no
 // handle moves, no engine changes, no key plays, no preset loads, whatever
-// kind of control lies beneath. Two presses go through, neither touches the
-// sound: "?" (ending help mode) and the product name (the about screen).
+// kind of control lies beneath. Some presses go through, none touches the
+// sound: "?" (ending help mode), the product name (the about screen) and a
+// widget with nothing to explain, which acts as usual ("PITCH", whose tap
+// shows the bend range).
 // Hovering still reaches the engine strip and the MPE page's row headers,
 // which explain themselves on hover.
 class HelpModeLayer : public juce::Component {
@@ -44,6 +46,7 @@ class HelpModeLayer : public juce::Component {
 
  private:
   bool passesThrough(const juce::Component& control) const;
+  bool hasNothingToSay(juce::Component& hit, juce::Point<int> position) const;
   void hoverOver(juce::Component* control, const juce::MouseEvent& e);
 
   EditorServices& editor;

@@ -5,6 +5,7 @@
 #include "AutomationComponent.h"
 #include "EditorBinaryData.h"
 #include "EditorFonts.h"
+#include "LinkOpener.h"
 #include "VeskoAlert.h"
 #include "editor/ColourPalette.h"
 #include "editor/SettingsManager.h"
@@ -645,11 +646,23 @@ void PluginEditor::loadUserPresetByProgramIndex(int index) {
 // ---------------------------------------------------------------------------
 // Imports and the manual
 
-std::function<bool(const juce::URL&)>& PluginEditor::urlOpener() {
-  static std::function<bool(const juce::URL&)> opener = [](const juce::URL& url) {
-    return url.launchInDefaultBrowser();
+PluginEditor::UrlOpener& PluginEditor::urlOpener() {
+  static UrlOpener opener = [](const juce::URL& url, LinkOpener::Done done) {
+    LinkOpener::getInstance()->open(url, std::move(done));
   };
   return opener;
+}
+
+void PluginEditor::openAddress(const juce::URL& url, const juce::String& title, const juce::String& ifNotOpened) {
+  // The answer may come after this window has closed: then nobody is told.
+  urlOpener()(url, [safe = safeThis, title, ifNotOpened](bool opened) {
+    if (auto* self = safe.getComponent(); self != nullptr && !opened)
+      VeskoAlert::showInfoDialog(*self, title.toRawUTF8(), ifNotOpened.toRawUTF8());
+  });
+}
+
+void PluginEditor::openWebPage(const juce::URL& url, const juce::String& title) {
+  openAddress(url, title, "No browser opened the page. Its address is " + url.toString(true));
 }
 
 juce::File PluginEditor::writeManual() {
@@ -679,9 +692,7 @@ void PluginEditor::openManual(const juce::String& section) {
   auto url = juce::URL(page);
   if (section.isNotEmpty()) url = url.withAnchor(section);
   // Without a browser the page is still there: say where, so it can be opened by hand.
-  if (!urlOpener()(url))
-    VeskoAlert::showInfoDialog(*this, "Manual", ("No browser opened the manual. It is at " + page.getFullPathName() + ".")
-                                             .toRawUTF8());
+  openAddress(url, "Manual", "No browser opened the manual. It is at " + page.getFullPathName() + ".");
 }
 
 void PluginEditor::openDocumentPicker(PresetListComponent* browser) {
@@ -703,6 +714,19 @@ void PluginEditor::importPresetFile(PresetListComponent* browser, const juce::Fi
   if (browser == nullptr || chosen.getFullPathName().isEmpty() || !chosen.exists() || chosen.isDirectory()) return;
   if (!chosen.existsAsFile()) {
     VeskoAlert::showInfoDialog(*this, "Import failed", "File not found.");
+    return;
+  }
+  // Checked as the browser checks a preset before it loads one: what would
+  // only ever list as "(not a preset)" is refused, and nothing is copied.
+  auto contents = PresetManager::readPresetFile(chosen);
+  if (contents.document == nullptr || !processor.isStateDocument(*contents.document)) {
+    const bool damaged = contents.readable && contents.document == nullptr && PresetManager::looksLikePreset(chosen);
+    const juce::String why = !contents.readable ? "it is unreadable."
+                             : damaged          ? "it is unreadable: a preset cut short or damaged."
+                                                : "it is not a preset of this instrument.";
+    VeskoAlert::showInfoDialog(
+        *this, "Import failed",
+        ("\"" + chosen.getFileName() + "\" was not imported: " + why + " Nothing was copied.").toRawUTF8());
     return;
   }
   const auto& folder = presetManager->getPresetFolder();
@@ -730,10 +754,13 @@ void PluginEditor::importPresetFile(PresetListComponent* browser, const juce::Fi
     finish();
     return;
   }
-  auto copy = [chosen, target, finish, safe = safeThis] {
+  // What is copied is what was checked, whatever the file holds by now.
+  auto copy = [bytes = std::make_shared<juce::MemoryBlock>(std::move(contents.bytes)), target, finish,
+               safe = safeThis] {
     // The copy lands beside the target and replaces it only when complete.
     juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
-    if (!chosen.copyFileTo(temporary.getFile()) || !temporary.overwriteTargetFileWithTemporary()) {
+    if (!temporary.getFile().appendData(bytes->getData(), bytes->getSize()) ||
+        !temporary.overwriteTargetFileWithTemporary()) {
       if (auto* self = safe.getComponent())
         VeskoAlert::showInfoDialog(*self, "Import failed", "Could not copy preset file.");
       return;
@@ -776,8 +803,13 @@ void PluginEditor::importUserData(const juce::File& chosen) {
     return;
   }
   juce::MemoryBlock bytes;
-  if (!chosen.loadFileAsData(bytes) || bytes.getSize() == 0) return;
+  if (!chosen.loadFileAsData(bytes)) {
+    VeskoAlert::showInfoDialog(
+        *this, "Error", ("Could not read \"" + chosen.getFileName() + "\". Expected 4104 or 4096 bytes.").toRawUTF8());
+    return;
+  }
   const size_t offset = bytes.getSize() == 4104 ? 6 : 0;
+  // An empty file is one more wrong size.
   if (bytes.getSize() != 4104 && bytes.getSize() != 4096) {
     VeskoAlert::showInfoDialog(*this, "Error", "Invalid file size. Expected 4104 or 4096 bytes.");
     return;
@@ -794,6 +826,8 @@ void PluginEditor::importUserData(const juce::File& chosen) {
   std::array<uint8_t, 4096> block{};
   std::memcpy(block.data(), static_cast<const uint8_t*>(bytes.getData()) + offset, block.size());
   processor.updateOscUserData(block);
+  // The sound now differs from the preset named: an edit, as a moved knob is.
+  markPresetEdited();
   if (osc::TakesWavetable(engine))
     VeskoAlert::showInfoDialog(*this, "Import success", "Wavetable import complete.");
   else

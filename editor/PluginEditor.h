@@ -94,8 +94,11 @@ class PluginEditor : public juce::AudioProcessorEditor,
   // it in the default browser, at a section when one is named.
   void openManual(const juce::String& section) override;
   static juce::File writeManual();
-  // Opens an address; tests replace it.
-  static std::function<bool(const juce::URL&)>& urlOpener();
+  void openWebPage(const juce::URL& url, const juce::String& title) override;
+  // Opens an address and tells, later, whether a browser took it; tests
+  // replace it.
+  using UrlOpener = std::function<void(const juce::URL&, std::function<void(bool opened)>)>;
+  static UrlOpener& urlOpener();
 
   void setAnimationLevel(int level);
 
@@ -190,6 +193,9 @@ class PluginEditor : public juce::AudioProcessorEditor,
   void loadTypefaces();
   void dismissOwnMenus();
   void restoreLockedMpe();
+  // Opens the address; when no browser takes it, says so in a box titled
+  // `title`, if this window is still open by then.
+  void openAddress(const juce::URL& url, const juce::String& title, const juce::String& ifNotOpened);
 
   std::atomic<bool> presetChangedPending{false};
   // Nothing tells a window it was minimised: the mailbox's tick looks now and then.

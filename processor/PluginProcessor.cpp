@@ -150,7 +150,14 @@ void PluginProcessor::clearUserData() {
     auto& state = parameters.state;
     const auto userData = state.getChildWithName(UserDataField::kUserDataType);
     if (userData.isValid()) state.removeChild(userData, nullptr);
-    for (auto* field : userDataManager.fields) field->hasData = false;
+  }
+  playUserDataOfState();
+}
+
+void PluginProcessor::playUserDataOfState() {
+  {
+    const juce::ScopedLock lock(userDataWriteLock);
+    userDataManager.loadAllFields();
     nameBanksFromFields();
     publishUserData();
   }

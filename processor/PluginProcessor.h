@@ -75,6 +75,9 @@ class PluginProcessor : public juce::AudioProcessor,
   // Drops the user data from the state and hands the built-in data to the
   // voices, as loading a state without user data does.
   void clearUserData();
+  // Whatever replaced the tree (a load, Compare), the voices take the user
+  // data it holds, or the built-in data where it holds none.
+  void playUserDataOfState();
 
   // ---- hand-over from the editor ----
   void setUserPresetNames(const std::vector<juce::String>& names);

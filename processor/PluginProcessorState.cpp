@@ -199,16 +199,7 @@ bool PluginProcessor::applyStateDocument(juce::XmlElement& doc, const juce::Stri
 
   // The user data follow the document whatever engine is selected, so the
   // voices play what a later save will write.
-  {
-    const juce::ScopedLock lock(userDataWriteLock);
-    userDataManager.fmBank0.loadData();
-    userDataManager.fmBank1.loadData();
-    userDataManager.fmBank2.loadData();
-    userDataManager.wavetable.loadData();
-    nameBanksFromFields();
-    publishUserData();
-  }
-  reloadOscUserData(quorvex::toIndex(currentValue(quorvex::params::row::OscEngine), 0, osc::kNumEngineSlots - 1));
+  playUserDataOfState();
 
   loadsInProgress.fetch_sub(1);
   if (onMessageThread) {

@@ -195,9 +195,15 @@ std::unique_ptr<juce::XmlElement> PresetManager::loadPreset(const juce::String& 
 
   const juce::File file = getUserPresetFile(presetName);
   if (file == juce::File() || !file.existsAsFile()) return nullptr;
-  juce::MemoryBlock bytes;
-  if (!file.loadFileAsData(bytes)) return nullptr;
-  return quorvex::parseXmlSafely(bytes.getData(), bytes.getSize());
+  return readPresetFile(file).document;
+}
+
+PresetManager::FileContents PresetManager::readPresetFile(const juce::File& file) {
+  FileContents contents;
+  contents.readable = file.loadFileAsData(contents.bytes);
+  if (contents.readable)
+    contents.document = quorvex::parseXmlSafely(contents.bytes.getData(), contents.bytes.getSize());
+  return contents;
 }
 
 bool PresetManager::looksLikePreset(const juce::File& file) {

@@ -49,6 +49,16 @@ class PresetManager {
   juce::File getUserPresetFile(const juce::String& fileName) const;
   static bool isSafePresetFileName(const juce::String& fileName);
 
+  // A preset file as the browser reads it before a load: its bytes and their
+  // document, null when the file could not be read whole or holds no XML that
+  // parses. Whether the document is ours is the processor's question.
+  struct FileContents {
+    bool readable = false;
+    juce::MemoryBlock bytes;
+    std::unique_ptr<juce::XmlElement> document;
+  };
+  static FileContents readPresetFile(const juce::File& file);
+
   // Whether the file starts like a preset: its first element is
   // "QuorvexParameters" (any case). Reads only the start of the file; a
   // preset cut short further on passes and fails when loaded.

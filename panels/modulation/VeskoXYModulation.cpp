@@ -110,6 +110,8 @@ VeskoXYModulation::VeskoXYModulation(PluginProcessor& p, EditorServices& e, juce
   descriptionLabel.setColour(juce::Label::textColourId, colour.withAlpha(static_cast<juce::uint8>(0xCC)));
   descriptionLabel.setInterceptsMouseClicks(false, false);
   descriptionLabel.setVisible(false);
+  // Help explains the pad: it stays over the handles, which come forward as they move.
+  descriptionLabel.setAlwaysOnTop(true);
 
   const auto& enabledIDs = LFOConfig::getLFOEnabledNames();
   for (size_t i = 0; i < 4; ++i) {

@@ -645,7 +645,11 @@ void PresetListComponent::writeFavourites() {
 // ---------------------------------------------------------------------------
 // Compare, delete, init, randomize
 
-void PresetListComponent::setTree(const juce::ValueTree& state) { processor.parameters.replaceState(state.createCopy()); }
+// The voices play the user data of the side shown, not the one they had.
+void PresetListComponent::setTree(const juce::ValueTree& state) {
+  processor.parameters.replaceState(state.createCopy());
+  processor.playUserDataOfState();
+}
 
 void PresetListComponent::setParameterQuietly(juce::RangedAudioParameter& parameter, float normalised) {
   parameter.setValue(normalised);
@@ -687,9 +691,14 @@ void PresetListComponent::deleteSelectedPreset() {
       [safe, fileName](bool yes) {
         auto* self = safe.getComponent();
         if (self == nullptr || !yes) return;
+        // Only the file the sound came from takes the sound with it; any
+        // other file goes alone, and the sound, its title, its "*" and its
+        // snapshot stay.
+        const bool playing = fileName == self->processor.getCurrentPresetFile();
         const auto file = self->presetManager.getUserPresetFile(fileName);
         if (file.existsAsFile()) file.deleteFile();
         self->updatePresetList();
+        if (!playing) return;
         self->presetList.deselectAllRows();
         self->selectedRow = -1;
         self->initPreset();

@@ -17,11 +17,19 @@ namespace {
 
 const juce::Colour colKnobBG{0xFF292A2E};
 
-// Opens the manual the editor carries, written out when asked for.
-class ManualLink : public juce::HyperlinkButton {
+// A link opened through the editor, which tells the user when no browser
+// took it. Without an address it opens the manual the editor carries,
+// written out when asked for.
+class EditorLink : public juce::HyperlinkButton {
  public:
-  explicit ManualLink(EditorServices& e) : juce::HyperlinkButton("Manual", juce::URL()), editor(e) {}
-  void clicked() override { editor.openManual({}); }
+  EditorLink(EditorServices& e, const juce::String& linkText, const juce::URL& address)
+      : juce::HyperlinkButton(linkText, address), editor(e) {}
+  void clicked() override {
+    if (getURL().isEmpty())
+      editor.openManual({});
+    else
+      editor.openWebPage(getURL(), getButtonText());
+  }
 
  private:
   EditorServices& editor;
@@ -91,9 +99,9 @@ SettingsComponent::SettingsComponent(EditorServices& e, PluginProcessor& p) : ed
   pageSelector->repaint();
   pageSelector->addListener(this);
 
-  websiteLink = std::make_unique<juce::HyperlinkButton>("Website", juce::URL(QUORVEX_WEBSITE_URL));
-  instagramLink = std::make_unique<juce::HyperlinkButton>("Instagram", juce::URL(QUORVEX_SOCIAL_URL));
-  manualLink = std::make_unique<ManualLink>(e);
+  websiteLink = std::make_unique<EditorLink>(e, "Website", juce::URL(QUORVEX_WEBSITE_URL));
+  instagramLink = std::make_unique<EditorLink>(e, "Instagram", juce::URL(QUORVEX_SOCIAL_URL));
+  manualLink = std::make_unique<EditorLink>(e, "Manual", juce::URL());
   for (auto* link : {websiteLink.get(), instagramLink.get(), manualLink.get()}) layoutHyperlinkButton(link);
   // A link without an address goes nowhere, so it is not shown.
   websiteLink->setVisible(juce::String(QUORVEX_WEBSITE_URL).isNotEmpty());

@@ -138,6 +138,8 @@ VeskoXYControl::VeskoXYControl(PluginProcessor& p, EditorServices& e, juce::Colo
   descriptionLabel.setJustificationType(juce::Justification::topLeft);
   descriptionLabel.setColour(juce::Label::textColourId, colour.withAlpha(static_cast<juce::uint8>(0xCC)));
   descriptionLabel.setInterceptsMouseClicks(false, false);
+  // Help explains the pad: it stays over the handle and everything else on it.
+  descriptionLabel.setAlwaysOnTop(true);
   addChildComponent(descriptionLabel);
 
   yLabel.setText("Y ", juce::dontSendNotification);

@@ -176,12 +176,12 @@ inline void removeSettings() { SettingsManager::getSettingsFileLocation().delete
 // lives, instead of opening them.
 struct OpenedUrls {
   std::vector<juce::URL> urls;
-  std::function<bool(const juce::URL&)> previous;
+  PluginEditor::UrlOpener previous;
   OpenedUrls() {
     previous = PluginEditor::urlOpener();
-    PluginEditor::urlOpener() = [this](const juce::URL& url) {
+    PluginEditor::urlOpener() = [this](const juce::URL& url, std::function<void(bool)> done) {
       urls.push_back(url);
-      return true;
+      done(true);
     };
   }
   ~OpenedUrls() { PluginEditor::urlOpener() = previous; }

@@ -146,12 +146,12 @@ namespace {
 struct BrowserThatOpens {
   bool opens;
   int calls = 0;
-  std::function<bool(const juce::URL&)> previous;
+  PluginEditor::UrlOpener previous;
   explicit BrowserThatOpens(bool o) : opens(o) {
     previous = PluginEditor::urlOpener();
-    PluginEditor::urlOpener() = [this](const juce::URL&) {
+    PluginEditor::urlOpener() = [this](const juce::URL&, std::function<void(bool)> done) {
       ++calls;
-      return opens;
+      done(opens);
     };
   }
   ~BrowserThatOpens() { PluginEditor::urlOpener() = previous; }

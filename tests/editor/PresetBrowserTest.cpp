@@ -478,6 +478,7 @@ TEST(PresetBrowser, UserDataImportStoresOnlyWhereTheEngineTakesIt) {
     for (size_t i = 0; i < size; ++i) static_cast<uint8_t*>(bytes.getData())[i] = static_cast<uint8_t>(i * 5 + 1);
     auto f = folder.getChildFile(name);
     f.replaceWithData(bytes.getData(), bytes.getSize());
+    if (size == 0) f.create();  // writing no bytes deletes the file
     return f;
   };
   struct Case {
@@ -495,7 +496,7 @@ TEST(PresetBrowser, UserDataImportStoresOnlyWhereTheEngineTakesIt) {
       {"headerless.syx", 4096, 19.0f, "Import success", "DX7 Bank import complete.", 1},
       {"bank.syx", 4104, 5.0f, "Import success", "Wavetable import complete.", 3},
       {"odd.syx", 4103, 18.0f, "Error", "Invalid file size. Expected 4104 or 4096 bytes.", -1},
-      {"empty.bin", 0, 5.0f, nullptr, nullptr, -1},
+      {"empty.bin", 0, 5.0f, "Error", "Invalid file size. Expected 4104 or 4096 bytes.", -1},
       {"table.bin", 4096, 3.0f, "Error", "This engine takes no user data", -1},
   };
   for (const auto& c : cases) {
