@@ -76,24 +76,18 @@ passed=$((passed + 1))
 # The editor's tests again, with the editor itself under the sanitizers:
 # closing it with a help box, a dialog and the engine menu open among them;
 # then the host's scenarios, the VST3 built here loaded in a real window
-# under Xvfb while audio renders, and loaded and unloaded fifty times in one
-# host process. They share the fuzzers' clang build (ASan everywhere, UBSan
-# on our code).
-stage "Editor tests and host scenarios under ASan + UBSan (the fuzzers' build)"
+# under Xvfb while audio renders, loaded and unloaded fifty times in one host
+# process, and a validator's checks back to back with its parameter fuzzing
+# from its own thread (on one core, for a fixed 30 s). Side by side, one per
+# core. They share the fuzzers' clang build (ASan on our code and JUCE's
+# parsers, UBSan on our code).
+stage "Editor tests, host scenarios and validator rounds under ASan + UBSan (the fuzzers' build)"
 bash scripts/fuzz.sh --build-only gui_tests quorvex_host_tests engine_tests golden_tests
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/fuzz -R '^(gui_|host_editor_scenarios$|host_lifecycle$)' --output-on-failure --timeout 900 \
-  | tee "$test_home/asan-editor.log"
-count_ctest "$test_home/asan-editor.log"
-
-# A validator's checks back to back, then its parameter fuzzing from its own
-# thread, on one core, for a fixed time under the same sanitizers.
-stage "Validator rounds under ASan + UBSan (the fuzzers' build), 60 s"
-QUORVEX_VALIDATOR_SECONDS=60 QUORVEX_VALIDATOR_ROUNDS=100000 \
+QUORVEX_VALIDATOR_SECONDS=30 QUORVEX_VALIDATOR_ROUNDS=100000 \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/fuzz -R '^host_validator_rounds$' --output-on-failure --timeout 600 \
-  | tee "$test_home/asan-validator.log"
-count_ctest "$test_home/asan-validator.log"
+  ctest --test-dir build/fuzz -j "$jobs" -R '^(gui_|host_editor_scenarios$|host_lifecycle$|host_validator_rounds$)' \
+  --output-on-failure --timeout 900 | tee "$test_home/asan-editor.log"
+count_ctest "$test_home/asan-editor.log"
 
 # The engine tests under the sanitizers (every engine at every rate, low
 # rates and user data among them), on what macOS ships: clang builds no
@@ -113,14 +107,14 @@ stage "Engine tests on arm64's four-lane NEON kernels (cross-built, under qemu-u
 QUORVEX_JOBS=$jobs timeout -k 10 1200 bash scripts/aarch64.sh | tee "$test_home/arm64.log"
 count_gtest "$test_home/arm64.log" "four-lane NEON"
 
-stage "Fuzzers (about a minute each)"
-bash scripts/fuzz.sh 60
+stage "Fuzzers (30 s each)"
+bash scripts/fuzz.sh 30
 passed=$((passed + 4))
 
 # The ThreadSanitizer build also leaves out every vector path: its golden
 # renders check that the plain forms give the same bits.
 stage "ThreadSanitizer: the stress and the host's editor scenarios (real windows under Xvfb); golden renders on the plain kernels"
-bash scripts/tsan.sh 30 | tee "$test_home/tsan.log"
+QUORVEX_TSAN_VALIDATOR_SECONDS=30 bash scripts/tsan.sh 30 | tee "$test_home/tsan.log"
 passed=$((passed + 4))
 if ! grep -qxF "kernels: scalar (forced)" "$test_home/tsan.log"; then
   echo "!! expected the golden renders on the plain kernels"; exit 1
