@@ -93,5 +93,11 @@ function(quorvex_precompile target)
                                 PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
+# Sources that reach JUCE's X11 layer include JUCE's headers together with the
+# X headers (JUCE_GUI_BASICS_INCLUDE_XHEADERS): the precompiled header, built
+# without them, cannot serve those.
+function(quorvex_x11_sources target)
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
 set(QUORVEX_JUCE_PCH
   <juce_audio_processors/juce_audio_processors.h> <juce_gui_basics/juce_gui_basics.h> <juce_dsp/juce_dsp.h>)

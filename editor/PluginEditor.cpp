@@ -6,6 +6,7 @@
 #include "EditorBinaryData.h"
 #include "EditorFonts.h"
 #include "LinkOpener.h"
+#include "StrandedInput.h"
 #include "VeskoAlert.h"
 #include "editor/ColourPalette.h"
 #include "editor/SettingsManager.h"
@@ -144,6 +145,7 @@ PluginEditor::PluginEditor(PluginProcessor& p, juce::AudioProcessorValueTreeStat
   mailbox->setTickWork([this] {
     processor.handlePendingEditorWork();
     if (presetChangedPending.exchange(false)) onPresetChanged();
+    StrandedInput::deliver();
     if (++ticksSinceShowCheck >= 10) {
       ticksSinceShowCheck = 0;
       if (!ShownTimer::onScreen(*this)) ShownTimer::recheckAll();

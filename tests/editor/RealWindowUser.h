@@ -51,10 +51,8 @@ struct Window {
 };
 
 // A user at the X server, at a hand's pace. Every action ends with the
-// pointer stirring a pixel: a hand never stays quite still, and those events
-// also wake JUCE's reader when Xlib has already queued the last ones (read by
-// one of JUCE's own calls between two turns of its loop), as they do for a
-// user.
+// pointer stirring a pixel: a hand never stays quite still. (Input that waits
+// for such a stir is the editor's fault: RealWindowInputTest holds still.)
 class User {
  public:
   bool ready() const { return x.ready(); }
