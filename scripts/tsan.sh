@@ -58,29 +58,57 @@ check() {
   esac
 }
 
-check "ThreadSanitizer stress" $(( ${seconds%.*} + 180 )) \
-  bash scripts/xvfb-run.sh "$build/tests/tsan/processor_stress" "$seconds"
+# side_by_side RUN...: the runs (functions below) at once, two cores being
+# enough for two; their output one after the other. Stops the script if any
+# failed.
+side_by_side() {
+  local status=0 pids=() run
+  for run in "$@"; do
+    ( "$run" ) > "$build/$run.log" 2>&1 &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  for run in "$@"; do cat "$build/$run.log"; done
+  [[ $status == 0 ]] || exit 1
+}
 
-echo "== The host's editor scenarios under ThreadSanitizer (Xvfb)"
 host="$build/tests/host/quorvex_host_tests"
-check "Host scenarios under ThreadSanitizer" 600 \
-  bash scripts/xvfb-run.sh "$host" --gtest_filter='HostEditorScenarios.*'
+stress() {
+  check "ThreadSanitizer stress" $(( ${seconds%.*} + 180 )) \
+    bash scripts/xvfb-run.sh "$build/tests/tsan/processor_stress" "$seconds"
+}
+
+scenarios() {
+  echo "== The host's editor scenarios under ThreadSanitizer (Xvfb)"
+  check "Host scenarios under ThreadSanitizer" 600 \
+    bash scripts/xvfb-run.sh "$host" --gtest_filter='HostEditorScenarios.*'
+}
 
 # All fifty cycles, as in Release and ASan; a run that hangs is stopped
 # after its fixed time.
 lifecycles=${QUORVEX_TSAN_LIFECYCLES:-50}
-echo "== The plug-in loaded, edited, fuzzed and unloaded $lifecycles times under ThreadSanitizer (Xvfb)"
-check "Host lifecycle under ThreadSanitizer" 480 \
-  env QUORVEX_LIFECYCLES="$lifecycles" bash scripts/xvfb-run.sh "$host" --gtest_filter='HostLifecycle.*'
+lifecycle() {
+  echo "== The plug-in loaded, edited, fuzzed and unloaded $lifecycles times under ThreadSanitizer (Xvfb)"
+  check "Host lifecycle under ThreadSanitizer" 480 \
+    env QUORVEX_LIFECYCLES="$lifecycles" bash scripts/xvfb-run.sh "$host" --gtest_filter='HostLifecycle.*'
+}
 
 # A validator's checks back to back, then its parameter fuzzing from its own
 # thread, pinned to one core as the validator ran, for a fixed time.
 validator_seconds=${QUORVEX_TSAN_VALIDATOR_SECONDS:-60}
-echo "== Validator rounds under ThreadSanitizer (Xvfb, one core): ${validator_seconds} s"
-core=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
-check "Validator rounds under ThreadSanitizer" $((validator_seconds + 240)) \
-  env QUORVEX_VALIDATOR_SECONDS="$validator_seconds" QUORVEX_VALIDATOR_ROUNDS=100000 \
-  taskset -c "$core" bash scripts/xvfb-run.sh "$host" --gtest_filter='HostValidatorRounds.*'
+validator() {
+  echo "== Validator rounds under ThreadSanitizer (Xvfb, one core): ${validator_seconds} s"
+  local core
+  core=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
+  check "Validator rounds under ThreadSanitizer" $((validator_seconds + 240)) \
+    env QUORVEX_VALIDATOR_SECONDS="$validator_seconds" QUORVEX_VALIDATOR_ROUNDS=100000 \
+    taskset -c "$core" bash scripts/xvfb-run.sh "$host" --gtest_filter='HostValidatorRounds.*'
+}
+
+# Each run's rules are its own work (counts, thread clocks, a hang's fixed
+# limit), so two share the machine: the fixed-time ones beside the longest.
+side_by_side stress scenarios
+side_by_side lifecycle validator
 echo "ThreadSanitizer: 4 passed, 0 failed"
 
 # The goldens in two shards side by side: under the sanitizer one process
